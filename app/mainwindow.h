@@ -1,0 +1,195 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QModelIndex>
+#include <QSqlDatabase>
+#include <QSystemTrayIcon>
+
+class AutoUpdateCSVFile;
+class QAbstractButton;
+class QAction;
+class QDomElement;
+class QMenu;
+class QThread;
+class Ui_MainWindow;
+
+struct OpenResult
+{
+    bool ok = false;
+    PrinterEntry entry;
+};
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up sequence; false when the window must not be shown.
+    bool init();
+
+    // Window set-up and administrator lock.
+    void adjustUi();
+    void setDataControlsEnabled(bool enabled);
+    void checkAdminAccess();
+
+    // Start-up steps supplied by the other areas.
+    void createTrayIcon();
+    void initSearch();
+    void setAboutText();
+    void createCsvWatcher();
+    bool initDatabase();
+    void relocateSourceDatabases();
+    bool initGlobalFields();
+    void fillSourceAndTemplateCombos();
+    void reloadSource();
+    bool loadPrinterSettings();
+    void updateExtendedSettings();
+    OpenResult openPrinter();
+    // Printing (app/mainwindow_print.cpp, app/mainwindow_printersettings.cpp).
+    bool applyPrinterParameters();
+    bool print(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
+               const QList<int> &counts);
+    void expandCopiesToLabels(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
+                              const QList<int> &counts, QMap<QString, QStringList> &outValuesById,
+                              QList<QStringList> &outColumns, QList<int> &outCounts);
+    bool printWithCopyCount();
+    // Row search: shows every row again (placeholder until the search is built).
+    void showAllRows();
+    // Ticks the three option check boxes from the stored options.
+    void restoreStoredOptions();
+    // Stops the watcher thread as every reload and the shutdown do: stop flag,
+    // quit, at most 5 s of waiting, terminate as the last resort.
+    void stopCsvWatcher();
+    // Frees the row models of every source; the one place models die at shutdown.
+    void releaseRowModels();
+
+    // Database files (app/mainwindow_database.cpp).
+    QString mainDatabasePath();
+    bool moveToDataDirectory(const QString &path);
+    bool moveFile(const QString &source, const QString &target);
+
+    // Source loading (app/mainwindow_sources.cpp). The readers return only
+    // once their model has been handed over.
+    void startCsvReader();
+    void startExcelReader();
+    QWidget *createWaitingWidget();
+    void showInternalSourceTable();
+    // Tray icon: shown only while a tracked CSV source is current.
+    void updateTrayIcon();
+
+    // Rows table (app/mainwindow_rows.cpp).
+    void updateSelectedRowsLabel();
+    void setCountForAllRows(int count);
+
+    // Bindings of internal sources (app/mainwindow_bindings.cpp): one source
+    // field per template field, bound one to one.
+    QList<Field> bindTemplateFieldsToSource(const LabelTemplate &labelTemplate, const QString &sourceId);
+    void addTemplateFieldToInternalSources(const Field &templateField, const LabelTemplate &labelTemplate);
+
+signals:
+    void hideProgressBar();
+    void toggleRows(QMap<int, bool> result);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+public slots:
+    void on_selectAllBtn_clicked();
+    void on_setCountBtn_clicked();
+    void on_addSourceBtn_clicked();
+    void on_editSourceBtn_clicked();
+    void on_deleteSourceBtn_clicked();
+    void on_addTemplateBtn_clicked();
+    void on_editTemplateBtn_clicked();
+    void on_copyTemplateBtn_clicked();
+    void on_deleteTemplateBtn_clicked();
+    void on_sourceComboBox_currentIndexChanged(int index);
+    void on_templateComboBox_currentIndexChanged(int index);
+    void on_dataPathLineEdit_textChanged(const QString &text);
+    void on_setDataBtn_clicked();
+    void on_setFieldsBtn_clicked();
+    void on_addRowBtn_clicked();
+    void on_previewBtn_clicked();
+    void on_printBtn_clicked();
+    void on_extendedBtn_clicked();
+    void on_settingsLineEdit_textChanged(const QString &text);
+    void on_settingsComboBox_currentIndexChanged(int index);
+    void on_printerComboBox_currentIndexChanged(int index);
+    void on_languageComboBox_currentIndexChanged(int index);
+    void on_dpiComboBox_currentIndexChanged(int index);
+    void on_getSettingsBtn_clicked();
+    void on_testBtn_clicked();
+    void on_removeRowBtn_clicked();
+    void on_aboutBtn_clicked();
+    void on_addGlobalField_clicked();
+    void on_deleteGlobalField_clicked();
+    void on_customContextMenu_requested(const QPoint &pos);
+    void on_contextMenu_triggered(QAction *action);
+    void on_readerFinished();
+    void on_newValueInCsvFile(const QStringList &values);
+    void on_animationFinished();
+    void on_movableButton_pressed(QAbstractButton *button);
+    void on_searchLineEdit_returnPressed();
+    void on_toggleRows_received(QMap<int, bool> result);
+    void on_trayIcon_activated(QSystemTrayIcon::ActivationReason reason);
+    void on_tableView_dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void on_labelsInsteadOfCopiesCheckBox_clicked(bool checked);
+    void on_printWhenFoundCheckBox_clicked(bool checked);
+    void on_resetCopyCountCheckBox_clicked(bool checked);
+    void on_clearSearchLineEdit_clicked();
+    void recountSelectedRows(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void on_clearPrintQueueBtn_clicked();
+
+public:
+    // Public so that tests can look at the window as its areas see it.
+    Ui_MainWindow *ui = nullptr;
+    QList<DataSource> sources;
+    QList<LabelTemplate> templates;
+    QList<FieldBound> fieldBounds;
+    DataSource currentSource;
+    LabelTemplate currentTemplate;
+    QList<FieldBound> columnBounds;
+    QList<PrinterParameter> printerParameters;
+    QList<PrinterEntry> printerEntries;
+    QSqlDatabase database;
+    bool fillingCombos = false;
+    bool readerRunning = false;
+    QMenu *contextMenu = nullptr;
+    bool animationIdle = false;
+    QFuture<void> searchFuture;
+    QFutureWatcher<void> searchWatcher;
+    QSystemTrayIcon *trayIcon = nullptr;
+    bool minimizeToTray = false;
+    AutoUpdateCSVFile *csvWatcher = nullptr;
+    QThread *csvWatcherThread = nullptr;
+
+private:
+    // Printing: a print asked for while another one runs (from the event pass
+    // after opening the printer, or from a message box of it) waits for it.
+    struct DeferredPrint
+    {
+        bool fromButton = false;
+        QMap<QString, QStringList> valuesById;
+        QList<QStringList> columns;
+        QList<int> counts;
+    };
+    bool printRunning = false;
+    QList<DeferredPrint> deferredPrints;
+    void scheduleDeferredPrints();
+    void runDeferredPrints();
+    bool printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
+                  QList<int> counts);
+    // Printer settings panel.
+    bool loadPrinterSettingsFrom(const QString &xml);
+    void addGeneratedSetting(const QDomElement &element, PrinterParameter &setting, int row);
+};

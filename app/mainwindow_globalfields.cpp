@@ -1,0 +1,70 @@
+// The global-fields view: an SQL table model on the main connection, edited in
+// place, with its add and delete buttons.
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "documents/globalfields.h"
+#include "store/tableaccess.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QSqlTableModel>
+
+bool MainWindow::initGlobalFields()
+{
+    if (!tableExists(database, globalFieldsTableName)) {
+        QString error;
+        if (!createGlobalFieldsTable(database, error)) {
+            QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), error, QMessageBox::Ok);
+            return false;
+        }
+    }
+    auto *model = new QSqlTableModel(ui->globalFieldsView, databaseCopy(database));
+    model->setTable(globalFieldsTableName);
+    model->select();
+    model->setEditStrategy(QSqlTableModel::OnFieldChange);
+    model->setHeaderData(0, Qt::Horizontal, tr("Name"), Qt::EditRole);
+    model->setHeaderData(1, Qt::Horizontal, tr("Value"), Qt::EditRole);
+    ui->globalFieldsView->setModel(model);
+    ui->globalFieldsView->hideColumn(model->columnCount() - 1);
+    ui->globalFieldsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QHeaderView *header = ui->globalFieldsView->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    return true;
+}
+
+void MainWindow::on_addGlobalField_clicked()
+{
+    auto *model = qobject_cast<QSqlTableModel *>(ui->globalFieldsView->model());
+    if (!model) {
+        QMessageBox::critical(this, tr("Error"),
+                              tr("Failed to add new field! Database error: %1")
+                                  .arg(tr("Convertion from abstract to sql table model failed.")),
+                              QMessageBox::Ok);
+        return;
+    }
+    QString error;
+    if (!appendGlobalField(model, error))
+        QMessageBox::critical(this, tr("Error"), error, QMessageBox::Ok);
+}
+
+void MainWindow::on_deleteGlobalField_clicked()
+{
+    QItemSelectionModel *selection = ui->globalFieldsView->selectionModel();
+    if (!selection || !selection->hasSelection()) {
+        QMessageBox::warning(this, tr("Warning"), tr("Please select one or more fields first."), QMessageBox::Ok);
+        return;
+    }
+    auto *model = qobject_cast<QSqlTableModel *>(ui->globalFieldsView->model());
+    if (!model) {
+        QMessageBox::critical(this, tr("Error"), tr("Convertion from abstract to sql table model failed."),
+                              QMessageBox::Ok);
+        return;
+    }
+    QString error;
+    if (!deleteGlobalFields(model, selection->selectedRows(0), templates, error))
+        QMessageBox::critical(this, tr("Error"), error, QMessageBox::Ok);
+}

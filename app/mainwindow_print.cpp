@@ -1,0 +1,319 @@
+// Printing: the registry of opened printers, clearing a print queue, the
+// print operation with its three roads (print button, copy-count prompt,
+// watched CSV line) and the print options.
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "documents/printdocument.h"
+#include "printing/driverbridge.h"
+#include "printing/printrequest.h"
+#include "sources/sourcesettings.h"
+#include "store/rowmodel.h"
+#include "store/stores.h"
+
+#include <QCoreApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QSqlTableModel>
+#include <QTimer>
+
+namespace {
+
+const QString labelsInsteadOfCopiesOption = QStringLiteral("LabelsInsteadOfCopies");
+const QString printWhenFoundOption = QStringLiteral("PrintWhenFound");
+const QString resetCopyCountOption = QStringLiteral("ResetCopyCount");
+
+QString trObject(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+void showError(QWidget *parent, const QString &text)
+{
+    QMessageBox::critical(parent, trObject("Error"), text, QMessageBox::Ok);
+}
+
+} // namespace
+
+void MainWindow::restoreStoredOptions()
+{
+    ui->labelsInsteadOfCopiesCheckBox->setChecked(loadBoolSetting(database, labelsInsteadOfCopiesOption));
+    ui->printWhenFoundCheckBox->setChecked(loadBoolSetting(database, printWhenFoundOption));
+    ui->resetCopyCountCheckBox->setChecked(loadBoolSetting(database, resetCopyCountOption));
+}
+
+void MainWindow::on_labelsInsteadOfCopiesCheckBox_clicked(bool checked)
+{
+    saveBoolSetting(database, labelsInsteadOfCopiesOption, checked);
+}
+
+void MainWindow::on_printWhenFoundCheckBox_clicked(bool checked)
+{
+    saveBoolSetting(database, printWhenFoundOption, checked);
+}
+
+void MainWindow::on_resetCopyCountCheckBox_clicked(bool checked)
+{
+    saveBoolSetting(database, resetCopyCountOption, checked);
+}
+
+OpenResult MainWindow::openPrinter()
+{
+    QString identifier;
+    if (!driverOpen(identifier)) {
+        showError(this, driverLastError());
+        return OpenResult();
+    }
+    const QString printer = ui->printerComboBox->currentText();
+    OpenResult result;
+    result.ok = true;
+    for (PrinterEntry &entry : printerEntries) {
+        if (entry.printerName == printer) {
+            entry.identifier = identifier;
+            entry.parameters = printerParameters;
+            result.entry = entry;
+            return result;
+        }
+    }
+    PrinterEntry entry;
+    entry.parameters = printerParameters;
+    entry.printerName = printer;
+    entry.identifier = identifier;
+    printerEntries.append(entry);
+    result.entry = entry;
+    return result;
+}
+
+void MainWindow::on_clearPrintQueueBtn_clicked()
+{
+    const QString printer = ui->printerComboBox->currentText();
+    QString identifier;
+    for (const PrinterEntry &entry : qAsConst(printerEntries)) {
+        if (entry.printerName.compare(printer, Qt::CaseInsensitive) == 0) {
+            identifier = entry.identifier;
+            break;
+        }
+    }
+    // Nothing was printed to this printer in this run.
+    if (identifier.isEmpty())
+        return;
+    if (!driverClearPrintQueue(identifier))
+        showError(this, driverLastError());
+}
+
+void MainWindow::expandCopiesToLabels(const QMap<QString, QStringList> &valuesById,
+                                      const QList<QStringList> &columns, const QList<int> &counts,
+                                      QMap<QString, QStringList> &outValuesById, QList<QStringList> &outColumns,
+                                      QList<int> &outCounts)
+{
+    ::expandCopiesToLabels(valuesById, columns, counts, outValuesById, outColumns, outCounts);
+}
+
+bool MainWindow::print(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
+                       const QList<int> &counts)
+{
+    if (printRunning) {
+        // Asked for from inside a running print: it follows once that one is done,
+        // so that the driver never gets two jobs interleaved and lines keep their order.
+        DeferredPrint later;
+        later.valuesById = valuesById;
+        later.columns = columns;
+        later.counts = counts;
+        deferredPrints.append(later);
+        return false;
+    }
+    printRunning = true;
+    const bool printed = printNow(valuesById, columns, counts);
+    printRunning = false;
+    if (!deferredPrints.isEmpty())
+        QTimer::singleShot(0, this, &MainWindow::runDeferredPrints);
+    return printed;
+}
+
+void MainWindow::runDeferredPrints()
+{
+    if (printRunning)
+        return; // the running print schedules them again when it ends
+    const QList<DeferredPrint> waiting = deferredPrints;
+    deferredPrints.clear();
+    for (const DeferredPrint &request : waiting) {
+        if (request.fromButton)
+            on_printBtn_clicked();
+        else
+            print(request.valuesById, request.columns, request.counts);
+    }
+}
+
+bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
+                          QList<int> counts)
+{
+    // The request was made for this template; other events may run below.
+    const QString templateXml = currentTemplate.xml;
+
+    const int limit = printLimit();
+    if (exceedsPrintLimit(counts, limit)) {
+        QMessageBox::warning(this, trObject("Warning"),
+                             trObject("Label print count exceeds max value of %1.").arg(limit), QMessageBox::Ok);
+        return false;
+    }
+
+    QMap<QString, QStringList> values = valuesById;
+    QList<QStringList> rowColumns = columns;
+    if (ui->labelsInsteadOfCopiesCheckBox->isChecked()) {
+        const qint64 labels = expandedLabelCount(counts);
+        if (labels > maxExpandedLabels) {
+            QMessageBox::warning(this, trObject("Warning"),
+                                 trObject("Too many labels: %1 were asked for, at most %2 can be printed at once.")
+                                     .arg(labels)
+                                     .arg(maxExpandedLabels),
+                                 QMessageBox::Ok);
+            return false;
+        }
+        QList<int> labelCounts;
+        expandCopiesToLabels(valuesById, columns, counts, values, rowColumns, labelCounts);
+        counts = labelCounts;
+    }
+
+    if (!applyPrinterParameters())
+        return false;
+
+    const OpenResult opened = openPrinter();
+    QCoreApplication::processEvents();
+    if (!opened.ok || opened.entry.identifier.isEmpty()) {
+        showError(this, trObject("No valid printers"));
+        return false;
+    }
+    const QString identifier = opened.entry.identifier;
+
+    bool built = false;
+    const QString document = buildPrintDocument(templateXml, values, rowColumns, counts, database, built);
+    if (!built) {
+        showError(this, document.isEmpty() ? trObject("The label template is not a valid document.") : document);
+        return false;
+    }
+    if (!driverInitializePrinter(identifier)) {
+        showError(this, trObject("Print error: %1").arg(driverLastError()));
+        return false;
+    }
+    if (!driverPrintLabels(identifier, document)) {
+        showError(this, trObject("Print error: %1").arg(driverLastError()));
+        return false;
+    }
+
+    // Formulas may have stored global fields while the document was built.
+    if (auto *globals = qobject_cast<QSqlTableModel *>(ui->globalFieldsView->model()))
+        globals->select();
+    return true;
+}
+
+bool MainWindow::printWithCopyCount()
+{
+    bool accepted = false;
+    const int copies = QInputDialog::getInt(this, QCoreApplication::applicationName(),
+                                            trObject("Please enter copy count:"), 1, 1, 2147483647, 1, &accepted);
+    if (!accepted)
+        return false;
+    return print(QMap<QString, QStringList>(), QList<QStringList>(), QList<int>{copies});
+}
+
+void MainWindow::on_printBtn_clicked()
+{
+    if (printRunning) {
+        DeferredPrint later;
+        later.fromButton = true;
+        deferredPrints.append(later);
+        return;
+    }
+    if (currentTemplate.staticOnly) {
+        printWithCopyCount();
+        return;
+    }
+
+    QMap<QString, QStringList> valuesById;
+    QList<QStringList> columns;
+    for (const FieldBound &bound : qAsConst(columnBounds)) {
+        valuesById.insert(bound.templateFieldId, QStringList());
+        columns << QStringList();
+    }
+    QList<int> counts;
+    if (QAbstractItemModel *model = ui->tableView->model()) {
+        const int check = checkColumn(currentSource.type);
+        const int first = firstFieldColumn(currentSource.type);
+        const int count = countColumn(model->columnCount());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, check).data(Qt::CheckStateRole).toInt() != Qt::Checked)
+                continue;
+            bool isNumber = false;
+            const int copies = model->index(row, count).data(Qt::DisplayRole).toString().toInt(&isNumber);
+            if (!isNumber)
+                continue;
+            counts << copies;
+            for (int i = 0; i < columnBounds.size(); ++i) {
+                const QString value = model->index(row, first + i).data(Qt::DisplayRole).toString();
+                valuesById[columnBounds.at(i).templateFieldId] << value;
+                columns[i] << value;
+            }
+        }
+    }
+
+    // Lock what would change the source, the template or the rows meanwhile.
+    // Each control gets back the state it had, so that the administrator
+    // lock stays in force.
+    const QList<QWidget *> locked = {ui->editSourceBtn,    ui->deleteSourceBtn,   ui->sourceComboBox,
+                                     ui->addTemplateBtn,   ui->templateComboBox,  ui->editTemplateBtn,
+                                     ui->copyTemplateBtn,  ui->deleteTemplateBtn};
+    QList<bool> wasEnabled;
+    for (QWidget *control : locked) {
+        wasEnabled << control->isEnabled();
+        control->setEnabled(false);
+    }
+    setDataControlsEnabled(false);
+
+    const bool printed = print(valuesById, columns, counts);
+
+    for (int i = 0; i < locked.size(); ++i)
+        locked.at(i)->setEnabled(wasEnabled.at(i));
+    setDataControlsEnabled(true);
+
+    if (!printed)
+        return;
+    if (ui->resetCopyCountCheckBox->isChecked())
+        setCountForAllRows(1);
+    if (ui->printWhenFoundCheckBox->isChecked())
+        ui->searchLineEdit->clear();
+    ui->selectAllBtn->setToolTip(trObject("Uncheck all"));
+    on_selectAllBtn_clicked();
+    showAllRows();
+}
+
+void MainWindow::on_newValueInCsvFile(const QStringList &values)
+{
+    // The line: "true", one value per binding, the count.
+    if (QAbstractItemModel *model = ui->tableView->model()) {
+        const int row = model->rowCount();
+        if (model->insertRows(row, 1)) {
+            for (int i = 0; i < values.size(); ++i) {
+                const QModelIndex cell = model->index(row, i);
+                if (i == 0) {
+                    model->setData(cell, int(checkItemFlags), Qt::UserRole - 1);
+                    model->setData(cell, Qt::Checked, Qt::CheckStateRole);
+                } else if (i == values.size() - 1) {
+                    model->setData(cell, values.at(i).toInt(), Qt::EditRole);
+                } else {
+                    model->setData(cell, values.at(i), Qt::EditRole);
+                }
+            }
+        }
+    }
+
+    if (!settingsAutoPrint(currentSource.settings))
+        return;
+    QMap<QString, QStringList> valuesById;
+    QList<QStringList> columns;
+    for (int i = 0; i < columnBounds.size(); ++i) {
+        const QString value = values.value(i + 1);
+        valuesById[columnBounds.at(i).templateFieldId] << value;
+        columns << QStringList{value};
+    }
+    print(valuesById, columns, QList<int>{1});
+}

@@ -1,0 +1,233 @@
+// The operator's tools on the rows table: checked-rows label, check all,
+// copy counts, adding and removing rows, and the write-back of every edit of
+// an internal source into its data table.
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "store/rowmodel.h"
+#include "store/tableaccess.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStandardItemModel>
+
+namespace {
+
+QString trObject(const char *text, int n = -1)
+{
+    return QCoreApplication::translate("QObject", text, nullptr, n);
+}
+
+void showError(QWidget *parent, const QString &text)
+{
+    QMessageBox::critical(parent, trObject("Error"), text, QMessageBox::Ok);
+}
+
+// Check all and set count write every row in one transaction. While one runs,
+// the write-back of single cells joins it: the first failure stops all
+// further writes, the transaction is rolled back and one box reports it,
+// instead of one box per row.
+struct BulkWrite
+{
+    bool failed = false;
+    QString error;
+};
+BulkWrite *runningBulkWrite = nullptr;
+
+bool writeCell(QWidget *parent, QSqlDatabase &db, const QString &table, const QString &column,
+               const QString &value, const QString &number)
+{
+    if (runningBulkWrite && runningBulkWrite->failed)
+        return false;
+    if (updateRows(db, table, {column}, {value}, {QStringLiteral("number")}, {number}))
+        return true;
+    if (runningBulkWrite) {
+        runningBulkWrite->failed = true;
+        runningBulkWrite->error = databaseErrorText(db);
+    } else {
+        showError(parent, databaseErrorText(db));
+    }
+    return false;
+}
+
+// Runs `writeRows` inside one transaction on an internal source's connection.
+template <typename Body>
+void inOneTransaction(QWidget *parent, QSqlDatabase &db, bool internal, Body writeRows)
+{
+    BulkWrite bulk;
+    runningBulkWrite = &bulk;
+    bool inTransaction = false;
+    if (internal) {
+        inTransaction = beginTransaction(db);
+        if (!inTransaction) {
+            // Without a transaction the rows would be written one by one and
+            // could end half-way; the model still takes the change.
+            bulk.failed = true;
+            bulk.error = databaseErrorText(db);
+        }
+    }
+    writeRows(internal && !bulk.failed);
+    if (inTransaction) {
+        if (!bulk.failed && !commitTransaction(db)) {
+            bulk.failed = true;
+            bulk.error = databaseErrorText(db);
+        }
+        if (bulk.failed)
+            rollbackTransaction(db);
+    }
+    runningBulkWrite = nullptr;
+    if (bulk.failed)
+        showError(parent, bulk.error);
+}
+
+} // namespace
+
+void MainWindow::updateSelectedRowsLabel()
+{
+    QAbstractItemModel *model = ui->tableView->model();
+    if (currentTemplate.id.isEmpty() || currentSource.fields.isEmpty() || currentTemplate.fields.isEmpty()
+        || columnBounds.isEmpty() || !model) {
+        ui->selectedRowsCountLabel->setText(trObject("%n row(s) selected", 0));
+        return;
+    }
+    const int column = checkColumn(currentSource.type);
+    const int rows = model->rowCount();
+    int checked = 0;
+    for (int r = 0; r < rows; ++r) {
+        if (model->index(r, column).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            ++checked;
+    }
+    ui->selectedRowsCountLabel->setText(trObject("%n row(s) selected", checked));
+    if (checked == 0) {
+        ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/uncheck.jpg")));
+        ui->selectAllBtn->setToolTip(trObject("Check all"));
+    } else if (checked == rows) {
+        ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/check.jpg")));
+        ui->selectAllBtn->setToolTip(trObject("Uncheck all"));
+    } else {
+        ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/partially_checked.jpg")));
+        ui->selectAllBtn->setToolTip(trObject("Uncheck all"));
+    }
+}
+
+void MainWindow::recountSelectedRows(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    Q_UNUSED(bottomRight);
+    if (topLeft.column() == checkColumn(currentSource.type))
+        updateSelectedRowsLabel();
+}
+
+void MainWindow::on_selectAllBtn_clicked()
+{
+    QAbstractItemModel *model = ui->tableView->model();
+    if (!model)
+        return;
+    // Counting once at the end instead of once per row.
+    const bool recounting =
+        disconnect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::recountSelectedRows);
+
+    const bool checking = ui->selectAllBtn->toolTip() == trObject("Check all");
+    if (checking) {
+        ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/check.jpg")));
+        ui->selectAllBtn->setToolTip(trObject("Uncheck all"));
+    } else {
+        ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/uncheck.jpg")));
+        ui->selectAllBtn->setToolTip(trObject("Check all"));
+    }
+
+    const int column = checkColumn(currentSource.type);
+    const QString stored = checking ? QStringLiteral("true") : QStringLiteral("false");
+    inOneTransaction(this, currentSource.db, currentSource.type == Inside, [&](bool write) {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            model->setData(model->index(r, column), checking ? Qt::Checked : Qt::Unchecked,
+                           Qt::CheckStateRole);
+            if (write) {
+                writeCell(this, currentSource.db, currentTemplate.id, QStringLiteral("print"), stored,
+                          model->index(r, numberColumn).data().toString());
+            }
+        }
+    });
+
+    if (recounting)
+        connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::recountSelectedRows,
+                Qt::UniqueConnection);
+    updateSelectedRowsLabel();
+}
+
+void MainWindow::on_setCountBtn_clicked()
+{
+    bool accepted = false;
+    const int count = QInputDialog::getInt(this, trObject("Input dialog"), trObject("Input number: "), 0, 1,
+                                           2147483647, 1, &accepted);
+    if (accepted)
+        setCountForAllRows(count);
+}
+
+void MainWindow::setCountForAllRows(int count)
+{
+    QAbstractItemModel *model = ui->tableView->model();
+    if (!model)
+        return;
+    const int column = countColumn(model->columnCount());
+    inOneTransaction(this, currentSource.db, currentSource.type == Inside, [&](bool write) {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            model->setData(model->index(r, column), count, Qt::EditRole);
+            if (write) {
+                writeCell(this, currentSource.db, currentTemplate.id, QStringLiteral("count"),
+                          QString::number(count), model->index(r, numberColumn).data().toString());
+            }
+        }
+    });
+}
+
+void MainWindow::on_tableView_dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    Q_UNUSED(bottomRight);
+    const QAbstractItemModel *model = topLeft.model();
+    if (currentSource.type != Inside || !model)
+        return;
+    const QString number = model->index(topLeft.row(), numberColumn).data().toString();
+    const int c = topLeft.column();
+    QString column;
+    QString value;
+    if (c == checkColumn(Inside)) {
+        column = QStringLiteral("print");
+        value = topLeft.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("true")
+                                                                        : QStringLiteral("false");
+    } else if (c == countColumn(model->columnCount())) {
+        column = QStringLiteral("count");
+        value = topLeft.data(Qt::DisplayRole).toString();
+    } else if (c >= firstFieldColumn(Inside) && c - 2 < currentTemplate.fields.size()) {
+        column = currentTemplate.fields.at(c - 2).id;
+        value = topLeft.data(Qt::DisplayRole).toString();
+    } else {
+        return; // the number column is never written
+    }
+    writeCell(this, currentSource.db, currentTemplate.id, column, value, number);
+}
+
+void MainWindow::on_addRowBtn_clicked()
+{
+    if (currentSource.type != Inside || !ui->tableView->model())
+        return;
+    QString error;
+    if (!currentSource.addDataRow(currentTemplate, error))
+        showError(this, error);
+    // The row arrives whole, not as a check edit, so the label is recounted here.
+    updateSelectedRowsLabel();
+}
+
+void MainWindow::on_removeRowBtn_clicked()
+{
+    if (currentSource.type != Inside || !ui->tableView->model())
+        return;
+    const QModelIndexList selected = ui->tableView->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    QString error;
+    if (!currentSource.removeDataRow(currentTemplate.id, selected.first().row(), error))
+        showError(this, error);
+    updateSelectedRowsLabel();
+}

@@ -1,0 +1,296 @@
+// Loading the current source's rows: the combo boxes, the reload, the reader
+// threads with their hand-over, internal tables and the CSV watcher.
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "sources/autoupdatecsvfile.h"
+#include "sources/csvreader.h"
+#include "sources/excelreader.h"
+#include "sources/sourcesettings.h"
+#include "store/stores.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMovie>
+#include <QStandardItemModel>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+// Row models of file sources belong to the window; this property tells them
+// from the models that internal sources keep in their tables map.
+const char fileRowsProperty[] = "quintaraFileRows";
+
+QString trObject(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+} // namespace
+
+void MainWindow::createCsvWatcher()
+{
+    csvWatcher = new AutoUpdateCSVFile;
+    csvWatcherThread = new QThread(this);
+    csvWatcher->moveToThread(csvWatcherThread);
+    qRegisterMetaType<QStringList>("QStringList");
+    qRegisterMetaType<QVector<int>>("QVector<int>");
+    connect(csvWatcherThread, &QThread::started, csvWatcher, &AutoUpdateCSVFile::process);
+    connect(csvWatcher, &AutoUpdateCSVFile::newValue, this, &MainWindow::on_newValueInCsvFile);
+    // The watcher has no parent; it goes with its thread, which the window
+    // deletes after the destructor has stopped it.
+    AutoUpdateCSVFile *watcher = csvWatcher;
+    connect(csvWatcherThread, &QObject::destroyed, [watcher]() { delete watcher; });
+}
+
+void MainWindow::stopCsvWatcher()
+{
+    stopWatcherThread(csvWatcher, csvWatcherThread);
+}
+
+void MainWindow::fillSourceAndTemplateCombos()
+{
+    fillingCombos = true;
+    if (!sources.isEmpty()) {
+        ui->editSourceBtn->setEnabled(true);
+        ui->deleteSourceBtn->setEnabled(true);
+        ui->sourceComboBox->setEnabled(true);
+        ui->addTemplateBtn->setEnabled(true);
+        for (const DataSource &source : qAsConst(sources))
+            ui->sourceComboBox->addItem(source.name);
+        ui->sourceComboBox->setCurrentIndex(0);
+    }
+    if (!templates.isEmpty()) {
+        ui->templateComboBox->setEnabled(true);
+        ui->editTemplateBtn->setEnabled(true);
+        ui->copyTemplateBtn->setEnabled(true);
+        ui->deleteTemplateBtn->setEnabled(true);
+        for (const LabelTemplate &labelTemplate : qAsConst(templates))
+            ui->templateComboBox->addItem(labelTemplate.name);
+        ui->templateComboBox->setCurrentIndex(0);
+    }
+    fillingCombos = false;
+}
+
+void MainWindow::on_sourceComboBox_currentIndexChanged(int index)
+{
+    Q_UNUSED(index);
+    reloadSource();
+}
+
+void MainWindow::on_templateComboBox_currentIndexChanged(int index)
+{
+    Q_UNUSED(index);
+    reloadSource();
+}
+
+void MainWindow::reloadSource()
+{
+    ui->selectAllBtn->setEnabled(false);
+    ui->setCountBtn->setEnabled(false);
+    ui->previewBtn->setEnabled(false);
+    ui->printBtn->setEnabled(false);
+    ui->tableView->setEnabled(false);
+    ui->setFieldsBtn->setEnabled(true);
+    ui->dataPathLineEdit->hide();
+    ui->setDataBtn->hide();
+    ui->addRowBtn->hide();
+    ui->removeRowBtn->hide();
+    ui->setFieldsBtn->show();
+    QAbstractItemModel *shown = ui->tableView->model();
+    ui->tableView->setModel(nullptr);
+    if (shown && shown->property(fileRowsProperty).toBool())
+        shown->deleteLater();
+
+    stopCsvWatcher();
+
+    const int sourceIndex = ui->sourceComboBox->currentIndex();
+    currentSource = sourceIndex >= 0 && sourceIndex < sources.size() ? sources.at(sourceIndex) : DataSource();
+    const int templateIndex = ui->templateComboBox->currentIndex();
+    currentTemplate = templateIndex >= 0 && templateIndex < templates.size() ? templates.at(templateIndex)
+                                                                              : LabelTemplate();
+    columnBounds = boundsOfPair(fieldBounds, currentTemplate.id, currentSource.id);
+
+    ui->dataPathLineEdit->setText(currentSource.path);
+
+    updateTrayIcon();
+    currentTemplate.updateStaticOnly();
+    if (currentTemplate.staticOnly) {
+        ui->printBtn->setEnabled(true);
+        return;
+    }
+
+    if (currentSource.fields.isEmpty() || currentTemplate.fields.isEmpty() || columnBounds.isEmpty()
+        || fillingCombos) {
+        ui->selectedRowsCountLabel->setText(QStringLiteral("---"));
+        return;
+    }
+
+    setDataControlsEnabled(true);
+    switch (currentSource.type) {
+    case Csv:
+        startCsvReader();
+        break;
+    case Excel:
+        startExcelReader();
+        break;
+    case Inside:
+        ui->setFieldsBtn->hide();
+        showInternalSourceTable();
+        break;
+    default:
+        break;
+    }
+    if (ui->dataPathLineEdit->isVisibleTo(this)) {
+        QPalette palette = ui->dataPathLineEdit->palette();
+        palette.setColor(QPalette::Text,
+                         QFileInfo::exists(ui->dataPathLineEdit->text()) ? Qt::black : Qt::red);
+        ui->dataPathLineEdit->setPalette(palette);
+    }
+    updateSelectedRowsLabel();
+}
+
+QWidget *MainWindow::createWaitingWidget()
+{
+    auto *waiting = new QWidget(this, Qt::Window | Qt::FramelessWindowHint);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->setMinimumSize(64, 64);
+    waiting->setMaximumSize(64, 64);
+    waiting->setAttribute(Qt::WA_NoSystemBackground);
+    waiting->setAttribute(Qt::WA_TranslucentBackground);
+    waiting->setAttribute(Qt::WA_PaintOnScreen);
+    waiting->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QVBoxLayout(waiting);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(waiting);
+    label->setStyleSheet(QStringLiteral("QLabel { background-color : rgba(255, 255, 255, 0);}"));
+    auto *movie = new QMovie(QStringLiteral(":/loading2.gif"), QByteArray(), label);
+    label->setMovie(movie);
+    layout->addWidget(label);
+    movie->start();
+    return waiting;
+}
+
+namespace {
+
+// Runs a reader on a thread of its own; the GUI thread keeps processing
+// events, with the window disabled, until on_readerFinished took the model.
+template <typename Reader>
+void runReader(MainWindow *window, Reader *reader)
+{
+    QString error;
+    if (!reader->loadSettings(error)) {
+        delete reader;
+        QMessageBox::critical(window, trObject("Error"), error, QMessageBox::Ok);
+        return;
+    }
+
+    QWidget *waiting = window->createWaitingWidget();
+    waiting->move(window->geometry().center() - QPoint(32, 32));
+    waiting->show();
+    window->setEnabled(false);
+
+    auto *thread = new QThread;
+    reader->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, reader, &Reader::process);
+    QObject::connect(reader, &Reader::finished, thread, &QThread::quit);
+    QObject::connect(reader, &Reader::finished, reader, &QObject::deleteLater);
+    QObject::connect(reader, &Reader::returnValues, window, &MainWindow::on_readerFinished);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+
+    window->readerRunning = true;
+    thread->start(QThread::InheritPriority);
+    // Sleeps until events arrive instead of spinning; the queued returnValues wakes it.
+    while (window->readerRunning)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+
+    waiting->close();
+    delete waiting;
+    window->setEnabled(true);
+}
+
+} // namespace
+
+void MainWindow::startCsvReader()
+{
+    runReader(this, new CsvReader(currentSource, columnBounds,
+                                  csvWatcher ? csvWatcher->database : QSqlDatabase()));
+}
+
+void MainWindow::startExcelReader()
+{
+    runReader(this, new ExcelReader(currentSource, columnBounds));
+}
+
+void MainWindow::on_readerFinished()
+{
+    QStandardItemModel *model = nullptr;
+    if (auto *excel = qobject_cast<ExcelReader *>(sender())) {
+        model = excel->model;
+        excel->done = true;
+    } else if (auto *csv = qobject_cast<CsvReader *>(sender())) {
+        model = csv->model;
+        csv->done = true;
+    }
+    if (!model) {
+        readerRunning = false;
+        return;
+    }
+    model->setParent(this);
+    model->setProperty(fileRowsProperty, true);
+
+    QStringList labels;
+    labels << trObject("Print");
+    for (const FieldBound &bound : qAsConst(columnBounds)) {
+        for (const Field &field : qAsConst(currentTemplate.fields)) {
+            if (field.id == bound.templateFieldId)
+                labels << field.name;
+        }
+    }
+    labels << trObject("Count");
+    model->setHorizontalHeaderLabels(labels);
+
+    ui->tableView->setModel(model);
+    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectItems);
+    ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->tableView->resizeColumnsToContents();
+    ui->tableView->horizontalHeader()->setStretchLastSection(true);
+
+    readerRunning = false;
+
+    if (settingsTrackChanges(currentSource.settings) && csvWatcher) {
+        if (!csvWatcher->setParameters(currentSource.path, currentSource.fields, columnBounds,
+                                       currentSource.settings)) {
+            QMessageBox::critical(this, trObject("Error"),
+                                  QStringLiteral("Ошибка при установке параметров потоку чтения изменений в файле!"),
+                                  QMessageBox::Ok);
+            return;
+        }
+        csvWatcher->clearStop();
+        csvWatcherThread->start(QThread::InheritPriority);
+    }
+
+    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::recountSelectedRows);
+}
+
+void MainWindow::showInternalSourceTable()
+{
+    // A template without a table shows no model; nothing is added to the map.
+    QStandardItemModel *model = currentSource.tables.value(currentTemplate.id, nullptr);
+    ui->tableView->setModel(model);
+    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectItems);
+    ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->tableView->hideColumn(0);
+    ui->tableView->resizeColumnsToContents();
+    ui->tableView->horizontalHeader()->setStretchLastSection(true);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::on_tableView_dataChanged,
+            Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::recountSelectedRows,
+            Qt::UniqueConnection);
+}

@@ -1,0 +1,67 @@
+#include "app/startup.h"
+
+#include "app/mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTranslator>
+
+#include <memory>
+
+QTranslator *installTranslation()
+{
+    auto *translator = new QTranslator;
+    if (!translator->load(QLocale(), QStringLiteral("quintara"), QStringLiteral("_"), QStringLiteral(":"),
+                          QStringLiteral(".qm"))) {
+        delete translator;
+        return nullptr;
+    }
+    if (!QCoreApplication::installTranslator(translator)) {
+        QMessageBox::critical(nullptr, QCoreApplication::translate("QObject", "Error"),
+                              QCoreApplication::translate("QObject", "Failed to install translator"),
+                              QMessageBox::Ok);
+    }
+    return translator;
+}
+
+QString instanceLockPath()
+{
+    // The temporary directory is shared by every user here; the runtime
+    // directory is the user's own.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty()) {
+        dir = QDir::tempPath() + QStringLiteral("/quintara-")
+            + qEnvironmentVariable("USER", QString::number(qlonglong(QCoreApplication::applicationPid())));
+        QDir().mkpath(dir);
+    }
+    return dir + QStringLiteral("/Quintara.lock");
+}
+
+int runApplication(QApplication &app)
+{
+    Q_UNUSED(app);
+    std::unique_ptr<QTranslator> translator(installTranslation());
+
+    QLockFile lock(instanceLockPath());
+    if (!lock.tryLock(100)) {
+        QMessageBox::warning(nullptr, QCoreApplication::translate("QObject", "Quintara"),
+                             QCoreApplication::translate("QObject",
+                                 "Quintara is already running. Only one instance is allowed."),
+                             QMessageBox::Ok);
+        return 1;
+    }
+
+    int result = 1;
+    {
+        MainWindow window;
+        if (!window.init())
+            return 1;
+        window.showMaximized();
+        result = QApplication::exec();
+    }
+    return result;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+class QTranslator;
+
+// Loads the translation for the system locale from the resources and installs it.
+// Returns the translator (owned by the caller) or nullptr when none was loaded.
+QTranslator *installTranslation();
+// The per-user lock file: one instance per user, and one user never blocks another.
+QString instanceLockPath();
+// Translation, single-instance lock, main window and its start-up sequence, event loop.
+int runApplication(QApplication &app);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Evaluates the formula of one data item for one row. An empty result means
+// failure; then `error` holds the reason (which may itself be empty). On
+// success `error` is left as it was.
+QString calculateFormula(const QString &formula, QSqlDatabase db, const QStringList &rowValues,
+                         bool saveResults, QString &error);
+
+// The context of one evaluation.
+class FormulaEvaluator
+{
+public:
+    QSqlDatabase database;
+    QStringList rowValues;
+    // Printing stores results into global fields; the preview does not.
+    bool saveResults = false;
+    QString errorText;
+
+    FormulaEvaluator(QSqlDatabase database, const QStringList &rowValues, bool saveResults);
+
+    QString evaluate(const QString &formula);
+    QString evaluateDynamicValue(const QJsonValue &value);
+    QVariant variableValue(const QJsonObject &part);
+    QVariant commonValue(const QString &name);
+    QVariant globalFieldValue(const QString &id);
+
+    // Arithmetic of a dynamic value's tokens.
+    static bool isOperator(const QString &token);
+    static int operatorPriority(const QString &token);
+    static QStringList toPostfix(const QStringList &tokens);
+    QVariant evaluatePostfix(const QStringList &postfix, const QString &valueType);
+    QString calculateDateTime(const QString &dateTime, const QString &amount, const QString &action);
+    // Accepts either decimal separator whatever the locale; 0 when not a number.
+    static double parseNumber(const QString &text);
+
+    // The form in which date-times travel between steps and are stored.
+    static const QString dateTimeFormat;
+};

@@ -1,0 +1,155 @@
+#include "documents/globalfields.h"
+
+#include "store/tableaccess.h"
+
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlTableModel>
+#include <QUuid>
+#include <algorithm>
+
+namespace {
+
+// Ends a failed model operation: rolls back and, when even that fails, says so.
+void rollBack(QSqlDatabase &db, QString &error)
+{
+    if (!db.rollback())
+        error = QObject::tr("Rollback failed. Database error: %1").arg(db.lastError().text());
+}
+
+bool askToDelete(const QString &fieldName, const QString &templateName)
+{
+    const QString text = QObject::tr("Global field \"%1\" is used in template \"%2\". Do you really want "
+                            "to delete it? You will have to correct all formulae that use this field.")
+                             .arg(fieldName, templateName);
+    return QMessageBox::warning(nullptr, QObject::tr("Warning"), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
+} // namespace
+
+bool createGlobalFieldsTable(QSqlDatabase db, QString &error)
+{
+    if (createTable(db, globalFieldsTableName, globalFieldsTableColumns))
+        return true;
+    error = databaseErrorText(db);
+    return false;
+}
+
+bool selectGlobalFields(QSqlDatabase db, QList<GlobalField> &out, QString &error)
+{
+    QStringList texts;
+    if (!selectRows(db, globalFieldsTableName, globalFieldsTableColumns, texts)) {
+        error = databaseErrorText(db);
+        return false;
+    }
+    if (texts.isEmpty())
+        return true;
+    out.clear();
+    out.reserve(texts.size() / 3);
+    for (int i = 0; i + 2 < texts.size(); i += 3)
+        out << GlobalField(texts.at(i), QVariant(texts.at(i + 1)), texts.at(i + 2));
+    return true;
+}
+
+bool updateGlobalField(QSqlDatabase db, const GlobalField &field, QString &error)
+{
+    if (updateRows(db, globalFieldsTableName, globalFieldsTableColumns,
+                   {field.name, field.value.toString(), field.id}, {QStringLiteral("id")},
+                   {field.id}))
+        return true;
+    error = databaseErrorText(db);
+    return false;
+}
+
+bool saveGlobalFieldValue(QSqlDatabase db, const QString &id, const QVariant &value, QString &error)
+{
+    QList<GlobalField> fields;
+    if (!selectGlobalFields(db, fields, error))
+        return false;
+    for (GlobalField &field : fields) {
+        if (field.id.compare(id, Qt::CaseInsensitive) == 0) {
+            field.value = value;
+            return updateGlobalField(db, field, error);
+        }
+    }
+    return true;
+}
+
+bool appendGlobalField(QSqlTableModel *model, QString &error)
+{
+    QSqlDatabase db = model->database();
+    if (!db.transaction()) {
+        error = QObject::tr("Failed to start transaction! Database error: %1").arg(db.lastError().text());
+        return false;
+    }
+    const int row = model->rowCount();
+    bool ok = false;
+    if (!model->insertRows(row, 1)) {
+        error = QObject::tr("Failed to add new field! Database error: %1").arg(model->lastError().text());
+    } else if (!model->setData(model->index(row, model->columnCount() - 1),
+                               QUuid::createUuid().toString())) {
+        error = QObject::tr("Failed to initialize field. Database error: %1").arg(model->lastError().text());
+    } else if (!model->setData(model->index(row, 0),
+                               QObject::tr("Global field %1").arg(model->rowCount()))) {
+        error = QObject::tr("Failed to set field name. Database error: %1").arg(model->lastError().text());
+    } else if (!model->submitAll()) {
+        error = QObject::tr("Failed to submit changes. Database error: %1").arg(model->lastError().text());
+    } else if (!db.commit()) {
+        error = QObject::tr("Failed to commit changes. Database error: %1").arg(db.lastError().text());
+    } else {
+        ok = true;
+    }
+    if (!ok)
+        rollBack(db, error);
+    return ok;
+}
+
+bool deleteGlobalFields(QSqlTableModel *model, QModelIndexList rows,
+                        const QList<LabelTemplate> &templates, QString &error)
+{
+    QSqlDatabase db = model->database();
+    if (!db.transaction()) {
+        error = QObject::tr("Failed to start transaction! Database error: %1").arg(db.lastError().text());
+        return false;
+    }
+    // The row selected last goes first; removed rows keep their place until the
+    // model is selected again, so the other indexes stay valid.
+    std::reverse(rows.begin(), rows.end());
+    const int idColumn = model->columnCount() - 1;
+    bool cancelled = false;
+    for (const QModelIndex &index : qAsConst(rows)) {
+        const int row = index.row();
+        const QString id = model->data(model->index(row, idColumn), Qt::EditRole).toString();
+        if (id.isEmpty())
+            continue;
+        const QString name = model->data(model->index(row, 0), Qt::EditRole).toString();
+        for (const LabelTemplate &labelTemplate : templates) {
+            if (labelTemplate.xml.contains(id, Qt::CaseInsensitive)
+                && !askToDelete(name, labelTemplate.name)) {
+                cancelled = true;
+                break;
+            }
+        }
+        if (cancelled)
+            break;
+        if (!model->removeRows(row, 1)) {
+            error = QObject::tr("Failed to remove field!");
+            rollBack(db, error);
+            return false;
+        }
+    }
+    if (!model->submitAll()) {
+        error = QObject::tr("Failed to submit changes. Database error: %1").arg(model->lastError().text());
+        rollBack(db, error);
+        return false;
+    }
+    if (!db.commit()) {
+        error = QObject::tr("Failed to commit changes. Database error: %1").arg(db.lastError().text());
+        rollBack(db, error);
+        return false;
+    }
+    model->select();
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <QList>
+#include <QModelIndex>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+class QSqlTableModel;
+
+// One row of GLOBAL_FIELDS. The id is a braced UUID, not a record id.
+struct GlobalField
+{
+    QString name;
+    QVariant value;
+    QString id;
+
+    GlobalField() = default;
+    GlobalField(const QString &name, const QVariant &value, const QString &id)
+        : name(name), value(value), id(id) {}
+};
+
+bool createGlobalFieldsTable(QSqlDatabase db, QString &error);
+// Every row in table order; `out` is left as it was when the table is empty.
+bool selectGlobalFields(QSqlDatabase db, QList<GlobalField> &out, QString &error);
+// Writes name, value and id of the rows whose id equals the record's id.
+bool updateGlobalField(QSqlDatabase db, const GlobalField &field, QString &error);
+// Stores a formula result into the first field whose id matches in any letter
+// case; an id that no field has writes nothing and succeeds.
+bool saveGlobalFieldValue(QSqlDatabase db, const QString &id, const QVariant &value, QString &error);
+
+// Adds a row named "Global field N" with a new id through the view's model.
+bool appendGlobalField(QSqlTableModel *model, QString &error);
+// Removes the given rows, the one selected last first. Before removing a field
+// that a template document mentions, asks the operator once per such template
+// (a modal warning box); Cancel keeps that field and every one after it, and
+// what was removed before stays removed.
+bool deleteGlobalFields(QSqlTableModel *model, QModelIndexList rows,
+                        const QList<LabelTemplate> &templates, QString &error);

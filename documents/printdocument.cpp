@@ -1,0 +1,126 @@
+#include "documents/printdocument.h"
+
+#include "documents/formula.h"
+#include "documents/templatedocument.h"
+#include "store/tableaccess.h"
+
+#include <QObject>
+#include <QVector>
+
+using namespace TemplateDocument;
+
+namespace {
+
+struct DataItem
+{
+    QString fieldName;
+    QString id;
+    QString formula;
+    bool isFormula = false;
+};
+
+QString formulaFailure(const QString &fieldName, const QString &error)
+{
+    return QObject::tr("Failed to calculate formula for the field \"%1\". Error: ").arg(fieldName)
+        + error;
+}
+
+} // namespace
+
+QDomElement makeRecordElement(const QString &fieldName, const QString &itemId,
+                              const QMap<QString, QStringList> &valuesById, QDomDocument &document,
+                              int row)
+{
+    QDomElement record = document.createElement(QStringLiteral("Record"));
+    record.setAttribute(QStringLiteral("FieldName"), fieldName);
+    const auto values = valuesById.constFind(itemId);
+    record.setAttribute(QStringLiteral("Value"),
+                        values == valuesById.constEnd() ? QString() : values->value(row));
+    return record;
+}
+
+QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> &valuesById,
+                           const QList<QStringList> &columns, const QList<int> &counts,
+                           QSqlDatabase db, bool &ok)
+{
+    ok = true;
+    QDomDocument document;
+    QString message;
+    if (!parse(document, xml, &message)) {
+        ok = false;
+        return message;
+    }
+    QDomElement root = dataRoot(document);
+    if (root.isNull()) {
+        ok = false;
+        return QString();
+    }
+    const QDomElement formatting = formattingElement(root);
+    QDomElement labels = document.elementsByTagName(QStringLiteral("Labels")).item(0).toElement();
+    if (labels.isNull())
+        labels = document.createElement(QStringLiteral("Labels"));
+
+    QVector<DataItem> items;
+    bool anyFormula = false;
+    for (const QString &kind : itemKinds()) {
+        for (const QDomElement &element : itemsOfKind(formatting, kind)) {
+            if (!isDataItem(element))
+                continue;
+            DataItem item;
+            item.fieldName = element.attribute(QStringLiteral("fieldname"));
+            item.id = element.attribute(QStringLiteral("id"));
+            item.isFormula = isFormulaItem(element, kind);
+            if (item.isFormula)
+                item.formula = element.attribute(QStringLiteral("jsonValue"));
+            anyFormula = anyFormula || item.isFormula;
+            items << item;
+        }
+    }
+
+    // Running numbers write a global field per label; one transaction saves the
+    // cost of a disk sync per write. It is committed on failure as well, since
+    // what the rows before the failure stored must stay stored.
+    const bool ownTransaction = anyFormula && !counts.isEmpty() && db.isOpen() && db.transaction();
+    auto finish = [&]() {
+        if (ownTransaction && !db.commit()) {
+            const QString error = databaseErrorText(db);
+            db.rollback();
+            return error;
+        }
+        return QString();
+    };
+
+    for (int row = 0; row < counts.size(); ++row) {
+        QStringList rowValues;
+        rowValues.reserve(columns.size());
+        for (const QStringList &column : columns)
+            rowValues << column.value(row);
+        QDomElement label = document.createElement(QStringLiteral("Label"));
+        label.setAttribute(QStringLiteral("Quantity"), QString::number(counts.at(row)));
+        for (const DataItem &item : qAsConst(items)) {
+            QDomElement record = makeRecordElement(item.fieldName, item.id, valuesById, document, row);
+            if (item.isFormula) {
+                QString error;
+                const QString value = calculateFormula(item.formula, db, rowValues, true, error);
+                if (value.isEmpty()) {
+                    finish();
+                    ok = false;
+                    return formulaFailure(item.fieldName, error);
+                }
+                record.setAttribute(QStringLiteral("Value"), value);
+            }
+            label.appendChild(record);
+        }
+        labels.appendChild(label);
+    }
+    root.appendChild(labels);
+
+    const QString commitError = finish();
+    if (!commitError.isEmpty()) {
+        // The stored running numbers are gone again, so these labels must not
+        // be printed either.
+        ok = false;
+        return QObject::tr("Failed to commit changes. Database error: %1").arg(commitError);
+    }
+    return serialise(document);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The document the driver prints: the template document with one Label per
+// printed row, and in it one Record per data item. Formulas are evaluated row
+// by row with saving on. On failure `ok` is false and the text is the message.
+QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> &valuesById,
+                           const QList<QStringList> &columns, const QList<int> &counts,
+                           QSqlDatabase db, bool &ok);
+
+// A new Record (not yet attached) carrying the item's value of the given row,
+// or "" when the map has no such id.
+QDomElement makeRecordElement(const QString &fieldName, const QString &itemId,
+                              const QMap<QString, QStringList> &valuesById, QDomDocument &document,
+                              int row);

@@ -1,0 +1,145 @@
+#include "documents/templatedocument.h"
+
+#include "store/stores.h"
+#include "store/tableaccess.h"
+
+#include <QDomNodeList>
+
+namespace TemplateDocument {
+
+const QStringList &itemKinds()
+{
+    static const QStringList kinds = {QStringLiteral("text"), QStringLiteral("barcode"),
+                                      QStringLiteral("rfid")};
+    return kinds;
+}
+
+bool parse(QDomDocument &document, const QString &text, QString *message)
+{
+    QString error;
+    if (document.setContent(text, false, &error))
+        return true;
+    if (message)
+        *message = error;
+    return false;
+}
+
+QDomElement dataRoot(const QDomDocument &document)
+{
+    const QDomElement root = document.documentElement();
+    if (root.isNull() || root.tagName() != QLatin1String("Data"))
+        return QDomElement();
+    return root;
+}
+
+QDomElement formattingElement(const QDomElement &root)
+{
+    if (root.isNull())
+        return QDomElement();
+    return root.elementsByTagName(QStringLiteral("Formatting")).item(0).toElement();
+}
+
+QList<QDomElement> itemsOfKind(const QDomElement &formatting, const QString &kind)
+{
+    QList<QDomElement> items;
+    if (formatting.isNull())
+        return items;
+    // A node list is live: reading it after the document changes rebuilds it,
+    // so copy it out before anything is modified.
+    const QDomNodeList nodes = formatting.elementsByTagName(kind);
+    const int count = nodes.count();
+    items.reserve(count);
+    for (int i = 0; i < count; ++i)
+        items << nodes.item(i).toElement();
+    return items;
+}
+
+bool isDataItem(const QDomElement &item)
+{
+    return item.hasAttribute(QStringLiteral("static"))
+        && item.attribute(QStringLiteral("static")) == QLatin1String("false");
+}
+
+bool isFormulaItem(const QDomElement &item, const QString &kind)
+{
+    if (kind == QLatin1String("rfid") || !isDataItem(item))
+        return false;
+    return item.hasAttribute(QStringLiteral("formula"))
+        && item.attribute(QStringLiteral("formula")) == QLatin1String("true");
+}
+
+QString serialise(const QDomDocument &document)
+{
+    return document.toString(1);
+}
+
+} // namespace TemplateDocument
+
+using namespace TemplateDocument;
+
+QList<Field> syncTemplateFields(QSqlDatabase db, const QString &templateId, const QString &xml)
+{
+    QList<Field> fields;
+    QDomDocument document;
+    if (!parse(document, xml))
+        return fields;
+    const QDomElement root = dataRoot(document);
+    if (root.isNull())
+        return fields;
+    const QDomElement formatting = formattingElement(root);
+    for (const QString &kind : itemKinds()) {
+        for (const QDomElement &item : itemsOfKind(formatting, kind)) {
+            if (!isDataItem(item) || isFormulaItem(item, kind))
+                continue;
+            const Field field(item.attribute(QStringLiteral("id")),
+                              item.attribute(QStringLiteral("fieldname")));
+            // A failed write must not hide the field from the caller, who keeps
+            // the list as the template's fields.
+            QString error;
+            deleteField(db, templateId, field, error);
+            saveField(db, templateId, field, error);
+            fields << field;
+        }
+    }
+    return fields;
+}
+
+QString renewItemIds(const QString &xml)
+{
+    QDomDocument document;
+    if (!parse(document, xml))
+        return xml;
+    const QDomElement root = dataRoot(document);
+    if (root.isNull())
+        return xml;
+    const QDomElement formatting = formattingElement(root);
+    // rfid items keep their ids: nothing compares ids across templates.
+    for (const QString &kind : {QStringLiteral("text"), QStringLiteral("barcode")}) {
+        for (QDomElement item : itemsOfKind(formatting, kind))
+            item.setAttribute(QStringLiteral("id"), generateId());
+    }
+    return serialise(document);
+}
+
+void LabelTemplate::updateStaticOnly()
+{
+    staticOnly = false;
+    QDomDocument document;
+    if (!parse(document, xml))
+        return;
+    const QDomElement root = dataRoot(document);
+    if (root.isNull())
+        return;
+    // Only the direct children of Formatting count; whitespace between
+    // elements is not kept by the parser, so it is no child.
+    const QDomElement formatting = root.firstChildElement(QStringLiteral("Formatting"));
+    for (QDomNode child = formatting.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!child.isElement())
+            return;
+        const QDomElement element = child.toElement();
+        if (!element.hasAttribute(QStringLiteral("static"))
+            || element.attribute(QStringLiteral("static")) == QLatin1String("false"))
+            return;
+    }
+    staticOnly = true;
+}

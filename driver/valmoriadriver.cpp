@@ -1,0 +1,646 @@
+#include "valmoriadriver.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <QVector>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cstring>
+
+namespace {
+
+// Texts for the operator follow the application's translation.
+class ValmoriaDriver
+{
+    Q_DECLARE_TR_FUNCTIONS(ValmoriaDriver)
+};
+
+const char versionText[] = "Valmoria 1.0.0";
+const QString identifierPrefix = QStringLiteral("VLP:");
+
+struct PrinterModel
+{
+    const char *name;
+};
+
+// The printers this driver knows; their brands select a printer language.
+const PrinterModel printerModels[] = {
+    {"Valmoria LP-200"},
+    {"Valmoria LP-400"},
+    {"Tarvell TX-34"},
+};
+
+struct LanguageModel
+{
+    const char *name;
+    const char *brands; // comma-separated prefixes of printer names
+    int darknessMin;
+    int darknessMax;
+    QVector<const char *> cutModes;
+};
+
+const QVector<LanguageModel> &languageModels()
+{
+    static const QVector<LanguageModel> models = {
+        {"VPL", "Valmoria", 0, 30, {"none", "each", "end"}},
+        {"TSPL", "Tarvell,TX", 1, 15, {"none", "each", "batch"}},
+    };
+    return models;
+}
+
+struct Setting
+{
+    QString name;
+    QString value;
+};
+
+struct DriverState
+{
+    QString locale;
+    QVector<Setting> settings; // in the order first sent
+    QString lastError;
+};
+
+DriverState &state()
+{
+    static DriverState s;
+    return s;
+}
+
+int32_t fail(const QString &message)
+{
+    state().lastError = message;
+    return 0;
+}
+
+// Tests make a function fail on purpose through the environment.
+bool failureRequested(const char *function)
+{
+    const QStringList names = qEnvironmentVariable("VALMORIA_FAIL").split(QLatin1Char(','));
+    for (const QString &name : names) {
+        if (name.trimmed() == QLatin1String(function)) {
+            state().lastError = qEnvironmentVariableIsSet("VALMORIA_FAIL_MESSAGE")
+                ? qEnvironmentVariable("VALMORIA_FAIL_MESSAGE")
+                : QStringLiteral("%1 failed").arg(QLatin1String(function));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool readText(const char16_t *text, int32_t length, QString *out)
+{
+    if (length < 0 || (!text && length > 0))
+        return false;
+    *out = length == 0 ? QString() : QString::fromUtf16(text, length);
+    return true;
+}
+
+QString invalidArgument(const char *name)
+{
+    return ValmoriaDriver::tr("Invalid text argument \"%1\".").arg(QLatin1String(name));
+}
+
+// Copies a text into a caller's buffer of the given capacity, or fails.
+int32_t writeText(const QString &text, char16_t *buffer, int32_t *length, int capacity,
+                  const QString &tooLong = QString())
+{
+    if (!buffer || !length)
+        return fail(ValmoriaDriver::tr("No output buffer given."));
+    if (text.size() > capacity) {
+        return fail((tooLong.isEmpty()
+                         ? ValmoriaDriver::tr("The result (%1 UTF-16 units) does not fit in the buffer of %2 units.")
+                         : tooLong)
+                        .arg(text.size())
+                        .arg(capacity));
+    }
+    std::memcpy(buffer, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    *length = text.size();
+    return 1;
+}
+
+void clearLength(int32_t *length)
+{
+    if (length)
+        *length = 0;
+}
+
+QString settingValue(const QString &name)
+{
+    for (const Setting &s : state().settings) {
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return s.value;
+    }
+    return QString();
+}
+
+bool storeSetting(const QString &name, const QString &value)
+{
+    if (name.isEmpty())
+        return false;
+    for (Setting &s : state().settings) {
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0) {
+            s.value = value;
+            return true;
+        }
+    }
+    state().settings.append({name, value});
+    return true;
+}
+
+bool isKnownPrinter(const QString &name)
+{
+    for (const PrinterModel &p : printerModels) {
+        if (name == QLatin1String(p.name))
+            return true;
+    }
+    return false;
+}
+
+// The printer chosen by the settings sent so far, or a failure message.
+bool chosenPrinter(QString *printer)
+{
+    *printer = settingValue(QStringLiteral("PrinterName"));
+    if (printer->isEmpty()) {
+        fail(ValmoriaDriver::tr("No printer chosen: the PrinterName setting was not sent."));
+        return false;
+    }
+    if (!isKnownPrinter(*printer)) {
+        fail(ValmoriaDriver::tr("Unknown printer \"%1\".").arg(*printer));
+        return false;
+    }
+    return true;
+}
+
+// The printer named by an identifier from Open, or a failure message.
+bool printerOfIdentifier(const char16_t *identifier, int32_t length, QString *printer)
+{
+    QString text;
+    if (!readText(identifier, length, &text)) {
+        fail(invalidArgument("identifier"));
+        return false;
+    }
+    while (text.endsWith(QChar(0)))
+        text.chop(1);
+    if (text.isEmpty()) {
+        fail(ValmoriaDriver::tr("No printer identifier given."));
+        return false;
+    }
+    if (!text.startsWith(identifierPrefix) || !isKnownPrinter(text.mid(identifierPrefix.size()))) {
+        fail(ValmoriaDriver::tr("Invalid printer identifier \"%1\".").arg(text));
+        return false;
+    }
+    *printer = text.mid(identifierPrefix.size());
+    return true;
+}
+
+QStringList languagesOfPrinter(const QString &printer)
+{
+    QStringList result;
+    for (const LanguageModel &language : languageModels()) {
+        const QStringList brands = QString::fromLatin1(language.brands).split(QLatin1Char(','));
+        for (const QString &brand : brands) {
+            if (printer.startsWith(brand, Qt::CaseInsensitive)) {
+                result.append(QLatin1String(language.name));
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+QString spoolDirectory(const QString &printer)
+{
+    QString root = qEnvironmentVariable("VALMORIA_SPOOL_DIR");
+    if (root.isEmpty()) {
+        root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/ValmoriaSpool");
+    }
+    QString safe = printer;
+    for (QChar &c : safe) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')
+            || c == QLatin1Char('-') || c == QLatin1Char('_');
+        if (!plain)
+            c = QLatin1Char('_');
+    }
+    return root + QLatin1Char('/') + safe;
+}
+
+QStringList spooledJobs(const QDir &dir)
+{
+    return dir.entryList({QStringLiteral("job-*.xml")}, QDir::Files, QDir::Name);
+}
+
+QString settingsXml()
+{
+    QString xml;
+    QXmlStreamWriter w(&xml);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("Settings"));
+
+    auto item = [&w](const QString &value, const QString &caption) {
+        w.writeStartElement(QStringLiteral("Item"));
+        w.writeAttribute(QStringLiteral("Value"), value);
+        w.writeCharacters(caption);
+        w.writeEndElement();
+    };
+    auto startParameter = [&w](const char *element, const char *name, const QString &caption,
+                               const char *type) {
+        w.writeStartElement(QLatin1String(element));
+        w.writeAttribute(QStringLiteral("Name"), QLatin1String(name));
+        w.writeAttribute(QStringLiteral("Caption"), caption);
+        w.writeAttribute(QStringLiteral("TypeValue"), QLatin1String(type));
+    };
+
+    w.writeStartElement(QStringLiteral("Page"));
+    w.writeAttribute(QStringLiteral("Name"), QStringLiteral("Label"));
+
+    startParameter("Parameter", "PrinterName", ValmoriaDriver::tr("Printer"), "string");
+    w.writeStartElement(QStringLiteral("ChoiceList"));
+    for (const PrinterModel &p : printerModels)
+        item(QLatin1String(p.name), QLatin1String(p.name));
+    w.writeEndElement();
+    w.writeEndElement();
+
+    startParameter("Parameter", "DPI", ValmoriaDriver::tr("Resolution"), "number");
+    w.writeStartElement(QStringLiteral("ChoiceList"));
+    for (const char *dpi : {"203", "300", "600"})
+        item(QLatin1String(dpi), ValmoriaDriver::tr("%1 dpi").arg(QLatin1String(dpi)));
+    w.writeEndElement();
+    w.writeEndElement();
+
+    startParameter("Parameter", "Printerlanguage", ValmoriaDriver::tr("Printer language"), "string");
+    w.writeStartElement(QStringLiteral("ChoiceList"));
+    item(QStringLiteral("AUTO"), QStringLiteral("AUTO"));
+    for (const LanguageModel &language : languageModels())
+        item(QLatin1String(language.name), QLatin1String(language.name));
+    w.writeEndElement();
+    w.writeEndElement();
+
+    // The application leaves the print speed to the printer.
+    startParameter("Parameter", "Printspeed", ValmoriaDriver::tr("Print speed"), "number");
+    w.writeStartElement(QStringLiteral("ChoiceList"));
+    for (const char *speed : {"2", "4", "6"})
+        item(QLatin1String(speed), ValmoriaDriver::tr("%1 in/s").arg(QLatin1String(speed)));
+    w.writeEndElement();
+    w.writeEndElement();
+
+    startParameter("Parameter", "LabelGap", ValmoriaDriver::tr("Gap between labels, mm"), "number");
+    w.writeEndElement();
+
+    startParameter("Parameter", "MediaType", ValmoriaDriver::tr("Media type"), "string");
+    w.writeStartElement(QStringLiteral("ChoiceList"));
+    item(QStringLiteral("thermal"), ValmoriaDriver::tr("Direct thermal"));
+    item(QStringLiteral("transfer"), ValmoriaDriver::tr("Thermal transfer"));
+    w.writeEndElement();
+    w.writeEndElement();
+
+    w.writeEndElement(); // Page
+
+    w.writeStartElement(QStringLiteral("ExtendedPrinterSettings"));
+    for (const LanguageModel &language : languageModels()) {
+        w.writeStartElement(QStringLiteral("Language"));
+        w.writeAttribute(QStringLiteral("Name"), QLatin1String(language.name));
+        w.writeAttribute(QStringLiteral("Brands"), QLatin1String(language.brands));
+
+        startParameter("ExtendedSetting", "Darkness", ValmoriaDriver::tr("Darkness"), "number");
+        w.writeStartElement(QStringLiteral("Min"));
+        w.writeAttribute(QStringLiteral("Value"), QString::number(language.darknessMin));
+        w.writeEndElement();
+        w.writeStartElement(QStringLiteral("Max"));
+        w.writeAttribute(QStringLiteral("Value"), QString::number(language.darknessMax));
+        w.writeEndElement();
+        w.writeEndElement();
+
+        startParameter("ExtendedSetting", "CutMode", ValmoriaDriver::tr("Cutter"), "string");
+        w.writeStartElement(QStringLiteral("ValueList"));
+        for (const char *mode : language.cutModes)
+            item(QLatin1String(mode), QLatin1String(mode));
+        w.writeEndElement();
+        w.writeEndElement();
+
+        w.writeEndElement(); // Language
+    }
+    w.writeEndElement(); // ExtendedPrinterSettings
+
+    w.writeEndElement(); // Settings
+    w.writeEndDocument();
+    return xml;
+}
+
+bool recordReceivedDocument(const QString &document)
+{
+    const QString path = qEnvironmentVariable("VALMORIA_DESIGNER_RECEIVED");
+    if (path.isEmpty())
+        return true;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document.toUtf8()) < 0 || !file.commit()) {
+        fail(ValmoriaDriver::tr("Cannot record the received document in \"%1\": %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// The editor that stands in for the label designer. Returns false on cancel.
+bool runDesignerDialog(const QString &document, const QString &resolution, QString *edited)
+{
+    QDialog dialog;
+    dialog.setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(ValmoriaDriver::tr("Label designer (%1 dpi)").arg(resolution));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(ValmoriaDriver::tr("Label document:"), &dialog));
+    auto *editor = new QPlainTextEdit(&dialog);
+    editor->setObjectName(QStringLiteral("documentEdit"));
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    editor->setPlainText(document);
+    editor->document()->setModified(false);
+    layout->addWidget(editor);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(900, 650);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (!editor->document()->isModified()) {
+        *edited = document; // untouched: give back exactly what came in
+    } else {
+        // The raw text keeps characters such as no-break spaces as they are.
+        *edited = editor->document()->toRawText();
+        edited->replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t Init(const char16_t *locale, int32_t localeLength)
+{
+    if (failureRequested("Init"))
+        return 0;
+    QString name;
+    if (!readText(locale, localeLength, &name))
+        return fail(invalidArgument("locale"));
+    state().locale = name;
+    state().settings.clear();
+    return 1;
+}
+
+int32_t Done(void)
+{
+    if (failureRequested("Done"))
+        return 0;
+    state().settings.clear();
+    state().locale.clear();
+    return 1;
+}
+
+int32_t Get_Version(char16_t *buffer, int32_t *length)
+{
+    clearLength(length);
+    if (failureRequested("Get_Version"))
+        return 0;
+    return writeText(QLatin1String(versionText), buffer, length, VALMORIA_VERSION_CAPACITY);
+}
+
+int32_t Get_Last_Error(char16_t *buffer, int32_t *length)
+{
+    clearLength(length);
+    const QString message = state().lastError;
+    if (failureRequested("Get_Last_Error")) {
+        state().lastError = message; // keep the message a later call may still ask for
+        return 0;
+    }
+    if (!buffer || !length)
+        return 0;
+    QString text = message.left(VALMORIA_ERROR_CAPACITY);
+    if (text.size() < message.size() && text.at(text.size() - 1).isHighSurrogate())
+        text.chop(1);
+    return writeText(text, buffer, length, VALMORIA_ERROR_CAPACITY);
+}
+
+int32_t GetParametrs(char16_t *buffer, int32_t *length)
+{
+    clearLength(length);
+    if (failureRequested("GetParametrs"))
+        return 0;
+    return writeText(settingsXml(), buffer, length, VALMORIA_SETTINGS_CAPACITY);
+}
+
+int32_t SetIntParameter(const char16_t *name, int32_t nameLength, int32_t value)
+{
+    if (failureRequested("SetIntParameter"))
+        return 0;
+    QString key;
+    if (!readText(name, nameLength, &key))
+        return fail(invalidArgument("name"));
+    if (!storeSetting(key, QString::number(value)))
+        return fail(ValmoriaDriver::tr("A setting needs a name."));
+    return 1;
+}
+
+int32_t SetStringParameter(const char16_t *name, int32_t nameLength, const char16_t *value,
+                           int32_t valueLength)
+{
+    if (failureRequested("SetStringParameter"))
+        return 0;
+    QString key;
+    QString text;
+    if (!readText(name, nameLength, &key))
+        return fail(invalidArgument("name"));
+    if (!readText(value, valueLength, &text))
+        return fail(invalidArgument("value"));
+    if (!storeSetting(key, text))
+        return fail(ValmoriaDriver::tr("A setting needs a name."));
+    return 1;
+}
+
+int32_t Open(char16_t *identifier, int32_t *length)
+{
+    clearLength(length);
+    if (failureRequested("Open"))
+        return 0;
+    QString printer;
+    if (!chosenPrinter(&printer))
+        return 0;
+    const QString id = qEnvironmentVariableIsSet("VALMORIA_OPEN_IDENTIFIER")
+        ? qEnvironmentVariable("VALMORIA_OPEN_IDENTIFIER")
+        : identifierPrefix + printer;
+    return writeText(id, identifier, length, VALMORIA_IDENTIFIER_CAPACITY);
+}
+
+int32_t InitializePrinter(const char16_t *identifier, int32_t length)
+{
+    if (failureRequested("InitializePrinter"))
+        return 0;
+    QString printer;
+    return printerOfIdentifier(identifier, length, &printer) ? 1 : 0;
+}
+
+int32_t PrintLabels(const char16_t *identifier, int32_t identifierLength, const char16_t *document,
+                    int32_t documentLength)
+{
+    if (failureRequested("PrintLabels"))
+        return 0;
+    QString printer;
+    if (!printerOfIdentifier(identifier, identifierLength, &printer))
+        return 0;
+    QString text;
+    if (!readText(document, documentLength, &text))
+        return fail(invalidArgument("document"));
+
+    // Refuse what a printer could not render rather than spool garbage.
+    QXmlStreamReader reader(text);
+    QString root;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && root.isEmpty())
+            root = reader.name().toString();
+    }
+    if (reader.hasError()) {
+        return fail(ValmoriaDriver::tr("The print document is not valid XML: %1 (line %2, column %3).")
+                        .arg(reader.errorString())
+                        .arg(reader.lineNumber())
+                        .arg(reader.columnNumber()));
+    }
+    if (root != QLatin1String("Data"))
+        return fail(ValmoriaDriver::tr("The print document has no Data root element."));
+
+    const QString path = spoolDirectory(printer);
+    QDir dir(path);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return fail(ValmoriaDriver::tr("Cannot create the print queue directory \"%1\".").arg(path));
+    int last = 0;
+    for (const QString &name : spooledJobs(dir))
+        last = qMax(last, name.mid(4, name.size() - 8).toInt());
+    const QString fileName =
+        dir.filePath(QStringLiteral("job-%1.xml").arg(last + 1, 6, 10, QLatin1Char('0')));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        return fail(ValmoriaDriver::tr("Cannot write the print job \"%1\": %2").arg(fileName, file.errorString()));
+    return 1;
+}
+
+int32_t DeviceTest(char16_t *text, int32_t *textLength, char16_t *remark, int32_t *remarkLength)
+{
+    clearLength(textLength);
+    clearLength(remarkLength);
+    if (failureRequested("DeviceTest"))
+        return 0;
+    if (!text || !textLength || !remark || !remarkLength)
+        return fail(ValmoriaDriver::tr("No output buffer given."));
+    QString printer;
+    if (!chosenPrinter(&printer))
+        return 0;
+
+    const QStringList suitable = languagesOfPrinter(printer);
+    const QString chosen = settingValue(QStringLiteral("Printerlanguage"));
+    QString language = chosen;
+    QStringList warnings;
+    if (chosen.isEmpty() || chosen == QLatin1String("AUTO")) {
+        language = suitable.isEmpty() ? ValmoriaDriver::tr("none") : suitable.last();
+        if (!chosen.isEmpty())
+            language = QStringLiteral("AUTO, %1").arg(language);
+    } else if (!suitable.contains(chosen, Qt::CaseInsensitive)) {
+        warnings.append(ValmoriaDriver::tr("The printer language \"%1\" does not suit printer \"%2\".")
+                            .arg(chosen, printer));
+    }
+    const int waiting = spooledJobs(QDir(spoolDirectory(printer))).size();
+    if (waiting > 0)
+        warnings.append(ValmoriaDriver::tr("%n job(s) waiting in the print queue.", nullptr, waiting));
+
+    QString report = ValmoriaDriver::tr("Printer \"%1\" is ready (printer language %2).").arg(printer, language);
+    report += QLatin1Char('\n') + ValmoriaDriver::tr("Settings in force:");
+    for (const Setting &s : state().settings)
+        report += QStringLiteral("\n%1 = %2").arg(s.name, s.value);
+    const QString remarks = warnings.join(QLatin1Char('\n'));
+
+    if (report.size() > VALMORIA_DEVICETEST_CAPACITY || remarks.size() > VALMORIA_DEVICETEST_CAPACITY) {
+        return fail(ValmoriaDriver::tr("The device test report is too long: %1 UTF-16 units, at most %2 fit.")
+                        .arg(qMax(report.size(), remarks.size()))
+                        .arg(VALMORIA_DEVICETEST_CAPACITY));
+    }
+    writeText(report, text, textLength, VALMORIA_DEVICETEST_CAPACITY);
+    writeText(remarks, remark, remarkLength, VALMORIA_DEVICETEST_CAPACITY);
+    return 1;
+}
+
+int32_t ClearPrintQueue(const char16_t *identifier, int32_t length)
+{
+    if (failureRequested("ClearPrintQueue"))
+        return 0;
+    QString printer;
+    if (!printerOfIdentifier(identifier, length, &printer))
+        return 0;
+    QDir dir(spoolDirectory(printer));
+    for (const QString &name : spooledJobs(dir)) {
+        if (!dir.remove(name))
+            return fail(ValmoriaDriver::tr("Cannot remove the print job \"%1\".").arg(dir.filePath(name)));
+    }
+    return 1;
+}
+
+int32_t OpenDesigner(const char16_t *document, int32_t documentLength, const char16_t *resolution,
+                     int32_t resolutionLength, char16_t *result, int32_t *resultLength)
+{
+    clearLength(resultLength);
+    if (failureRequested("OpenDesigner"))
+        return 0;
+    QString input;
+    QString dpi;
+    if (!readText(document, documentLength, &input))
+        return fail(invalidArgument("document"));
+    if (!readText(resolution, resolutionLength, &dpi))
+        return fail(invalidArgument("resolution"));
+    if (!result || !resultLength)
+        return fail(ValmoriaDriver::tr("No output buffer given."));
+    if (!recordReceivedDocument(input))
+        return 0;
+
+    QString output;
+    const QString mode = qEnvironmentVariable("VALMORIA_DESIGNER_MODE");
+    if (mode == QLatin1String("accept")) {
+        output = input;
+    } else if (mode == QLatin1String("accept-file")) {
+        QFile file(qEnvironmentVariable("VALMORIA_DESIGNER_FILE"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return fail(ValmoriaDriver::tr("Cannot read the designer file \"%1\": %2")
+                            .arg(file.fileName(), file.errorString()));
+        }
+        output = QString::fromUtf8(file.readAll());
+    } else if (mode == QLatin1String("cancel")) {
+        return fail(ValmoriaDriver::tr("The label designer was cancelled."));
+    } else if (!mode.isEmpty()) {
+        return fail(ValmoriaDriver::tr("Unknown designer mode \"%1\".").arg(mode));
+    } else {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return fail(ValmoriaDriver::tr("The label designer needs a running Qt Widgets application."));
+        if (!runDesignerDialog(input, dpi, &output))
+            return fail(ValmoriaDriver::tr("The label designer was cancelled."));
+    }
+    return writeText(output, result, resultLength, VALMORIA_DOCUMENT_CAPACITY,
+                     ValmoriaDriver::tr("The label document is too long: %1 UTF-16 units, the designer returns at most %2."));
+}
+
+} // extern "C"

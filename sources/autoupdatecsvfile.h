@@ -1,0 +1,83 @@
+#pragma once
+
+#include "sources/sourcesettings.h"
+#include "store/records.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+class QThread;
+
+// Follows a CSV file on a thread of its own and reports each line that is new
+// in it (not yet recorded in the watcher database) by newValue.
+class AutoUpdateCSVFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Creates the watcher database anew in the application data directory.
+    AutoUpdateCSVFile();
+    ~AutoUpdateCSVFile() override;
+
+    // GUI thread, while the watcher thread is stopped. False when the watcher
+    // database is not ready or the settings cannot be parsed.
+    bool setParameters(const QString &path, const QList<Field> &fields,
+                       const QList<FieldBound> &columnBounds, const QString &settings);
+
+    // Thread-safe: the polling loop returns within one pass.
+    void requestStop() { stopRequested.store(true); }
+    // Called right before the thread is started, so an early stop is never lost.
+    void clearStop() { stopRequested.store(false); }
+    bool isDatabaseReady() const { return databaseReady; }
+
+    // How long an unterminated last line must stay unchanged before it counts
+    // as complete (a writer may still be adding to it).
+    void setSettleTime(int ms) { settleTimeMs.store(ms); }
+    static const int defaultSettleTimeMs = 1000;
+
+    std::atomic<bool> stopRequested{false};
+    QSqlDatabase database;
+
+signals:
+    void newValue(QStringList data);
+
+public slots:
+    void process();
+
+private:
+    struct Stamp
+    {
+        bool exists = false;
+        qint64 modified = 0;
+        qint64 size = -1;
+        bool operator!=(const Stamp &o) const
+        {
+            return exists != o.exists || modified != o.modified || size != o.size;
+        }
+    };
+    Stamp stampOf(const QString &filePath) const;
+    QString readText() const;
+    // Reports the new complete lines; the unterminated last part only when
+    // includeTail. Returns whether a non-empty unterminated part was held back.
+    bool scan(bool includeTail);
+
+    bool fixedWidth = false;
+    bool firstLine = false;
+    QString separator;
+    QString coder;
+    QList<Field> fields;
+    QList<FieldBound> columnBounds;
+    QString path;
+    bool databaseReady = false;
+    std::atomic<int> settleTimeMs{defaultSettleTimeMs};
+    CsvLineCutter cutter;
+    QVector<int> cellOfBinding;
+};
+
+// The stop used at every reload and at shutdown: stop flag, quit, a wait of at
+// most 5000 ms, and terminate only as the last resort.
+void stopWatcherThread(AutoUpdateCSVFile *watcher, QThread *thread);

@@ -1,0 +1,161 @@
+#include "sources/excelreader.h"
+
+#include "sources/excelworkbook.h"
+#include "sources/readerprotocol.h"
+#include "sources/sourcesettings.h"
+#include "store/configuration.h"
+#include "store/rowmodel.h"
+
+#include <QDomElement>
+#include <QLocale>
+#include <QStandardItemModel>
+#include <cmath>
+
+namespace {
+
+// Sheet columns of the bindings (0-based; 0 when the id is not a number).
+QVector<int> boundColumns(const QList<FieldBound> &bounds)
+{
+    QVector<int> columns;
+    columns.reserve(bounds.size());
+    for (const FieldBound &bound : bounds)
+        columns << bound.sourceFieldId.toInt(nullptr, 10);
+    return columns;
+}
+
+void appendRow(QStandardItemModel *model, const QStringList &texts, int count, bool readOnly)
+{
+    QList<QStandardItem *> items;
+    items.reserve(texts.size() + 2);
+    items << makeCheckItem(false);
+    for (const QString &text : texts)
+        items << makeFieldItem(text, readOnly);
+    // A copy count below one would print nothing or ask the printer for a negative count.
+    items << makeCountItem(count < 1 ? 1 : count);
+    model->appendRow(items);
+}
+
+// The text libxls would give for a cell: numbers (dates too) as plain numbers.
+QString xlsCellText(const ExcelWorkbook &book, int row, int column)
+{
+    if (book.isDateCell(row, column))
+        return QString::number(book.cellValue(row, column).toDouble(), 'g', 15);
+    return book.cellText(row, column);
+}
+
+} // namespace
+
+ExcelReader::ExcelReader(const DataSource &source, const QList<FieldBound> &columnBounds)
+    : source(source), columnBounds(columnBounds)
+{
+}
+
+bool ExcelReader::loadSettings(QString &error)
+{
+    QDomElement root;
+    if (!loadReaderSettings(source.path, source.settings, root, error))
+        return false;
+    sheet = root.attribute(sheetAttribute);
+    firstLine = settingsFlag(root, firstLineAttribute);
+    useQuantity = settingsFlag(root, useQuantityAttribute);
+    quantityColumn = settingsInt(root, quantityColumnAttribute);
+    disableEditing = configValue(disableTableEditingKey, false).toBool();
+    return true;
+}
+
+void ExcelReader::process()
+{
+    done = false;
+    const QString last = source.path.right(1).toLower();
+    if (last == QLatin1String("x"))
+        readXlsx();
+    else if (last == QLatin1String("s"))
+        readXls();
+    else
+        model = new QStandardItemModel;
+    prepareModelForHandOver(model);
+    emit returnValues();
+    waitForHandOver(done);
+    emit finished();
+}
+
+void ExcelReader::readXlsx()
+{
+    model = new QStandardItemModel;
+    ExcelWorkbook book;
+    QString error;
+    if (!book.open(source.path, ExcelWorkbook::Xlsx, error))
+        return;
+    // Without a sheet of exactly that name the workbook's current sheet is read.
+    const int named = book.sheetIndex(sheet, Qt::CaseSensitive);
+    if (!book.selectSheet(named >= 0 ? named : book.currentSheet(), &error))
+        return;
+
+    const QVector<int> columns = boundColumns(columnBounds);
+    const int lastRow = book.rowCount();
+    QStringList verticalLabels;
+    int r = 0;
+    for (int row = firstLine ? 2 : 1; row <= lastRow; ++row) {
+        QStringList texts;
+        texts.reserve(columns.size());
+        bool hasData = false;
+        for (int column : columns) {
+            const QVariant value = book.cellValue(row, column + 1);
+            if (value.isNull()) {
+                texts << QString();
+                continue;
+            }
+            hasData = true;
+            if (book.isDateCell(row, column + 1))
+                texts << book.dateTimeValue(row, column + 1).toString(Qt::TextDate);
+            else
+                texts << book.cellText(row, column + 1).replace(QStringLiteral("_x001D_"), QString(QChar(0x1D)));
+        }
+        // The table ends at the first row without data in any bound column.
+        if (!hasData)
+            break;
+        int count = 1;
+        if (useQuantity) {
+            const QVariant quantity = book.cellValue(row, quantityColumn + 1);
+            if (!quantity.isNull())
+                count = quantity.toInt();
+        }
+        appendRow(model, texts, count, disableEditing);
+        ++r;
+        verticalLabels << QString::number(r);
+    }
+    model->setVerticalHeaderLabels(verticalLabels);
+}
+
+void ExcelReader::readXls()
+{
+    model = new QStandardItemModel;
+    const QByteArray charset = QLocale().name().compare(QLatin1String("ru_RU"), Qt::CaseInsensitive) == 0
+        ? QByteArrayLiteral("windows-1251")
+        : QByteArrayLiteral("UTF-8");
+    ExcelWorkbook book;
+    QString error;
+    if (!book.open(source.path, ExcelWorkbook::Xls, error, charset))
+        return;
+    const int index = book.sheetIndex(sheet, Qt::CaseInsensitive);
+    if (index < 0 || !book.selectSheet(index, &error))
+        return;
+    // The sheet must be exactly as wide as the source's fields (plus the quantity column).
+    if (book.columnCount() - (useQuantity ? 1 : 0) != source.fields.size())
+        return;
+
+    const QVector<int> columns = boundColumns(columnBounds);
+    const int lastRow = book.rowCount();
+    for (int row = firstLine ? 2 : 1; row <= lastRow; ++row) {
+        QStringList texts;
+        texts.reserve(columns.size());
+        for (int column : columns)
+            texts << xlsCellText(book, row, column + 1);
+        int count = 1;
+        if (useQuantity) {
+            const double quantity = xlsCellText(book, row, quantityColumn + 1).toDouble();
+            count = std::isfinite(quantity) && std::fabs(quantity) < 2e9 ? int(std::trunc(quantity)) : 1;
+        }
+        appendRow(model, texts, count, disableEditing);
+    }
+}

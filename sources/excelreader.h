@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <atomic>
+
+class QStandardItemModel;
+
+// Loads the rows of an Excel source (.xlsx or .xls) into a new model on a
+// thread of its own, with the same hand-over as CsvReader. A binding's source
+// field id is the sheet column (0-based).
+class ExcelReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    ExcelReader(const DataSource &source, const QList<FieldBound> &columnBounds);
+
+    bool loadSettings(QString &error);
+
+    QStandardItemModel *model = nullptr;
+    std::atomic<bool> done{false};
+
+signals:
+    void returnValues();
+    void finished();
+
+public slots:
+    void process();
+
+public:
+    void readXlsx();
+    void readXls();
+
+private:
+    DataSource source;
+    bool firstLine = false;
+    QString sheet;
+    QList<FieldBound> columnBounds;
+    bool useQuantity = false;
+    int quantityColumn = 0;
+    bool disableEditing = false;
+};

@@ -1,0 +1,302 @@
+#include "sources/excelworkbook.h"
+
+#include "sources/xlsworkbook.h"
+#include "sources/xlsxdocument.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 MsecsPerDay = 86400000;
+
+QDate epoch(bool date1904)
+{
+    return date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 31);
+}
+
+bool splitSerial(double serial, bool date1904, QDate &date, QTime &time)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 3.0e6)
+        return false;
+    const qint64 ms = qRound64(serial * MsecsPerDay);
+    qint64 days = ms / MsecsPerDay;
+    // Excel counts a 29 February 1900, so every later 1900-system serial is a day ahead.
+    if (!date1904 && days > 60)
+        --days;
+    date = epoch(date1904).addDays(days);
+    time = QTime::fromMSecsSinceStartOfDay(int(ms % MsecsPerDay));
+    return date.isValid() && date.year() <= 9999;
+}
+
+QDateTime localDateTime(const QDate &date, const QTime &time)
+{
+    QDateTime local(date, time);
+    return local.isValid() ? local : QDateTime(date, time, Qt::UTC);
+}
+
+QString dateText(const QDate &date, const QTime &time, bool timeOnly)
+{
+    if (timeOnly)
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    if (time.msecsSinceStartOfDay() == 0)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+// FreeXL's date texts to a date and time; a time of day falls on day 0.
+bool parseXlsDate(XlsWorkbook::Kind kind, const QString &text, bool date1904, QDate &date, QTime &time)
+{
+    switch (kind) {
+    case XlsWorkbook::Date:
+        date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        time = QTime(0, 0);
+        break;
+    case XlsWorkbook::DateTime: {
+        const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        date = dt.date();
+        time = dt.time();
+        break;
+    }
+    case XlsWorkbook::Time:
+        date = epoch(date1904);
+        time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+        break;
+    default:
+        return false;
+    }
+    return date.isValid() && time.isValid();
+}
+
+} // namespace
+
+ExcelWorkbook::ExcelWorkbook() = default;
+ExcelWorkbook::~ExcelWorkbook() = default;
+
+ExcelWorkbook::Format ExcelWorkbook::formatOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("xlsx"))
+        return Xlsx;
+    if (suffix == QLatin1String("xls"))
+        return Xls;
+    return UnknownFormat;
+}
+
+bool ExcelWorkbook::open(const QString &path, QString &error, const QByteArray &xlsCharset)
+{
+    return open(path, formatOf(path), error, xlsCharset);
+}
+
+bool ExcelWorkbook::open(const QString &path, Format format, QString &error, const QByteArray &xlsCharset)
+{
+    close();
+    bool ok = false;
+    if (format == Xlsx) {
+        xlsx = std::make_unique<XlsxDocument>();
+        ok = xlsx->open(path, error);
+        current = ok && !xlsx->sheetNames().isEmpty() ? xlsx->activeSheet() : -1;
+    } else if (format == Xls) {
+        xls = std::make_unique<XlsWorkbook>();
+        ok = xls->open(path, xlsCharset, error);
+        current = ok && !xls->sheetNames().isEmpty() ? 0 : -1;
+    } else {
+        error = tr("The file \"%1\" is not an Excel workbook (.xlsx or .xls).").arg(QFileInfo(path).fileName());
+    }
+    if (!ok) {
+        close();
+        return false;
+    }
+    openFormat = format;
+    return true;
+}
+
+void ExcelWorkbook::close()
+{
+    xlsx.reset();
+    xls.reset();
+    openFormat = UnknownFormat;
+    current = -1;
+}
+
+bool ExcelWorkbook::isOpen() const
+{
+    return openFormat != UnknownFormat;
+}
+
+QStringList ExcelWorkbook::sheetNames() const
+{
+    if (xlsx)
+        return xlsx->sheetNames();
+    if (xls)
+        return xls->sheetNames();
+    return {};
+}
+
+int ExcelWorkbook::sheetIndex(const QString &name, Qt::CaseSensitivity cs) const
+{
+    const QStringList names = sheetNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(name, cs) == 0)
+            return i;
+    return -1;
+}
+
+bool ExcelWorkbook::selectSheet(int index, QString *error)
+{
+    QString message;
+    if (!isOpen()) {
+        message = tr("No workbook is open.");
+    } else if (index < 0 || index >= sheetNames().size()) {
+        message = tr("The workbook has no sheet number %1.").arg(index + 1);
+    } else {
+        current = index;
+        if (xlsx ? xlsx->loadSheet(index, message) : xls->loadSheet(index, message))
+            return true;
+    }
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool ExcelWorkbook::selectSheet(const QString &name, QString *error)
+{
+    const int index = sheetIndex(name);
+    if (index < 0) {
+        if (error)
+            *error = isOpen() ? tr("The workbook has no sheet \"%1\".").arg(name) : tr("No workbook is open.");
+        return false;
+    }
+    return selectSheet(index, error);
+}
+
+int ExcelWorkbook::rowCount() const
+{
+    return xlsx ? xlsx->lastRow() : xls ? xls->lastRow() : 0;
+}
+
+int ExcelWorkbook::columnCount() const
+{
+    return xlsx ? xlsx->lastColumn() : xls ? xls->lastColumn() : 0;
+}
+
+QVariant ExcelWorkbook::cellValue(int row, int column) const
+{
+    if (xlsx) {
+        const XlsxDocument::Cell *c = xlsx->cell(row, column);
+        if (!c)
+            return {};
+        switch (c->type) {
+        case XlsxDocument::Number:
+            return c->number;
+        case XlsxDocument::Boolean:
+            return c->number != 0;
+        default:
+            return xlsx->cellString(*c);
+        }
+    }
+    if (xls) {
+        double number = 0;
+        QString text;
+        const auto kind = xls->cell(row, column, &number, &text);
+        QDate date;
+        QTime time;
+        switch (kind) {
+        case XlsWorkbook::Empty:
+            return {};
+        case XlsWorkbook::Number:
+            return number;
+        case XlsWorkbook::Text:
+            return text;
+        default:
+            if (parseXlsDate(kind, text, xls->date1904(), date, time))
+                return serialFromDateTime(QDateTime(date, time, Qt::UTC), xls->date1904());
+            return text;
+        }
+    }
+    return {};
+}
+
+QString ExcelWorkbook::cellText(int row, int column) const
+{
+    if (xlsx) {
+        const XlsxDocument::Cell *c = xlsx->cell(row, column);
+        if (!c)
+            return {};
+        switch (c->type) {
+        case XlsxDocument::Number: {
+            QDate date;
+            QTime time;
+            if (c->date && splitSerial(c->number, xlsx->date1904(), date, time))
+                return dateText(date, time, c->number < 1 && time.msecsSinceStartOfDay() > 0);
+            return numberText(c->number);
+        }
+        case XlsxDocument::Boolean:
+            return c->number != 0 ? QStringLiteral("true") : QStringLiteral("false");
+        default:
+            return xlsx->cellString(*c);
+        }
+    }
+    if (xls) {
+        double number = 0;
+        QString text;
+        if (xls->cell(row, column, &number, &text) == XlsWorkbook::Number)
+            return numberText(number);
+        return text;
+    }
+    return {};
+}
+
+bool ExcelWorkbook::isDateCell(int row, int column) const
+{
+    if (xlsx) {
+        const XlsxDocument::Cell *c = xlsx->cell(row, column);
+        return c && c->type == XlsxDocument::Number && c->date;
+    }
+    if (xls) {
+        const auto kind = xls->cell(row, column, nullptr, nullptr);
+        return kind == XlsWorkbook::Date || kind == XlsWorkbook::DateTime || kind == XlsWorkbook::Time;
+    }
+    return false;
+}
+
+QDateTime ExcelWorkbook::dateTimeValue(int row, int column) const
+{
+    QDate date;
+    QTime time;
+    if (xlsx) {
+        const XlsxDocument::Cell *c = xlsx->cell(row, column);
+        if (c && c->type == XlsxDocument::Number && c->date && splitSerial(c->number, xlsx->date1904(), date, time))
+            return localDateTime(date, time);
+    } else if (xls) {
+        QString text;
+        const auto kind = xls->cell(row, column, nullptr, &text);
+        if (parseXlsDate(kind, text, xls->date1904(), date, time))
+            return localDateTime(date, time);
+    }
+    return {};
+}
+
+QDateTime ExcelWorkbook::dateTimeFromSerial(double serial, bool date1904)
+{
+    QDate date;
+    QTime time;
+    if (!splitSerial(serial, date1904, date, time))
+        return {};
+    return localDateTime(date, time);
+}
+
+double ExcelWorkbook::serialFromDateTime(const QDateTime &dateTime, bool date1904)
+{
+    if (!dateTime.isValid())
+        return 0;
+    qint64 days = epoch(date1904).daysTo(dateTime.date());
+    if (!date1904 && days >= 60)
+        ++days;
+    return double(days) + double(dateTime.time().msecsSinceStartOfDay()) / MsecsPerDay;
+}

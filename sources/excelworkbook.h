@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class XlsxDocument;
+class XlsWorkbook;
+
+// One open Excel workbook: .xlsx (Office Open XML) or .xls (Excel 97-2003).
+//
+// Rows and columns count from 1 in both formats, as in "A1". Typical use:
+//
+//     ExcelWorkbook book;
+//     if (!book.open(path, error)) ...
+//     int sheet = book.sheetIndex(name);            // -1 when absent
+//     if (sheet < 0) sheet = book.currentSheet();   // the workbook's active sheet
+//     if (!book.selectSheet(sheet, &error)) ...
+//     for (int row = 1; row <= book.rowCount(); ++row) ... book.cellValue(row, 1)
+//
+// Cell values: texts come back as QString, numbers as double, booleans as bool
+// (.xlsx; .xls booleans are the numbers 0 and 1), error cells as their text
+// ("#N/A"). A date cell (a number shown with a date or time format) has its
+// serial number as value; isDateCell() and dateTimeValue() tell the date.
+// An empty or missing cell gives a null QVariant and an empty text.
+//
+// All error texts are translated and meant for the operator. An object is used
+// by one thread at a time; separate objects may be used on separate threads.
+class ExcelWorkbook
+{
+    Q_DECLARE_TR_FUNCTIONS(ExcelWorkbook)
+
+public:
+    enum Format { UnknownFormat, Xlsx, Xls };
+
+    ExcelWorkbook();
+    ~ExcelWorkbook();
+    ExcelWorkbook(const ExcelWorkbook &) = delete;
+    ExcelWorkbook &operator=(const ExcelWorkbook &) = delete;
+
+    // Xlsx for a ".xlsx" suffix, Xls for ".xls", compared without regard to case.
+    static Format formatOf(const QString &path);
+
+    // Opens the workbook (closing the one open before), in the format its
+    // suffix names, or in `format`. xlsCharset: the character set of .xls
+    // texts whose character set the file does not declare (see XlsWorkbook);
+    // other texts are decoded by what the file declares. On failure: false,
+    // `error` set and nothing open.
+    bool open(const QString &path, QString &error, const QByteArray &xlsCharset = "UTF-8");
+    bool open(const QString &path, Format format, QString &error, const QByteArray &xlsCharset = "UTF-8");
+    void close();
+    bool isOpen() const;
+    Format format() const { return openFormat; }
+
+    // Sheet names in workbook order (hidden sheets and chart sheets included;
+    // a chart sheet reads as an empty sheet).
+    QStringList sheetNames() const;
+    int sheetIndex(const QString &name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    // The selected sheet; right after open() the sheet that was active when
+    // the workbook was saved (.xlsx) or the first (.xls), not yet read.
+    int currentSheet() const { return current; }
+
+    // Selects and reads a sheet. False when there is no such sheet (the
+    // selection stays as it was) or when it cannot be read (no sheet is read
+    // then; cell accessors give empty cells).
+    bool selectSheet(int index, QString *error = nullptr);
+    bool selectSheet(const QString &name, QString *error = nullptr);
+
+    // The last row and the last column that hold a cell in the sheet read
+    // (0 when none). For .xls these are the sheet's recorded dimensions:
+    // libxls's "lastrow" is rowCount() - 1 and its "lastcol" is columnCount().
+    int rowCount() const;
+    int columnCount() const;
+
+    QVariant cellValue(int row, int column) const;
+    // The cell as text: texts as they are; numbers with up to 15 significant
+    // digits ("2.9", "3", "1500"); booleans "true"/"false"; dates as
+    // "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or, for a time of day, "HH:mm:ss".
+    QString cellText(int row, int column) const;
+    bool isDateCell(int row, int column) const;
+    // Local date-time of a date cell (a time of day falls on the day of serial
+    // 0); invalid for other cells. A wall-clock time that does not exist in
+    // the local time zone (a daylight-saving gap) comes back in UTC.
+    QDateTime dateTimeValue(int row, int column) const;
+
+    // Excel's day count to a date-time: 1900 system counting the 29 February
+    // 1900 that never was (serial 60 gives 1 March 1900, as 61 does), or the
+    // 1904 system; milliseconds rounded. Invalid outside 0 .. 31 December 9999.
+    static QDateTime dateTimeFromSerial(double serial, bool date1904 = false);
+    static double serialFromDateTime(const QDateTime &dateTime, bool date1904 = false);
+
+private:
+    std::unique_ptr<XlsxDocument> xlsx;
+    std::unique_ptr<XlsWorkbook> xls;
+    Format openFormat = UnknownFormat;
+    int current = -1;
+};

@@ -1,0 +1,676 @@
+#include "sources/xlsxdocument.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <algorithm>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace {
+
+// Excel's own limits; a reference beyond them is damage, not data.
+constexpr quint32 MaxRows = 1048576;
+constexpr quint32 MaxColumns = 16384;
+// Sixteen bytes a cell: a bound on memory before a hostile file exhausts it.
+constexpr size_t MaxCells = 50000000;
+
+inline quint64 cellKey(quint32 row, quint32 column)
+{
+    return (quint64(row) << 16) | column;
+}
+
+// Also stops on a premature end: a device that fails to inflate never
+// reaches its end, and the reader would wait for more data for ever.
+inline bool more(const QXmlStreamReader &xml)
+{
+    return !xml.atEnd() && !xml.hasError();
+}
+
+inline bool is(const QStringRef &name, const char *expected)
+{
+    return name == QLatin1String(expected);
+}
+
+// "AB12" -> row 12, column 28. False for anything that is not a plain
+// reference inside the sheet's limits.
+bool parseCellReference(const QStringRef &ref, quint32 &row, quint32 &column)
+{
+    const int n = ref.size();
+    int i = 0;
+    quint32 col = 0;
+    while (i < n && i < 4) {
+        const ushort ch = ref.at(i).unicode();
+        if (ch >= 'A' && ch <= 'Z')
+            col = col * 26 + (ch - 'A' + 1);
+        else if (ch >= 'a' && ch <= 'z')
+            col = col * 26 + (ch - 'a' + 1);
+        else
+            break;
+        ++i;
+    }
+    if (i == 0 || i > 3 || col > MaxColumns)
+        return false;
+    const int digitsStart = i;
+    quint32 r = 0;
+    while (i < n) {
+        const ushort ch = ref.at(i).unicode();
+        if (ch < '0' || ch > '9' || i - digitsStart >= 7)
+            return false;
+        r = r * 10 + (ch - '0');
+        ++i;
+    }
+    if (i == digitsStart || r == 0 || r > MaxRows)
+        return false;
+    row = r;
+    column = col;
+    return true;
+}
+
+// Concatenates the <t> texts of a string item (<si> or <is>), leaving out
+// phonetic hints; the reader stands on the item's start element.
+QString readStringItem(QXmlStreamReader &xml)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0 && more(xml)) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringRef name = xml.name();
+            if (is(name, "t"))
+                text += xml.readElementText();
+            else if (is(name, "rPh") || is(name, "rPr") || is(name, "phoneticPr"))
+                xml.skipCurrentElement();
+            else
+                ++depth;
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    return text;
+}
+
+QString partDirectory(const QString &part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+// The relationships part that belongs to a part: xl/workbook.xml ->
+// xl/_rels/workbook.xml.rels.
+QString relationshipsPart(const QString &part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QLatin1String("_rels/") + part.mid(slash + 1) + QLatin1String(".rels");
+}
+
+QString resolveTarget(const QString &sourcePart, const QString &target)
+{
+    QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : partDirectory(sourcePart) + target;
+    path = QDir::cleanPath(path);
+    while (path.startsWith(QLatin1String("../")))
+        path = path.mid(3);
+    return path;
+}
+
+bool parseBool(const QStringRef &value)
+{
+    return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// Days of an ISO 8601 text since the workbook's epoch, the way Excel counts
+// them (including its 29 February 1900).
+bool isoToSerial(const QString &text, bool date1904, double &serial)
+{
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0), Qt::UTC);
+    }
+    if (!dt.isValid())
+        return false;
+    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 31);
+    qint64 days = base.daysTo(dt.date());
+    if (!date1904 && days >= 60)
+        ++days;
+    if (days < 0)
+        return false;
+    serial = double(days) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return true;
+}
+
+} // namespace
+
+XlsxDocument::XlsxDocument() = default;
+XlsxDocument::~XlsxDocument() = default;
+
+QString XlsxDocument::decodeEscapes(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const int n = text.size();
+    for (int i = 0; i < n;) {
+        if (text.at(i) == QLatin1Char('_') && i + 6 < n && text.at(i + 1) == QLatin1Char('x')
+            && text.at(i + 6) == QLatin1Char('_')) {
+            bool ok = false;
+            const ushort code = text.midRef(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 7;
+                continue;
+            }
+        }
+        out += text.at(i++);
+    }
+    return out;
+}
+
+bool XlsxDocument::isDateFormatCode(const QString &code)
+{
+    const int n = code.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar ch = code.at(i);
+        if (ch == QLatin1Char('"')) {
+            const int close = code.indexOf(QLatin1Char('"'), i + 1);
+            if (close < 0)
+                return false;
+            i = close;
+        } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
+            ++i;  // the next character is shown as it is, or is padding
+        } else if (ch == QLatin1Char('[')) {
+            const int close = code.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0)
+                return false;
+            // [h], [mm], [ss]: elapsed time; anything else is colour, locale or condition.
+            const QString inner = code.mid(i + 1, close - i - 1).toLower();
+            if (!inner.isEmpty() && inner.count(inner.at(0)) == inner.size()
+                && QStringLiteral("hms").contains(inner.at(0)))
+                return true;
+            i = close;
+        } else {
+            switch (ch.toLower().unicode()) {
+            case 'd': case 'm': case 'y': case 'h': case 's':
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+bool XlsxDocument::readPart(const QString &part, bool optional, QString &error,
+                            const std::function<bool(QXmlStreamReader &, QString &)> &parse)
+{
+    if (!zip->setCurrentFile(part, QuaZip::csInsensitive)) {
+        if (optional)
+            return true;
+        error = tr("The workbook is incomplete: the part \"%1\" is missing.").arg(part);
+        return false;
+    }
+    QuaZipFile file(zip.get());
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
+        return false;
+    }
+    QXmlStreamReader xml(&file);
+    QString parseError;
+    const bool parsed = parse(xml, parseError);
+    int zipError = file.getZipError();
+    file.close();
+    if (zipError == UNZ_OK && !xml.hasError() && parsed)
+        zipError = file.getZipError();  // the checksum is compared on close
+    if (zipError != UNZ_OK) {
+        error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
+        return false;
+    }
+    if (!parsed) {
+        error = parseError;
+        return false;
+    }
+    if (xml.hasError()) {
+        if (xml.error() == QXmlStreamReader::CustomError)
+            error = xml.errorString();
+        else
+            error = tr("The workbook is damaged: the part \"%1\" is not valid XML (%2, line %3, column %4).")
+                        .arg(part, xml.errorString())
+                        .arg(xml.lineNumber())
+                        .arg(xml.columnNumber());
+        return false;
+    }
+    return true;
+}
+
+bool XlsxDocument::readRelationships(const QString &sourcePart, Relationships &rels, QString &error)
+{
+    return readPart(relationshipsPart(sourcePart), true, error, [&](QXmlStreamReader &xml, QString &) {
+        while (more(xml)) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || !is(xml.name(), "Relationship"))
+                continue;
+            const auto attrs = xml.attributes();
+            if (attrs.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+                continue;
+            const QString type = attrs.value(QLatin1String("Type")).toString();
+            rels.insert(attrs.value(QLatin1String("Id")).toString(),
+                        {type.mid(type.lastIndexOf(QLatin1Char('/')) + 1),
+                         resolveTarget(sourcePart, attrs.value(QLatin1String("Target")).toString())});
+        }
+        return true;
+    });
+}
+
+bool XlsxDocument::readWorkbook(const QString &part, QString &error)
+{
+    Relationships rels;
+    if (!readRelationships(part, rels, error))
+        return false;
+
+    QStringList ids;
+    bool viewSeen = false;
+    const bool ok = readPart(part, false, error, [&](QXmlStreamReader &xml, QString &) {
+        while (more(xml)) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QStringRef name = xml.name();
+            const auto attrs = xml.attributes();
+            if (is(name, "workbookPr")) {
+                is1904 = parseBool(attrs.value(QLatin1String("date1904")));
+            } else if (is(name, "workbookView") && !viewSeen) {
+                viewSeen = true;
+                active = attrs.value(QLatin1String("activeTab")).toInt();
+            } else if (is(name, "sheet")) {
+                QString id;
+                // r:id, whatever prefix the relationships namespace has
+                for (const auto &a : attrs)
+                    if (is(a.name(), "id") && a.namespaceUri().contains(QLatin1String("relationships")))
+                        id = a.value().toString();
+                names << attrs.value(QLatin1String("name")).toString();
+                ids << id;
+            }
+        }
+        return true;
+    });
+    if (!ok)
+        return false;
+
+    for (int i = 0; i < ids.size(); ++i) {
+        const auto rel = rels.value(ids.at(i));
+        if (rel.target.isEmpty()) {
+            error = tr("The workbook is damaged: the sheet \"%1\" has no part.").arg(names.at(i));
+            return false;
+        }
+        // Chart and dialog sheets hold no cells; they read as empty sheets.
+        sheetParts << (rel.type == QLatin1String("worksheet") ? rel.target : QString());
+    }
+    if (active < 0 || active >= names.size())
+        active = 0;
+
+    QString sharedPart = partDirectory(part) + QLatin1String("sharedStrings.xml");
+    QString stylesPart = partDirectory(part) + QLatin1String("styles.xml");
+    for (const auto &rel : qAsConst(rels)) {
+        if (rel.type == QLatin1String("sharedStrings"))
+            sharedPart = rel.target;
+        else if (rel.type == QLatin1String("styles"))
+            stylesPart = rel.target;
+    }
+    return readSharedStrings(sharedPart, error) && readStyles(stylesPart, error);
+}
+
+bool XlsxDocument::readSharedStrings(const QString &part, QString &error)
+{
+    return readPart(part, true, error, [&](QXmlStreamReader &xml, QString &) {
+        while (more(xml)) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (is(xml.name(), "si")) {
+                sharedStrings.append(decodeEscapes(readStringItem(xml)));
+            } else if (is(xml.name(), "sst")) {
+                const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt();
+                sharedStrings.reserve(qBound(0, count, 1 << 20));
+            }
+        }
+        return true;
+    });
+}
+
+bool XlsxDocument::readStyles(const QString &part, QString &error)
+{
+    QHash<int, QString> formats;
+    QVector<int> xfFormats;
+    const bool ok = readPart(part, true, error, [&](QXmlStreamReader &xml, QString &) {
+        bool inCellXfs = false;
+        while (more(xml)) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && is(xml.name(), "cellXfs"))
+                inCellXfs = false;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const QStringRef name = xml.name();
+            const auto attrs = xml.attributes();
+            if (is(name, "numFmt"))
+                formats.insert(attrs.value(QLatin1String("numFmtId")).toInt(),
+                               attrs.value(QLatin1String("formatCode")).toString());
+            else if (is(name, "cellXfs"))
+                inCellXfs = true;
+            else if (inCellXfs && is(name, "xf"))
+                xfFormats << attrs.value(QLatin1String("numFmtId")).toInt();
+        }
+        return true;
+    });
+    if (!ok)
+        return false;
+    dateStyles.resize(xfFormats.size());
+    for (int i = 0; i < xfFormats.size(); ++i) {
+        const int id = xfFormats.at(i);
+        const auto custom = formats.constFind(id);
+        if (custom != formats.constEnd())
+            dateStyles[i] = isDateFormatCode(*custom);
+        else
+            dateStyles[i] = (id >= 14 && id <= 22) || (id >= 45 && id <= 47);
+    }
+    return true;
+}
+
+bool XlsxDocument::open(const QString &path, QString &error)
+{
+    reset();
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        error = tr("The file \"%1\" does not exist.").arg(path);
+        return false;
+    }
+    fileName = info.fileName();
+    zip = std::make_unique<QuaZip>(path);
+    if (!zip->open(QuaZip::mdUnzip)) {
+        error = info.isReadable()
+                    ? tr("The file \"%1\" is not an Excel workbook (.xlsx) or it is damaged.").arg(fileName)
+                    : tr("The file \"%1\" cannot be read.").arg(fileName);
+        zip.reset();
+        return false;
+    }
+
+    // The package's own relationships name the workbook part; xl/workbook.xml
+    // is where every writer puts it.
+    Relationships rootRels;
+    if (!readRelationships(QString(), rootRels, error)) {
+        reset();
+        return false;
+    }
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    for (const auto &rel : qAsConst(rootRels))
+        if (rel.type == QLatin1String("officeDocument"))
+            workbookPart = rel.target;
+    if (!readWorkbook(workbookPart, error)) {
+        reset();
+        return false;
+    }
+    return true;
+}
+
+void XlsxDocument::clearSheet()
+{
+    loaded = -1;
+    std::vector<Cell>().swap(cells);
+    localStrings = {};
+    maxRow = 0;
+    maxColumn = 0;
+}
+
+void XlsxDocument::reset()
+{
+    clearSheet();
+    zip.reset();
+    fileName.clear();
+    names.clear();
+    sheetParts.clear();
+    active = 0;
+    is1904 = false;
+    sharedStrings = {};
+    dateStyles = {};
+}
+
+bool XlsxDocument::loadSheet(int index, QString &error)
+{
+    clearSheet();
+    if (!zip || index < 0 || index >= names.size()) {
+        error = tr("The workbook has no sheet number %1.").arg(index + 1);
+        return false;
+    }
+    const QString part = sheetParts.at(index);
+    if (!part.isEmpty()) {
+        const QString name = names.at(index);
+        const bool ok = readPart(part, false, error, [&](QXmlStreamReader &xml, QString &) {
+            return readSheet(xml, name);
+        });
+        if (!ok) {
+            clearSheet();
+            return false;
+        }
+    }
+    loaded = index;
+    return true;
+}
+
+bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
+{
+    const auto invalidReference = [&](const QString &ref) {
+        xml.raiseError(tr("The sheet \"%1\" is damaged: invalid cell reference \"%2\".").arg(sheetName, ref));
+    };
+    quint32 row = 0;
+    quint32 nextColumn = 1;
+    quint64 lastKey = 0;
+    bool sorted = true;
+    bool inSheetData = false;
+    const int sharedCount = sharedStrings.size();
+    QString value;
+
+    while (more(xml)) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (is(xml.name(), "sheetData"))
+                inSheetData = false;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef name = xml.name();
+        if (is(name, "sheetData")) {
+            inSheetData = true;
+            continue;
+        }
+        if (!inSheetData)
+            continue;
+
+        if (is(name, "row")) {
+            // A row without its number follows the one before.
+            const QStringRef r = xml.attributes().value(QLatin1String("r"));
+            if (r.isEmpty()) {
+                ++row;
+            } else {
+                bool ok = false;
+                row = r.toUInt(&ok);
+                if (!ok)
+                    row = 0;
+            }
+            if (row == 0 || row > MaxRows) {
+                xml.raiseError(tr("The sheet \"%1\" is damaged: invalid row number \"%2\".")
+                                   .arg(sheetName, r.isEmpty() ? QString::number(row) : r.toString()));
+                break;
+            }
+            nextColumn = 1;
+            continue;
+        }
+        if (!is(name, "c"))
+            continue;
+
+        // One cell. A cell without a reference follows the one before it.
+        const auto attrs = xml.attributes();
+        const QStringRef ref = attrs.value(QLatin1String("r"));
+        quint32 cellRow = row;
+        quint32 column = nextColumn;
+        if (!ref.isEmpty()) {
+            if (!parseCellReference(ref, cellRow, column)) {
+                invalidReference(ref.toString());
+                break;
+            }
+        } else if (row == 0 || column > MaxColumns) {
+            invalidReference(QString());
+            break;
+        }
+        nextColumn = column + 1;
+        const QStringRef type = attrs.value(QLatin1String("t"));
+        const int style = attrs.value(QLatin1String("s")).toInt();
+
+        value.resize(0);  // keeps its buffer: no allocation per cell
+        bool hasValue = false;
+        QString inlineText;
+        bool hasInline = false;
+        int depth = 1;
+        while (depth > 0 && more(xml)) {
+            const auto t = xml.readNext();
+            if (t == QXmlStreamReader::StartElement) {
+                const QStringRef child = xml.name();
+                if (is(child, "v")) {
+                    hasValue = true;
+                    while (more(xml)) {
+                        const auto vt = xml.readNext();
+                        if (vt == QXmlStreamReader::Characters)
+                            value.append(xml.text());
+                        else if (vt == QXmlStreamReader::EndElement)
+                            break;
+                        else if (vt == QXmlStreamReader::StartElement)
+                            xml.raiseError(tr("The sheet \"%1\" is damaged: unexpected element in a cell value.")
+                                               .arg(sheetName));
+                    }
+                } else if (is(child, "is")) {
+                    inlineText = readStringItem(xml);
+                    hasInline = true;
+                } else {
+                    xml.skipCurrentElement();  // formulas and extensions
+                }
+            } else if (t == QXmlStreamReader::EndElement) {
+                --depth;
+            }
+        }
+        if (xml.hasError())
+            break;
+
+        Cell c;
+        c.row = cellRow;
+        c.column = quint16(column);
+        c.type = Empty;
+        c.date = false;
+        c.number = 0;
+        const auto addLocal = [&](const QString &text) {
+            c.type = LocalString;
+            c.index = quint32(localStrings.size());
+            localStrings.append(text);
+        };
+        if (type == QLatin1String("inlineStr")) {
+            if (hasInline)
+                addLocal(decodeEscapes(inlineText));
+            else if (hasValue)
+                addLocal(decodeEscapes(value));
+        } else if (!hasValue) {
+            // styled but empty: nothing to keep
+        } else if (type == QLatin1String("s")) {
+            bool ok = false;
+            const uint index = value.toUInt(&ok);
+            if (!ok || index >= uint(sharedCount)) {
+                xml.raiseError(tr("The sheet \"%1\" is damaged: the cell %2 refers to a missing shared text.")
+                                   .arg(sheetName, ref.toString()));
+                break;
+            }
+            c.type = SharedString;
+            c.index = index;
+        } else if (type == QLatin1String("str")) {
+            addLocal(decodeEscapes(value));
+        } else if (type == QLatin1String("b")) {
+            c.type = Boolean;
+            c.number = parseBool(QStringRef(&value)) ? 1 : 0;
+        } else if (type == QLatin1String("e")) {
+            c.type = Error;
+            c.index = quint32(localStrings.size());
+            localStrings.append(value);
+        } else if (type == QLatin1String("d")) {
+            if (isoToSerial(value.trimmed(), is1904, c.number)) {
+                c.type = Number;
+                c.date = true;
+            } else {
+                addLocal(value);
+            }
+        } else {
+            bool ok = false;
+            c.number = value.toDouble(&ok);
+            if (ok) {
+                c.type = Number;
+                c.date = style >= 0 && style < dateStyles.size() && dateStyles.at(style);
+            } else {
+                addLocal(value);  // a number cell holding text: keep what it says
+            }
+        }
+        if (c.type == Empty)
+            continue;
+        if (cells.size() >= MaxCells) {
+            xml.raiseError(tr("The sheet \"%1\" is too large to be read.").arg(sheetName));
+            break;
+        }
+        const quint64 key = cellKey(c.row, c.column);
+        if (key <= lastKey)
+            sorted = false;
+        lastKey = key;
+        cells.push_back(c);
+        maxColumn = qMax(maxColumn, int(column));
+    }
+    if (xml.hasError())
+        return true;  // readPart reports it
+
+    if (!sorted) {
+        // Out of order or repeated: order them, the later of two equal cells wins.
+        std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
+            return cellKey(a.row, a.column) < cellKey(b.row, b.column);
+        });
+        size_t out = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (out > 0 && cellKey(cells[out - 1].row, cells[out - 1].column) == cellKey(cells[i].row, cells[i].column))
+                cells[out - 1] = cells[i];
+            else
+                cells[out++] = cells[i];
+        }
+        cells.resize(out);
+    }
+    cells.shrink_to_fit();
+    maxRow = cells.empty() ? 0 : int(cells.back().row);
+    return true;
+}
+
+const XlsxDocument::Cell *XlsxDocument::cell(int row, int column) const
+{
+    if (row < 1 || column < 1 || row > int(MaxRows) || column > int(MaxColumns))
+        return nullptr;
+    const quint64 key = cellKey(quint32(row), quint32(column));
+    const auto it = std::lower_bound(cells.begin(), cells.end(), key, [](const Cell &c, quint64 k) {
+        return cellKey(c.row, c.column) < k;
+    });
+    if (it == cells.end() || cellKey(it->row, it->column) != key)
+        return nullptr;
+    return &*it;
+}
+
+QString XlsxDocument::cellString(const Cell &c) const
+{
+    switch (c.type) {
+    case SharedString:
+        return sharedStrings.value(int(c.index));
+    case LocalString:
+    case Error:
+        return localStrings.value(int(c.index));
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QuaZip;
+class QXmlStreamReader;
+
+// Reader of an Office Open XML workbook (.xlsx). Only what a data source
+// needs: sheet names, cell values and whether a number is shown as a date.
+// Rows and columns count from 1. Used through ExcelWorkbook.
+class XlsxDocument
+{
+    Q_DECLARE_TR_FUNCTIONS(ExcelWorkbook)
+
+public:
+    XlsxDocument();
+    ~XlsxDocument();
+    XlsxDocument(const XlsxDocument &) = delete;
+    XlsxDocument &operator=(const XlsxDocument &) = delete;
+
+    // Reads the package structure, shared strings and styles; no sheet yet.
+    bool open(const QString &path, QString &error);
+
+    QStringList sheetNames() const { return names; }
+    int activeSheet() const { return active; }
+    bool date1904() const { return is1904; }
+
+    // Reads sheet `index` in full, replacing the one read before. On failure
+    // no sheet is read.
+    bool loadSheet(int index, QString &error);
+    int loadedSheet() const { return loaded; }
+
+    int lastRow() const { return maxRow; }
+    int lastColumn() const { return maxColumn; }
+
+    enum CellType : quint8 { Empty, Number, SharedString, LocalString, Boolean, Error };
+    struct Cell
+    {
+        quint32 row;
+        quint16 column;
+        CellType type;
+        bool date;
+        union {
+            double number;
+            quint32 index;  // into the shared or the sheet's own strings
+        };
+    };
+    // The cell at (row, column), or nullptr when the sheet has no value there.
+    const Cell *cell(int row, int column) const;
+    QString cellString(const Cell &c) const;
+
+    // Texts in cells use _xHHHH_ for characters XML cannot carry.
+    static QString decodeEscapes(const QString &text);
+    // Whether a number format code shows a date or a time.
+    static bool isDateFormatCode(const QString &code);
+
+private:
+    struct Relationship
+    {
+        QString type;  // last path segment of the type URI, e.g. "worksheet"
+        QString target;
+    };
+    using Relationships = QHash<QString, Relationship>;
+
+    bool readPart(const QString &part, bool optional, QString &error,
+                  const std::function<bool(QXmlStreamReader &, QString &)> &parse);
+    bool readRelationships(const QString &sourcePart, Relationships &rels, QString &error);
+    bool readWorkbook(const QString &part, QString &error);
+    bool readSharedStrings(const QString &part, QString &error);
+    bool readStyles(const QString &part, QString &error);
+    bool readSheet(QXmlStreamReader &xml, const QString &sheetName);
+    void clearSheet();
+    void reset();
+
+    std::unique_ptr<QuaZip> zip;
+    QString fileName;
+    QStringList names;
+    QStringList sheetParts;  // part name per sheet, empty when not a worksheet
+    int active = 0;
+    bool is1904 = false;
+    QVector<QString> sharedStrings;
+    QVector<bool> dateStyles;  // per cellXfs entry
+
+    int loaded = -1;
+    std::vector<Cell> cells;  // sorted by row, then column
+    QVector<QString> localStrings;
+    int maxRow = 0;
+    int maxColumn = 0;
+};

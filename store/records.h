@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class QStandardItemModel;
+
+// Kind of a data source, stored in SOURCE.type as decimal text. 2 is never created;
+// any unknown text loads as UnknownSource.
+enum SourceType { Inside = 0, Csv = 1, Excel = 3, UnknownSource = 4 };
+
+// "0".."3" give their number, any other text (also "01", " 1" or empty) gives 4.
+int sourceTypeFromText(const QString &text);
+QString sourceTypeToText(int type);
+
+struct Field
+{
+    QString id;
+    QString name;
+
+    Field() = default;
+    Field(const QString &id, const QString &name) : id(id), name(name) {}
+    bool operator==(const Field &o) const { return id == o.id && name == o.name; }
+};
+
+struct FieldBound
+{
+    QString sourceId;
+    QString templateId;
+    QString sourceFieldId;
+    QString templateFieldId;
+
+    FieldBound() = default;
+    // Arguments in FIELDBOUND column order, which differs from the member order.
+    FieldBound(const QString &sourceId, const QString &sourceFieldId,
+               const QString &templateId, const QString &templateFieldId)
+        : sourceId(sourceId), templateId(templateId),
+          sourceFieldId(sourceFieldId), templateFieldId(templateFieldId) {}
+    bool operator==(const FieldBound &o) const
+    {
+        return sourceId == o.sourceId && templateId == o.templateId
+            && sourceFieldId == o.sourceFieldId && templateFieldId == o.templateFieldId;
+    }
+};
+
+struct LabelTemplate
+{
+    QString id;
+    QString name;
+    QString xml;
+    QList<Field> fields;
+    bool staticOnly = false;
+
+    // Sets staticOnly from the document: true when every child of Formatting
+    // carries a static attribute other than "false".
+    void updateStaticOnly();
+};
+
+struct DataSource
+{
+    int type = Inside;
+    QString id;
+    QString name;
+    QString path;
+    QString settings;
+    QList<Field> fields;
+    // One row model per template id (internal sources only). Copies share the models.
+    // Lifetime rule: the models have no QObject parent and belong to the record in
+    // MainWindow::sources (or to a record that stands alone); every copy, such as
+    // currentSource, only borrows them. A model object is never swapped for
+    // another: reloading or rebuilding a data table refills the same object, so a
+    // borrowed pointer stays valid until its template or its source is removed.
+    // Models die only through releaseTableModel (template removed),
+    // releaseTableModels (source removed, shutdown: MainWindow::releaseRowModels)
+    // and deleteSource.
+    QMap<QString, QStandardItemModel *> tables;
+    QSqlDatabase db;
+
+    DataSource() = default;
+    DataSource(const DataSource &) = default;
+    DataSource(DataSource &&o) noexcept
+        : type(o.type), id(std::move(o.id)), name(std::move(o.name)), path(std::move(o.path)),
+          settings(std::move(o.settings)), fields(std::move(o.fields)),
+          tables(std::move(o.tables)), db(o.db) {}
+    DataSource &operator=(const DataSource &) = default;
+    DataSource &operator=(DataSource &&) = default;
+
+    // Data-table operations of an internal source (source databases). They use
+    // `db`; those with a result put databaseErrorText of `db` into `error`.
+    // A data table is named by the template id and holds print, count, number
+    // and one column per template field id.
+    bool createDataTable(const LabelTemplate &labelTemplate, QString &error);
+    // Fills an empty model, creating the table when it is missing.
+    bool loadDataTable(const LabelTemplate &labelTemplate, QStandardItemModel *model, QString &error);
+    // Loads every template's model into `tables`; stops at the first failure.
+    bool loadDataTables(const QList<LabelTemplate> &templates, QString &error);
+    // Appends a checked row with a new number, empty fields and count 1 to the
+    // model, then to the table; on a table failure the model keeps the row.
+    bool addDataRow(const LabelTemplate &labelTemplate, QString &error);
+    // Removes the model row, then the table rows with its number.
+    bool removeDataRow(const QString &templateId, int row, QString &error);
+    // Adds a field column before the count column of the model and to the table.
+    void addDataColumn(const QString &templateId, const QString &columnName, const QString &headerText);
+    bool dropDataTable(const QString &templateId, QString &error);
+    // After a template edit: keeps the bound source fields (dropping the others
+    // from FIELD on `mainDb`), rebuilds the table with the bound columns and
+    // reloads the model in place.
+    void rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labelTemplate,
+                          const QList<FieldBound> &bounds);
+
+    // Row model ownership (see `tables`). setTableModel takes ownership of a new
+    // model; when the template already has one, the old object is kept and
+    // takes over the new one's rows and headers, and `model` is deleted.
+    QStandardItemModel *setTableModel(const QString &templateId, QStandardItemModel *model);
+    void releaseTableModel(const QString &templateId);
+    void releaseTableModels();
+};
+
+struct PrinterParameter
+{
+    QString name;
+    QString value;
+    QStringList values;
+    int type = 0; // 1 numeric (SetIntParameter), 0 text (SetStringParameter), 2 stored option
+
+    PrinterParameter() = default;
+    PrinterParameter(const QString &name, const QString &value, const QStringList &values, int type)
+        : name(name), value(value), values(values), type(type) {}
+};
+
+struct PrinterEntry
+{
+    QList<PrinterParameter> parameters;
+    QString printerName;
+    QString identifier;
+};
+
+Q_DECLARE_METATYPE(Field)

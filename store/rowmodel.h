@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QStandardItem>
+#include <QString>
+
+// Column layout of a rows model: internal sources carry a hidden "number"
+// column first, so their check and field columns sit one place further right.
+// The count column is always the last one.
+inline int checkColumn(int sourceType) { return sourceType == 0 ? 1 : 0; }
+inline int firstFieldColumn(int sourceType) { return sourceType == 0 ? 2 : 1; }
+inline int countColumn(int columnCount) { return columnCount - 1; }
+const int numberColumn = 0;
+
+// Check cells toggle but never take text edits.
+const Qt::ItemFlags checkItemFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled
+                                   | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable;
+// Field cells of file rows while table editing is disabled.
+const Qt::ItemFlags readOnlyItemFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+
+inline QStandardItem *makeCheckItem(bool checked)
+{
+    auto *item = new QStandardItem;
+    item->setFlags(checkItemFlags);
+    item->setData(checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    return item;
+}
+
+inline QStandardItem *makeCountItem(int count)
+{
+    auto *item = new QStandardItem;
+    item->setData(count, Qt::EditRole);
+    return item;
+}
+
+inline QStandardItem *makeFieldItem(const QString &value, bool readOnly = false)
+{
+    auto *item = new QStandardItem(value);
+    if (readOnly)
+        item->setFlags(readOnlyItemFlags);
+    return item;
+}

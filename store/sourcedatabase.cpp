@@ -1,0 +1,241 @@
+// Data tables of internal sources: one table per template in the source's own
+// database, mirrored by one row model per template.
+#include "store/records.h"
+#include "store/rowmodel.h"
+#include "store/stores.h"
+#include "store/tableaccess.h"
+
+#include <QCoreApplication>
+#include <QStandardItemModel>
+#include <QUuid>
+
+namespace {
+
+const QString printColumn = QStringLiteral("print");
+const QString countColumnName = QStringLiteral("count");
+const QString numberColumnName = QStringLiteral("number");
+
+QStringList dataColumns(const LabelTemplate &labelTemplate)
+{
+    QStringList columns = {printColumn, countColumnName, numberColumnName};
+    for (const Field &field : labelTemplate.fields)
+        columns << field.id;
+    return columns;
+}
+
+QString translatedCount()
+{
+    return QCoreApplication::translate("QObject", "Count");
+}
+
+// A closed handle (after a relocation or a failed step) is opened again on its file.
+void ensureOpen(QSqlDatabase &db)
+{
+    if (!db.isOpen() && !db.databaseName().isEmpty())
+        openDatabase(db, db.databaseName());
+}
+
+bool fail(QSqlDatabase &db, QString &error)
+{
+    error = databaseErrorText(db);
+    return false;
+}
+
+} // namespace
+
+bool DataSource::createDataTable(const LabelTemplate &labelTemplate, QString &error)
+{
+    return createTable(db, labelTemplate.id, dataColumns(labelTemplate)) || fail(db, error);
+}
+
+bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItemModel *model,
+                               QString &error)
+{
+    QStringList headers = {QStringLiteral("number"), QCoreApplication::translate("QObject", "Print")};
+    for (const Field &field : labelTemplate.fields)
+        headers << field.name;
+    headers << translatedCount();
+    model->setHorizontalHeaderLabels(headers);
+
+    const QStringList columns = dataColumns(labelTemplate);
+    ensureOpen(db);
+    if (!tableExists(db, labelTemplate.id) && !createTable(db, labelTemplate.id, columns))
+        return fail(db, error);
+    QStringList values;
+    if (!selectRows(db, labelTemplate.id, columns, values))
+        return fail(db, error);
+
+    // Whole rows are appended, so listeners see inserted rows, never cell edits.
+    const int width = columns.size();
+    for (int first = 0; first + width <= values.size(); first += width) {
+        QList<QStandardItem *> row;
+        row << new QStandardItem(values.at(first + 2));
+        row << makeCheckItem(values.at(first).toLower() == QLatin1String("true"));
+        for (int c = 3; c < width; ++c)
+            row << makeFieldItem(values.at(first + c));
+        row << makeCountItem(values.at(first + 1).toInt(nullptr, 10));
+        model->appendRow(row);
+    }
+    return true;
+}
+
+bool DataSource::loadDataTables(const QList<LabelTemplate> &templates, QString &error)
+{
+    for (const LabelTemplate &labelTemplate : templates) {
+        auto *model = new QStandardItemModel;
+        if (!loadDataTable(labelTemplate, model, error)) {
+            delete model;
+            return false;
+        }
+        setTableModel(labelTemplate.id, model);
+    }
+    return true;
+}
+
+bool DataSource::addDataRow(const LabelTemplate &labelTemplate, QString &error)
+{
+    QStandardItemModel *model = tables.value(labelTemplate.id);
+    if (!model) {
+        error = QCoreApplication::translate("QObject", "The rows of this template are not loaded.");
+        return false;
+    }
+    QString key = QUuid::createUuid().toString();
+    key.remove(QLatin1Char('{')).remove(QLatin1Char('-')).remove(QLatin1Char('}'));
+
+    QList<QStandardItem *> row;
+    row << new QStandardItem(key) << makeCheckItem(true);
+    QStringList columns = {printColumn, numberColumnName};
+    QStringList values = {QStringLiteral("true"), key};
+    for (const Field &field : labelTemplate.fields) {
+        row << makeFieldItem(QString());
+        columns << field.id;
+        values << QString();
+    }
+    row << makeCountItem(1);
+    columns << countColumnName;
+    values << QStringLiteral("1");
+    model->appendRow(row);
+
+    ensureOpen(db);
+    return insertRow(db, labelTemplate.id, columns, values) || fail(db, error);
+}
+
+bool DataSource::removeDataRow(const QString &templateId, int row, QString &error)
+{
+    QStandardItemModel *model = tables.value(templateId);
+    if (!model || row < 0 || row >= model->rowCount())
+        return true;
+    const QString key = model->index(row, numberColumn).data(Qt::DisplayRole).toString();
+    model->removeRow(row);
+    return deleteRows(db, templateId, {numberColumnName}, {key}) || fail(db, error);
+}
+
+void DataSource::addDataColumn(const QString &templateId, const QString &columnName,
+                               const QString &headerText)
+{
+    if (QStandardItemModel *model = tables.value(templateId)) {
+        const int last = model->columnCount() - 1;
+        QList<QStandardItem *> counts;
+        if (last >= 0) {
+            counts = model->takeColumn(last);
+            for (QStandardItem *&item : counts) {
+                if (!item)
+                    item = new QStandardItem;
+            }
+        }
+        const int field = model->columnCount();
+        model->insertColumn(field);
+        model->setHorizontalHeaderItem(field, new QStandardItem(headerText));
+        if (counts.isEmpty())
+            model->insertColumn(field + 1);
+        else
+            model->insertColumn(field + 1, counts);
+        model->setHorizontalHeaderItem(field + 1, new QStandardItem(translatedCount()));
+    }
+    addTableColumn(db, templateId, columnName);
+}
+
+bool DataSource::dropDataTable(const QString &templateId, QString &error)
+{
+    return dropTable(db, templateId) || fail(db, error);
+}
+
+void DataSource::rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labelTemplate,
+                                  const QList<FieldBound> &bounds)
+{
+    QString definitions = QStringLiteral("print TEXT, count TEXT, number TEXT");
+    QString columnList = QStringLiteral("print, count, number");
+    QList<Field> kept;
+    for (Field field : fields) {
+        bool bound = false;
+        for (const FieldBound &binding : bounds) {
+            if (binding.sourceFieldId != field.id)
+                continue;
+            bound = true;
+            for (const Field &templateField : labelTemplate.fields) {
+                if (templateField.id == binding.templateFieldId) {
+                    field.name = templateField.name;
+                    columnList += QLatin1Char(',') + templateField.id;
+                    definitions += QLatin1Char(',') + templateField.id + QStringLiteral(" TEXT");
+                    break;
+                }
+            }
+        }
+        if (bound) {
+            kept.append(field);
+        } else {
+            QString ignored;
+            deleteField(mainDb, id, field, ignored);
+        }
+    }
+    fields = kept;
+
+    // One transaction, so that a failed step leaves neither a half-copied
+    // table nor a stray temporary one behind.
+    ensureOpen(db);
+    const bool inTransaction = beginTransaction(db);
+    const bool rebuilt = rebuildTable(db, labelTemplate.id.toUpper(), definitions, columnList);
+    if (inTransaction && !(rebuilt && commitTransaction(db)))
+        rollbackTransaction(db);
+
+    auto *model = new QStandardItemModel;
+    QString ignored;
+    loadDataTable(labelTemplate, model, ignored);
+    setTableModel(labelTemplate.id, model);
+}
+
+QStandardItemModel *DataSource::setTableModel(const QString &templateId, QStandardItemModel *model)
+{
+    QStandardItemModel *held = tables.value(templateId);
+    if (!held || held == model) {
+        tables.insert(templateId, model);
+        return model;
+    }
+    // Copies of this record and the rows table hold `held`: it stays the
+    // object and takes over the new content.
+    held->clear();
+    const int columns = model->columnCount();
+    held->setColumnCount(columns);
+    for (int c = 0; c < columns; ++c) {
+        if (QStandardItem *header = model->takeHorizontalHeaderItem(c))
+            held->setHorizontalHeaderItem(c, header);
+    }
+    QList<QList<QStandardItem *>> rows;
+    for (int r = model->rowCount() - 1; r >= 0; --r)
+        rows.prepend(model->takeRow(r));
+    for (const QList<QStandardItem *> &row : qAsConst(rows))
+        held->appendRow(row);
+    delete model;
+    return held;
+}
+
+void DataSource::releaseTableModel(const QString &templateId)
+{
+    delete tables.take(templateId);
+}
+
+void DataSource::releaseTableModels()
+{
+    qDeleteAll(tables);
+    tables.clear();
+}

@@ -1,0 +1,346 @@
+#include "store/tableaccess.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+const QString fieldTableName = QStringLiteral("FIELD");
+const QStringList fieldTableColumns = {QStringLiteral("parent_id"), QStringLiteral("id"),
+                                       QStringLiteral("name")};
+const QString fieldBoundTableName = QStringLiteral("FIELDBOUND");
+const QStringList fieldBoundTableColumns = {QStringLiteral("source_id"),
+                                            QStringLiteral("source_field_id"),
+                                            QStringLiteral("template_id"),
+                                            QStringLiteral("template_field_id")};
+const QString templateTableName = QStringLiteral("TEMPLATE");
+const QStringList templateTableColumns = {QStringLiteral("id"), QStringLiteral("name"),
+                                          QStringLiteral("xml")};
+const QString sourceTableName = QStringLiteral("SOURCE");
+const QStringList sourceTableColumns = {QStringLiteral("id"), QStringLiteral("name"),
+                                        QStringLiteral("path"), QStringLiteral("settings"),
+                                        QStringLiteral("type")};
+const QString settingsTableName = QStringLiteral("SETTINGS");
+const QStringList settingsTableColumns = {QStringLiteral("name"), QStringLiteral("value"),
+                                          QStringLiteral("type")};
+const QString globalFieldsTableName = QStringLiteral("GLOBAL_FIELDS");
+const QStringList globalFieldsTableColumns = {QStringLiteral("name"), QStringLiteral("value"),
+                                              QStringLiteral("id")};
+
+namespace {
+
+// Qt keeps a statement's error on the query, not on the connection; we keep the
+// message of the last failed operation per connection so the user sees SQLite's
+// own words. The watcher uses its connection on another thread, hence the lock.
+QMutex errorLock;
+QHash<QString, QString> &lastErrors()
+{
+    static QHash<QString, QString> errors;
+    return errors;
+}
+
+void setLastError(const QSqlDatabase &db, const QString &text)
+{
+    QMutexLocker locker(&errorLock);
+    lastErrors().insert(db.connectionName(), text);
+}
+
+void clearLastError(const QSqlDatabase &db)
+{
+    QMutexLocker locker(&errorLock);
+    lastErrors().remove(db.connectionName());
+}
+
+QString refusedName(const QString &name)
+{
+    return QCoreApplication::translate("QObject", "Invalid table or column name: \"%1\".").arg(name);
+}
+
+// Opens the handle when needed and checks every name; false means no statement may run.
+bool prepareOperation(QSqlDatabase &db, const QString &table, const QStringList &columns)
+{
+    if (!db.isOpen()) {
+        if (!openDatabase(db, db.databaseName()))
+            return false;
+    }
+    clearLastError(db);
+    if (!isPlainIdentifier(table)) {
+        setLastError(db, refusedName(table));
+        return false;
+    }
+    for (const QString &c : columns) {
+        if (!isPlainIdentifier(c)) {
+            setLastError(db, refusedName(c));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool prepare(QSqlDatabase &db, QSqlQuery &query, const QString &text)
+{
+    if (query.prepare(text))
+        return true;
+    setLastError(db, query.lastError().text());
+    return false;
+}
+
+bool run(QSqlDatabase &db, QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    setLastError(db, query.lastError().text());
+    return false;
+}
+
+bool runText(QSqlDatabase &db, QSqlQuery &query, const QString &text)
+{
+    if (query.exec(text))
+        return true;
+    setLastError(db, query.lastError().text());
+    return false;
+}
+
+QString terms(const QStringList &columns, const QString &separator)
+{
+    QStringList parts;
+    for (const QString &c : columns)
+        parts << c + QStringLiteral(" = :") + c;
+    return parts.join(separator).toLower();
+}
+
+QString whereClause(const QStringList &whereColumns)
+{
+    if (whereColumns.isEmpty())
+        return QString();
+    return QStringLiteral(" WHERE ") + terms(whereColumns, QStringLiteral(" AND "));
+}
+
+void bindAll(QSqlQuery &query, const QStringList &columns, const QStringList &values)
+{
+    for (int i = 0; i < columns.size() && i < values.size(); ++i)
+        query.bindValue(QLatin1Char(':') + columns.at(i).toLower(), QVariant(values.at(i)), QSql::In);
+}
+
+// A handle that names a file without being registered.
+class UnregisteredHandle : public QSqlDatabase
+{
+public:
+    explicit UnregisteredHandle(const QString &path) : QSqlDatabase(QStringLiteral("QSQLITE"))
+    {
+        setDatabaseName(path);
+    }
+};
+
+} // namespace
+
+bool isPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+bool openDatabase(QSqlDatabase &db, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!QSqlDatabase::contains(name)) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    return db.isOpen();
+}
+
+void closeDatabase(QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return;
+    const QString name = db.connectionName();
+    const QString path = db.databaseName();
+    clearLastError(db);
+    db.close();
+    // The handle keeps the file's path but leaves the registry, so the next
+    // table operation on it registers and opens the same file again.
+    db = UnregisteredHandle(path);
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString databaseErrorText(const QSqlDatabase &db)
+{
+    {
+        QMutexLocker locker(&errorLock);
+        const QString recorded = lastErrors().value(db.connectionName());
+        if (!recorded.trimmed().isEmpty())
+            return recorded;
+    }
+    const QString text = db.lastError().text();
+    if (text.isEmpty() || text == QLatin1String(" "))
+        return QCoreApplication::translate("QObject", "SQLite error!");
+    return text;
+}
+
+bool beginTransaction(QSqlDatabase &db) { return db.transaction(); }
+bool commitTransaction(QSqlDatabase &db) { return db.commit(); }
+bool rollbackTransaction(QSqlDatabase &db) { return db.rollback(); }
+
+QSqlDatabase databaseCopy(const QSqlDatabase &db)
+{
+    return QSqlDatabase::database(db.connectionName(), false);
+}
+
+bool createTable(QSqlDatabase &db, const QString &table, const QStringList &columns)
+{
+    if (!prepareOperation(db, table, columns))
+        return false;
+    QString definitions;
+    for (const QString &c : columns)
+        definitions += c + QStringLiteral(" TEXT, ");
+    definitions = definitions.toLower();
+    definitions.chop(2);
+    QSqlQuery query(db);
+    return runText(db, query, QStringLiteral("CREATE TABLE ") + table.toUpper() + QStringLiteral(" (")
+                                  + definitions + QStringLiteral(");"));
+}
+
+bool insertRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
+               const QStringList &values)
+{
+    if (!prepareOperation(db, table, columns))
+        return false;
+    QStringList placeholders;
+    for (const QString &c : columns)
+        placeholders << QLatin1Char(':') + c;
+    QSqlQuery query(db);
+    if (!prepare(db, query, QStringLiteral("INSERT INTO ") + table.toUpper() + QStringLiteral(" (")
+                  + columns.join(QStringLiteral(", ")).toLower() + QStringLiteral(") VALUES (")
+                  + placeholders.join(QStringLiteral(", ")).toLower() + QStringLiteral(");")))
+        return false;
+    bindAll(query, columns, values);
+    return run(db, query);
+}
+
+bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                QStringList &out, const QStringList &whereColumns, const QStringList &whereValues)
+{
+    if (!prepareOperation(db, table, columns + whereColumns))
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!prepare(db, query, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")).toLower()
+                  + QStringLiteral(" FROM ") + table.toUpper() + whereClause(whereColumns)
+                  + QLatin1Char(';')))
+        return false;
+    bindAll(query, whereColumns, whereValues);
+    if (!run(db, query))
+        return false;
+    QVector<int> indexes;
+    const QSqlRecord record = query.record();
+    for (const QString &c : columns)
+        indexes << record.indexOf(c);
+    while (query.next()) {
+        for (int index : indexes)
+            out << query.value(index).toString();
+    }
+    return true;
+}
+
+bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
+                const QStringList &setValues, const QStringList &whereColumns,
+                const QStringList &whereValues)
+{
+    if (!prepareOperation(db, table, setColumns + whereColumns))
+        return false;
+    QSqlQuery query(db);
+    if (!prepare(db, query, QStringLiteral("UPDATE ") + table.toUpper() + QStringLiteral(" SET ")
+                  + terms(setColumns, QStringLiteral(", ")) + QStringLiteral(" WHERE ")
+                  + terms(whereColumns, QStringLiteral(" AND ")) + QLatin1Char(';')))
+        return false;
+    bindAll(query, setColumns, setValues);
+    bindAll(query, whereColumns, whereValues);
+    return run(db, query);
+}
+
+bool deleteRows(QSqlDatabase &db, const QString &table, const QStringList &whereColumns,
+                const QStringList &whereValues)
+{
+    if (!prepareOperation(db, table, whereColumns))
+        return false;
+    QSqlQuery query(db);
+    if (!prepare(db, query, QStringLiteral("DELETE FROM ") + table.toUpper() + whereClause(whereColumns)
+                  + QLatin1Char(';')))
+        return false;
+    bindAll(query, whereColumns, whereValues);
+    return run(db, query);
+}
+
+bool insertOrUpdateRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                       const QStringList &values, const QStringList &whereColumns,
+                       const QStringList &whereValues)
+{
+    QStringList found;
+    if (!selectRows(db, table, columns, found, whereColumns, whereValues))
+        return false;
+    if (found.isEmpty())
+        return insertRow(db, table, columns, values);
+    return updateRows(db, table, columns, values, whereColumns, whereValues);
+}
+
+bool addTableColumn(QSqlDatabase &db, const QString &table, const QString &column)
+{
+    if (!prepareOperation(db, table, {column}))
+        return false;
+    QSqlQuery query(db);
+    return runText(db, query, QStringLiteral("ALTER TABLE ") + table.toUpper()
+                                  + QStringLiteral(" ADD COLUMN ") + column.toLower()
+                                  + QStringLiteral(" TEXT;"));
+}
+
+bool rebuildTable(QSqlDatabase &db, const QString &table, const QString &columnDefinitions,
+                  const QString &columnList)
+{
+    // Both lists are comma-separated identifiers; a definition may add a type word.
+    QStringList names;
+    for (const QString &part : columnList.split(QLatin1Char(',')))
+        names << part.trimmed();
+    for (const QString &part : columnDefinitions.split(QLatin1Char(','))) {
+        const QStringList words = part.simplified().split(QLatin1Char(' '));
+        names << words.first();
+        if (words.size() > 2 || (words.size() == 2 && !isPlainIdentifier(words.at(1))))
+            names << part.trimmed();
+    }
+    if (!prepareOperation(db, table, names))
+        return false;
+    QSqlQuery query(db);
+    return runText(db, query, QStringLiteral("CREATE TABLE tmp_tabel (") + columnDefinitions + QStringLiteral(");"))
+        && runText(db, query, QStringLiteral("INSERT INTO tmp_tabel SELECT ") + columnList
+                                  + QStringLiteral(" FROM ") + table + QStringLiteral(";"))
+        && runText(db, query, QStringLiteral("DROP TABLE ") + table + QStringLiteral(";"))
+        && runText(db, query, QStringLiteral("ALTER TABLE tmp_tabel RENAME TO ") + table + QStringLiteral(";"));
+}
+
+bool dropTable(QSqlDatabase &db, const QString &table)
+{
+    if (!prepareOperation(db, table, {}))
+        return false;
+    QSqlQuery query(db);
+    return runText(db, query, QStringLiteral("DROP TABLE ") + table.toUpper() + QStringLiteral(";"));
+}
+
+bool tableExists(const QSqlDatabase &db, const QString &table)
+{
+    return db.tables(QSql::Tables).contains(table.toUpper(), Qt::CaseSensitive);
+}
+
+QString generateId()
+{
+    QUuid uuid;
+    do {
+        uuid = QUuid::createUuid();
+    } while ((uuid.data1 >> 28) < 10);
+    return uuid.toString(QUuid::Id128);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Schema of the main database. Column order is the order of CREATE TABLE,
+// of inserted values and of the values selectRows returns.
+extern const QString fieldTableName;
+extern const QStringList fieldTableColumns;
+extern const QString fieldBoundTableName;
+extern const QStringList fieldBoundTableColumns;
+extern const QString templateTableName;
+extern const QStringList templateTableColumns;
+extern const QString sourceTableName;
+extern const QStringList sourceTableColumns;
+extern const QString settingsTableName;
+extern const QStringList settingsTableColumns;
+extern const QString globalFieldsTableName;
+extern const QStringList globalFieldsTableColumns;
+
+// Connections are registered under the file name of their database file.
+bool openDatabase(QSqlDatabase &db, const QString &path);
+void closeDatabase(QSqlDatabase &db);
+// The last error of the connection: a failed statement's or a refused name's
+// message when the last operation failed, else the connection's own error,
+// else "SQLite error!".
+QString databaseErrorText(const QSqlDatabase &db);
+bool beginTransaction(QSqlDatabase &db);
+bool commitTransaction(QSqlDatabase &db);
+bool rollbackTransaction(QSqlDatabase &db);
+QSqlDatabase databaseCopy(const QSqlDatabase &db);
+
+// Table and column names must be plain identifiers (letters, digits and
+// underscore, not starting with a digit); any other name is refused before a
+// statement is built. Values are always bound.
+bool isPlainIdentifier(const QString &name);
+
+bool createTable(QSqlDatabase &db, const QString &table, const QStringList &columns);
+bool insertRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
+               const QStringList &values);
+bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                QStringList &out, const QStringList &whereColumns = QStringList(),
+                const QStringList &whereValues = QStringList());
+bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
+                const QStringList &setValues, const QStringList &whereColumns,
+                const QStringList &whereValues);
+bool deleteRows(QSqlDatabase &db, const QString &table,
+                const QStringList &whereColumns = QStringList(),
+                const QStringList &whereValues = QStringList());
+bool insertOrUpdateRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                       const QStringList &values, const QStringList &whereColumns,
+                       const QStringList &whereValues);
+bool addTableColumn(QSqlDatabase &db, const QString &table, const QString &column);
+// Keeps a table's rows while dropping columns: copies into "tmp_tabel", drops
+// the table and renames the copy. Names are used as given.
+bool rebuildTable(QSqlDatabase &db, const QString &table, const QString &columnDefinitions,
+                  const QString &columnList);
+bool dropTable(QSqlDatabase &db, const QString &table);
+bool tableExists(const QSqlDatabase &db, const QString &table);
+
+// A new record id: 32 lowercase hex digits of a random UUID, first digit a-f.
+QString generateId();

@@ -1,0 +1,357 @@
+#!/usr/bin/python3
+"""Writes the small workbook fixtures used by tst_sources_workbook.
+
+Run with /usr/bin/python3 (needs python3-openpyxl and python3-xlwt); the
+generated files are committed, so the build never needs Python.
+
+    /usr/bin/python3 tests/data/make_workbooks.py
+
+Files written next to this script:
+  wb_sample.xlsx        Excel-like package: shared strings (one rich text),
+                        inline and formula strings, booleans, errors, built-in
+                        and custom date formats, non-date custom formats, an
+                        escaped control character, Cyrillic, sparse rows.
+  wb_1904.xlsx          1904 date system, active tab 2, absolute part names,
+                        prefixed elements, no sharedStrings/styles parts,
+                        cells out of order and a duplicate cell.
+  wb_openpyxl.xlsx      as openpyxl writes it (inline strings, its own date
+                        formats).
+  wb_truncated.xlsx     the first half of wb_sample.xlsx.
+  wb_corrupt.xlsx       wb_sample.xlsx with damaged compressed sheet data.
+  wb_sample.xls         BIFF8 (xlwt): Cyrillic, dates, quantities.
+  wb_biff5_cp1251.xls   BIFF5 declaring code page 1251.
+  wb_biff5_nocodepage.xls  BIFF5 without a code page record, 8-bit
+                        windows-1251 texts, stream in the mini stream.
+  wb_biff5_ascii.xls    BIFF5 claiming ASCII but holding windows-1251 texts,
+                        stream in regular sectors.
+"""
+
+import datetime
+import io
+import os
+import struct
+import zipfile
+
+import openpyxl
+import xlwt
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAIN_NS = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+REL_NS = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+PKG_REL_NS = 'http://schemas.openxmlformats.org/package/2006/relationships'
+XML_DECL = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+
+
+def out(name):
+    return os.path.join(HERE, name)
+
+
+def write_zip(path, parts):
+    # Fixed timestamps keep the committed files stable between runs.
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts:
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, text.encode('utf-8') if isinstance(text, str) else text)
+
+
+def content_types(sheets, shared=True, styles=True):
+    o = ('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+         '<Default Extension="xml" ContentType="application/xml"/>'
+         '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-'
+         'officedocument.spreadsheetml.sheet.main+xml"/>')
+    for s in sheets:
+        o += ('<Override PartName="/xl/%s" ContentType="application/vnd.openxmlformats-'
+              'officedocument.spreadsheetml.worksheet+xml"/>' % s)
+    if shared:
+        o += ('<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.'
+              'openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>')
+    if styles:
+        o += ('<Override PartName="/xl/styles.xml" ContentType="application/vnd.'
+              'openxmlformats-officedocument.spreadsheetml.styles+xml"/>')
+    return XML_DECL + o + '</Types>'
+
+
+ROOT_RELS = (XML_DECL + '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+             'Target="xl/workbook.xml"/></Relationships>' % (PKG_REL_NS, REL_NS))
+
+
+def sample_xlsx():
+    shared = [
+        'Name', 'Price', 'Date', 'Quantity', 'Made', 'Note',   # 0-5
+        'Молоко', 'Хлеб',                                        # 6-7
+        None,                                                    # 8: rich text
+        'A_x001D_B',                                             # 9: escaped U+001D
+        'Масло', 'После пропуска', 'Second', '_x005F_x0041_',    # 10-13
+    ]
+    sst = '<sst xmlns="%s" count="%d" uniqueCount="%d">' % (MAIN_NS, len(shared), len(shared))
+    for s in shared:
+        if s is None:
+            # Two runs plus a phonetic hint that must not become part of the text.
+            sst += ('<si><r><rPr><b/></rPr><t>Жирность</t></r><r><t xml:space="preserve"> 3,2%</t></r>'
+                    '<rPh sb="0" eb="1"><t>ZZ</t></rPh></si>')
+        else:
+            sst += '<si><t>%s</t></si>' % s
+    sst += '</sst>'
+
+    # cellXfs index -> numFmtId
+    xfs = [0, 14, 164, 165, 166, 167, 22, 168, 2, 45, 169, 170]
+    styles = ('<styleSheet xmlns="%s"><numFmts count="7">'
+              '<numFmt numFmtId="164" formatCode="dd.mm.yyyy hh:mm"/>'
+              '<numFmt numFmtId="165" formatCode="#,##0.00&quot; d&quot;"/>'
+              '<numFmt numFmtId="166" formatCode="[Red]0.00;[Blue]-0.00"/>'
+              '<numFmt numFmtId="167" formatCode="[$-419]d mmmm yyyy;@"/>'
+              '<numFmt numFmtId="168" formatCode="0.00\\h"/>'
+              '<numFmt numFmtId="169" formatCode="[h]:mm:ss"/>'
+              '<numFmt numFmtId="170" formatCode="General_)"/>'
+              '</numFmts>'
+              '<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
+              '<fills count="1"><fill><patternFill patternType="none"/></fill></fills>'
+              '<borders count="1"><border/></borders>'
+              # cellStyleXfs use a date format; they must not be taken for cellXfs.
+              '<cellStyleXfs count="2"><xf numFmtId="14"/><xf numFmtId="22"/></cellStyleXfs>'
+              '<cellXfs count="%d">' % (MAIN_NS, len(xfs)))
+    for f in xfs:
+        styles += '<xf numFmtId="%d" fontId="0" fillId="0" borderId="0" xfId="0"/>' % f
+    styles += '</cellXfs></styleSheet>'
+
+    def s(ref, i, style=None):
+        return '<c r="%s"%s t="s"><v>%d</v></c>' % (ref, ' s="%d"' % style if style else '', i)
+
+    def n(ref, v, style=None):
+        return '<c r="%s"%s><v>%s</v></c>' % (ref, ' s="%d"' % style if style else '', v)
+
+    sheet1 = ('<worksheet xmlns="%s" xmlns:r="%s"><dimension ref="A1:F7"/><sheetData>' % (MAIN_NS, REL_NS)
+              + '<row r="1">' + ''.join(s(c + '1', i) for i, c in enumerate('ABCDEF')) + '</row>'
+              + '<row r="2" spans="1:6">' + s('A2', 6) + n('B2', '59.9') + n('C2', '45366', 1) + n('D2', '3')
+              + n('E2', '45366.4375', 2) + s('F2', 8) + '</row>'
+              + '<row r="3">' + s('A3', 7) + n('B3', '25', 3) + n('C3', '45000', 5) + n('D3', '0')
+              + n('E3', '45366.5', 6) + s('F3', 9) + '</row>'
+              + '<row r="4">'
+              + '<c r="A4" t="inlineStr"><is><t>Сыр </t><r><t>inline</t></r></is></c>'
+              + n('B4', '310.5', 4) + n('C4', '44927', 7)
+              + '<c r="D4" t="str"><v>abc</v></c>'
+              + '<c r="E4" t="b"><v>1</v></c>'
+              + '<c r="F4" t="str"><f>A4&amp;"!"</f><v>Сыр inline!</v></c>'
+              + '</row>'
+              + '<row r="5">' + s('A5', 10) + n('B5', '1.5E+3', 8)
+              + '<c r="C5" t="e"><v>#N/A</v></c>'
+              + '<c r="D5" s="1"/>'   # styled but empty: no value
+              + n('E5', '0.75', 9) + n('F5', '1.25', 10) + '</row>'
+              + '<row r="7">' + s('A7', 11) + n('B7', '-2', 11) + s('C7', 13)
+              + '<c r="D7" t="e"><f>1/0</f><v>#DIV/0!</v></c>'
+              + '<c r="E7"><f>SUM(B2:B4)</f></c>'   # formula without a cached value
+              + '</row>'
+              + '</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>'
+              + '</worksheet>')
+
+    # Rows and cells without references, far columns, a sparse layout.
+    sheet2 = ('<worksheet xmlns="%s"><dimension ref="A1"/><sheetData>' % MAIN_NS
+              + '<row><c t="s"><v>12</v></c><c><v>2</v></c><c r="D1"><v>4</v></c><c><v>5</v></c></row>'
+              + '<row><c r="C2"><v>3</v></c></row>'
+              + '<row r="10"><c r="AB10" t="b"><v>0</v></c></row>'
+              + '<row><c r="XFD11"><v>16384</v></c></row>'
+              + '<row r="12"><c r="A12" s="1"/></row>'
+              + '</sheetData></worksheet>')
+
+    workbook = (XML_DECL + '<workbook xmlns="%s" xmlns:r="%s"><workbookPr defaultThemeVersion="124226"/>'
+                '<bookViews><workbookView xWindow="0" yWindow="0" windowWidth="100" windowHeight="100"/></bookViews>'
+                '<sheets><sheet name="Товары" sheetId="1" r:id="rId1"/>'
+                '<sheet name="Second" sheetId="2" r:id="rId2"/></sheets></workbook>' % (MAIN_NS, REL_NS))
+    wb_rels = (XML_DECL + '<Relationships xmlns="%s">'
+               '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+               '<Relationship Id="rId2" Type="%s/worksheet" Target="worksheets/sheet2.xml"/>'
+               '<Relationship Id="rId3" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+               '<Relationship Id="rId4" Type="%s/styles" Target="styles.xml"/>'
+               '</Relationships>' % (PKG_REL_NS, REL_NS, REL_NS, REL_NS, REL_NS))
+    write_zip(out('wb_sample.xlsx'), [
+        ('[Content_Types].xml', content_types(['worksheets/sheet1.xml', 'worksheets/sheet2.xml'])),
+        ('_rels/.rels', ROOT_RELS),
+        ('xl/workbook.xml', workbook),
+        ('xl/_rels/workbook.xml.rels', wb_rels),
+        ('xl/sharedStrings.xml', XML_DECL + sst),
+        ('xl/styles.xml', XML_DECL + styles),
+        ('xl/worksheets/sheet1.xml', XML_DECL + sheet1),
+        ('xl/worksheets/sheet2.xml', XML_DECL + sheet2),
+    ])
+
+
+def xlsx_1904():
+    # Prefixed elements, as some generators write them; dates without styles
+    # are plain numbers, t="d" cells are dates by type.
+    workbook = (XML_DECL + '<x:workbook xmlns:x="%s" xmlns:r="%s"><x:workbookPr date1904="1"/>'
+                '<x:bookViews><x:workbookView activeTab="1"/></x:bookViews>'
+                '<x:sheets><x:sheet name="First" sheetId="1" r:id="rId7"/>'
+                '<x:sheet name="Active" sheetId="2" r:id="rId8"/></x:sheets></x:workbook>' % (MAIN_NS, REL_NS))
+    rels = (XML_DECL + '<Relationships xmlns="%s">'
+            '<Relationship Id="rId7" Type="%s/worksheet" Target="/xl/worksheets/s1.xml"/>'
+            '<Relationship Id="rId8" Type="%s/worksheet" Target="/xl/worksheets/s2.xml"/>'
+            '</Relationships>' % (PKG_REL_NS, REL_NS, REL_NS))
+    s1 = (XML_DECL + '<x:worksheet xmlns:x="%s"><x:sheetData>'
+          '<x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>first</x:t></x:is></x:c></x:row>'
+          '</x:sheetData></x:worksheet>' % MAIN_NS)
+    s2 = (XML_DECL + '<x:worksheet xmlns:x="%s"><x:sheetData>'
+          '<x:row r="1"><x:c r="B1"><x:v>1</x:v></x:c><x:c r="A1"><x:v>0</x:v></x:c></x:row>'
+          '<x:row r="2"><x:c r="A2" t="d"><x:v>2024-03-15T10:30:00</x:v></x:c>'
+          '<x:c r="B2" t="inlineStr"><x:is><x:t>old</x:t></x:is></x:c>'
+          '<x:c r="B2" t="inlineStr"><x:is><x:t>new</x:t></x:is></x:c></x:row>'
+          '</x:sheetData></x:worksheet>' % MAIN_NS)
+    write_zip(out('wb_1904.xlsx'), [
+        ('[Content_Types].xml', content_types(['worksheets/s1.xml', 'worksheets/s2.xml'], False, False)),
+        ('_rels/.rels', ROOT_RELS),
+        ('xl/workbook.xml', workbook),
+        ('xl/_rels/workbook.xml.rels', rels),
+        ('xl/worksheets/s1.xml', s1),
+        ('xl/worksheets/s2.xml', s2),
+    ])
+
+
+def openpyxl_xlsx():
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Лист1'
+    ws.append(['Наименование', 'Штрихкод', 'Дата', 'Количество'])
+    ws.append(['Кефир', '4600000000011', datetime.date(2024, 5, 1), 2])
+    ws.append(['Творог', '4600000000028', datetime.datetime(2024, 5, 2, 8, 15), 5])
+    other = wb.create_sheet('Sheet2')
+    other['B2'] = 42
+    wb.save(out('wb_openpyxl.xlsx'))
+    # openpyxl stamps the current time into docProps; rewrite with fixed stamps.
+    with zipfile.ZipFile(out('wb_openpyxl.xlsx')) as z:
+        parts = [(i.filename, z.read(i.filename)) for i in z.infolist()]
+    write_zip(out('wb_openpyxl.xlsx'), parts)
+
+
+def damaged_copies():
+    data = open(out('wb_sample.xlsx'), 'rb').read()
+    open(out('wb_truncated.xlsx'), 'wb').write(data[:len(data) // 2])
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        info = z.getinfo('xl/worksheets/sheet1.xml')
+    # Local header: 30 bytes plus name and extra field, then the deflated data.
+    local = data[info.header_offset:info.header_offset + 30]
+    name_len, extra_len = struct.unpack('<HH', local[26:30])
+    start = info.header_offset + 30 + name_len + extra_len
+    damaged = bytearray(data)
+    for i in range(start + 10, start + min(info.compress_size, 60)):
+        damaged[i] ^= 0x5A
+    open(out('wb_corrupt.xlsx'), 'wb').write(bytes(damaged))
+
+
+def sample_xls():
+    wb = xlwt.Workbook(encoding='utf-8')
+    ws = wb.add_sheet('Лист1')
+    date = xlwt.easyxf(num_format_str='DD.MM.YYYY')
+    stamp = xlwt.easyxf(num_format_str='DD.MM.YYYY hh:mm')
+    clock = xlwt.easyxf(num_format_str='hh:mm:ss')
+    for c, t in enumerate(['Наименование', 'Цена', 'Дата', 'Количество']):
+        ws.write(0, c, t)
+    ws.write(1, 0, 'Молоко')
+    ws.write(1, 1, 59.9)
+    ws.write(1, 2, datetime.date(2024, 3, 15), date)
+    ws.write(1, 3, 2.9)
+    ws.write(2, 0, 'Хлеб')
+    ws.write(2, 1, 25)
+    ws.write(2, 2, datetime.datetime(2024, 3, 15, 10, 30), stamp)
+    ws.write(2, 3, 0.5)
+    # row 3 stays empty
+    ws.write(4, 0, 'Сыр')
+    ws.write(4, 2, datetime.time(10, 30, 15), clock)
+    ws.write(4, 3, 'abc')
+    ws.write(4, 4, True)
+    other = wb.add_sheet('Second')
+    other.write(0, 0, 'x')
+    wb.save(out('wb_sample.xls'))
+
+
+# --- BIFF5 in a hand-made compound file: xlwt writes only BIFF8 ---------
+
+def biff_record(rid, data):
+    return struct.pack('<HH', rid, len(data)) + data
+
+
+def biff5_stream(codepage, sheet_name, cells):
+    def book_globals(sheet_offset):
+        o = biff_record(0x0809, struct.pack('<HHHH', 0x0500, 0x0005, 0, 0))
+        if codepage is not None:
+            o += biff_record(0x0042, struct.pack('<H', codepage))
+        o += biff_record(0x0085, struct.pack('<IHB', sheet_offset, 0, len(sheet_name)) + sheet_name)
+        return o + biff_record(0x000A, b'')
+    offset = len(book_globals(0))
+    sheet = biff_record(0x0809, struct.pack('<HHHH', 0x0500, 0x0010, 0, 0))
+    rows = max(r for r, c, t in cells) + 1
+    cols = max(c for r, c, t in cells) + 1
+    sheet += biff_record(0x0200, struct.pack('<HHHHH', 0, rows, 0, cols, 0))
+    for r, c, t in cells:
+        sheet += biff_record(0x0204, struct.pack('<HHHH', r, c, 0, len(t)) + t)
+    sheet += biff_record(0x000A, b'')
+    return book_globals(offset) + sheet
+
+
+ENDC, FREE, FATSECT, NOSTREAM = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD, 0xFFFFFFFF
+
+
+def dir_entry(name, kind, child, start, size):
+    n = name.encode('utf-16-le') + b'\0\0' if name else b''
+    e = n + b'\0' * (64 - len(n))
+    e += struct.pack('<HBB', len(n), kind, 1)
+    e += struct.pack('<III', NOSTREAM, NOSTREAM, child)
+    e += b'\0' * 36
+    return e + struct.pack('<IQ', start, size)
+
+
+def compound_file(stream_name, data, mini):
+    """A version 3 compound file with one stream, in the mini stream or in
+    regular 512-byte sectors (padded to the 4096-byte cut-off)."""
+    header = b'\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1' + b'\0' * 16
+    header += struct.pack('<HHHHH', 0x3E, 3, 0xFFFE, 9, 6) + b'\0' * 6
+    if mini:
+        assert len(data) < 4096
+        nmini = (len(data) + 63) // 64
+        container = data + b'\0' * (nmini * 64 - len(data))
+        nsec = (len(container) + 511) // 512
+        container += b'\0' * (nsec * 512 - len(container))
+        # sectors: 0 FAT, 1 directory, 2 mini FAT, 3.. mini stream container
+        fat = [FATSECT, ENDC, ENDC] + [4 + i for i in range(nsec - 1)] + [ENDC]
+        minifat = [i + 1 for i in range(nmini - 1)] + [ENDC]
+        header += struct.pack('<IIIIIIIII', 0, 1, 1, 0, 4096, 2, 1, ENDC, 0)
+        dirs = (dir_entry('Root Entry', 5, 1, 3, nmini * 64)
+                + dir_entry(stream_name, 2, NOSTREAM, 0, len(data)))
+        body = (struct.pack('<128I', *(fat + [FREE] * (128 - len(fat))))
+                + dirs + dir_entry('', 0, NOSTREAM, 0, 0) * 2
+                + struct.pack('<128I', *(minifat + [FREE] * (128 - len(minifat))))
+                + container)
+    else:
+        size = max(len(data), 4096)
+        data = data + b'\0' * (size - len(data))
+        nsec = (size + 511) // 512
+        data += b'\0' * (nsec * 512 - len(data))
+        fat = [FATSECT, ENDC] + [3 + i for i in range(nsec - 1)] + [ENDC]
+        header += struct.pack('<IIIIIIIII', 0, 1, 1, 0, 4096, ENDC, 0, ENDC, 0)
+        dirs = (dir_entry('Root Entry', 5, 1, ENDC, 0)
+                + dir_entry(stream_name, 2, NOSTREAM, 2, size))
+        body = (struct.pack('<128I', *(fat + [FREE] * (128 - len(fat))))
+                + dirs + dir_entry('', 0, NOSTREAM, 0, 0) * 2 + data)
+    header += struct.pack('<I', 0) + struct.pack('<I', FREE) * 108
+    assert len(header) == 512
+    return header + body
+
+
+def biff5_files():
+    cells = [(0, 0, 'Привет'.encode('cp1251')), (1, 1, 'Ёж'.encode('cp1251')), (2, 0, b'plain')]
+    name = 'Лист'.encode('cp1251')
+    open(out('wb_biff5_cp1251.xls'), 'wb').write(
+        compound_file('Book', biff5_stream(1251, name, cells), mini=False))
+    open(out('wb_biff5_nocodepage.xls'), 'wb').write(
+        compound_file('Book', biff5_stream(None, name, cells), mini=True))
+    open(out('wb_biff5_ascii.xls'), 'wb').write(
+        compound_file('Book', biff5_stream(0x016F, name, cells), mini=False))
+
+
+if __name__ == '__main__':
+    sample_xlsx()
+    xlsx_1904()
+    openpyxl_xlsx()
+    damaged_copies()
+    sample_xls()
+    biff5_files()

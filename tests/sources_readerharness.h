@@ -1,0 +1,75 @@
+#pragma once
+
+// Runs a reader (CsvReader or ExcelReader) the way the main window does: on a
+// thread of its own, taking the model when returnValues arrives.
+
+#include "store/configuration.h"
+#include "store/records.h"
+
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QThread>
+#include <QtTest>
+#include <memory>
+
+template <typename Reader>
+std::unique_ptr<QStandardItemModel> runReaderThread(Reader *reader)
+{
+    QStandardItemModel *model = nullptr;
+    auto *thread = new QThread;
+    reader->moveToThread(thread);
+    QObject context;
+    QObject::connect(thread, &QThread::started, reader, &Reader::process);
+    QObject::connect(reader, &Reader::finished, thread, &QThread::quit);
+    QObject::connect(reader, &Reader::finished, reader, &QObject::deleteLater);
+    QObject::connect(reader, &Reader::returnValues, &context, [&model, reader]() {
+        model = reader->model;
+        reader->done = true;
+    });
+    bool threadDone = false;
+    QObject::connect(thread, &QThread::finished, &context, [&threadDone]() { threadDone = true; });
+    thread->start();
+    QElapsedTimer timer;
+    timer.start();
+    while (!threadDone && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (threadDone)
+        thread->wait();
+    delete thread;
+    return std::unique_ptr<QStandardItemModel>(model);
+}
+
+// Field texts of a file model: one list per row, columns 1 .. n-2; a cell
+// without an item reads as "<none>".
+inline QList<QStringList> fieldTexts(const QStandardItemModel *model)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c < model->columnCount() - 1; ++c) {
+            const QStandardItem *item = model->item(r, c);
+            cells << (item ? item->text() : QStringLiteral("<none>"));
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+inline void setDisableTableEditing(bool disabled)
+{
+    {
+        QSettings ini(configurationFilePath(), QSettings::IniFormat);
+        ini.setValue(disableTableEditingKey, disabled);
+        ini.sync();
+    }
+    QVERIFY(loadConfiguration());
+}
+
+inline QList<FieldBound> boundsFor(const QString &sourceId, const QStringList &sourceFieldIds)
+{
+    QList<FieldBound> bounds;
+    int k = 0;
+    for (const QString &id : sourceFieldIds)
+        bounds << FieldBound(sourceId, id, QStringLiteral("tpl"), QStringLiteral("tf%1").arg(k++));
+    return bounds;
+}

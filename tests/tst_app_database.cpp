@@ -1,0 +1,274 @@
+#include "app/mainwindow.h"
+
+#include "datastore_fixture.h"
+#include "testutil.h"
+
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+
+// Closes every message box that opens while it lives and keeps what they said.
+struct BoxCollector
+{
+    QStringList titles;
+    QStringList texts;
+    QTimer timer;
+    BoxCollector()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this]() {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                titles << box->windowTitle();
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer.start();
+    }
+};
+
+// The main database and the source databases at start-up. Cases that need a
+// database beside the program run in a copy of this program in a directory of
+// its own, so that no other test program sees that file.
+class DatabaseStartupTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static bool inProgramCopy() { return qEnvironmentVariableIsSet("QUINTARA_PROGRAM_COPY"); }
+
+    static QString templateNames(const QString &file)
+    {
+        return selectOnFile(file, "SELECT name FROM TEMPLATE").join(',');
+    }
+
+private slots:
+    void init()
+    {
+        if (!inProgramCopy())
+            resetUserDirectories();
+    }
+
+    void firstStartCreatesTheSixTables()
+    {
+        if (inProgramCopy())
+            QSKIP("runs in the test program itself");
+        MainWindow w;
+        BoxCollector boxes;
+        QVERIFY(w.initDatabase());
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
+                 QStringList({"FIELD", "FIELDBOUND", "TEMPLATE", "SOURCE", "GLOBAL_FIELDS", "SETTINGS"}));
+        QVERIFY(w.sources.isEmpty());
+        QVERIFY(w.templates.isEmpty());
+        QVERIFY(w.fieldBounds.isEmpty());
+        QVERIFY(w.database.isOpen());
+    }
+
+    void brokenMainDatabaseEndsStartUp_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("table missing") << "missing" << "no such table: FIELDBOUND";
+        QTest::newRow("not a database") << "junk" << "file is not a database";
+    }
+
+    void brokenMainDatabaseEndsStartUp()
+    {
+        if (inProgramCopy())
+            QSKIP("runs in the test program itself");
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        if (fault == "missing") {
+            QVERIFY(runOnFile(mainDatabaseFile(), {"CREATE TABLE FIELD (parent_id TEXT, id TEXT, name TEXT)"}));
+        } else {
+            QFile junk(mainDatabaseFile());
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(2048, 'q'));
+        }
+        MainWindow w;
+        BoxCollector boxes;
+        QVERIFY(!w.initDatabase());
+        QCOMPARE(boxes.titles, QStringList({"Error"}));
+        QVERIFY2(boxes.texts.first().contains(message), qPrintable(boxes.texts.first()));
+        // An existing file is never given tables it lacks.
+        if (fault == "missing")
+            QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM sqlite_master"), QStringList({"1"}));
+    }
+
+    void sourceDatabaseIsMovedIntoTheDataDirectory_data()
+    {
+        QTest::addColumn<bool>("fileAlreadyMoved");
+        QTest::newRow("file in another directory") << false;
+        QTest::newRow("file already in the data directory") << true;
+    }
+
+    void sourceDatabaseIsMovedIntoTheDataDirectory()
+    {
+        if (inProgramCopy())
+            QSKIP("runs in the test program itself");
+        QFETCH(bool, fileAlreadyMoved);
+        QTemporaryDir elsewhere;
+        InternalSetup moved(elsewhere.path(), "a1moved");
+        InternalSetup stays(dataDirectory(), "a2stays");
+        QVERIFY(writeMainDatabase({moved.labelTemplate}, {moved.source, stays.source},
+                                  moved.bounds + stays.bounds));
+        QVERIFY(writeDataRows(stays, {{"true", "1", "s0", "x", "y"}}));
+        InternalSetup written = moved;
+        if (fileAlreadyMoved)
+            written.source.path = dataDirectory();
+        QVERIFY(writeDataRows(written, {{"true", "2", "m0", "a", "b"}}));
+        const QString wanted = sourceDatabasePath(dataDirectory(), "a1moved");
+
+        MainWindow w;
+        BoxCollector boxes;
+        QVERIFY(w.initDatabase());
+        w.relocateSourceDatabases();
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
+
+        QVERIFY(QFile::exists(wanted));
+        QVERIFY(!QFile::exists(moved.sourceFile()));
+        QCOMPARE(w.sources.at(0).path, dataDirectory());
+        QCOMPARE(w.sources.at(1).path, dataDirectory());
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT id, path FROM SOURCE"),
+                 QStringList({"a1moved", dataDirectory(), "a2stays", dataDirectory()}));
+        // The rows loaded before the move stay, and later writes reach the moved file.
+        QStandardItemModel *model = w.sources.at(0).tables.value("ab12cd");
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("m0"));
+        QVERIFY(w.sources[0].db.isOpen());
+        QCOMPARE(w.sources.at(0).db.databaseName(), wanted);
+        QVERIFY(updateRows(w.sources[0].db, "ab12cd", {"fa"}, {"written"}, {"number"}, {"m0"}));
+        QCOMPARE(selectOnFile(wanted, "SELECT fa FROM AB12CD"), QStringList({"written"}));
+        QCOMPARE(w.sources.at(1).tables.value("ab12cd")->index(0, 2).data().toString(), QStringLiteral("x"));
+    }
+
+    void sourceDatabaseFoundNowhereIsRecreated()
+    {
+        if (inProgramCopy())
+            QSKIP("runs in the test program itself");
+        QTemporaryDir elsewhere;
+        InternalSetup lost(elsewhere.filePath("gone"), "a1lost");
+        InternalSetup kept(dataDirectory(), "a2kept");
+        QVERIFY(writeMainDatabase({lost.labelTemplate}, {lost.source, kept.source}, lost.bounds + kept.bounds));
+        QVERIFY(writeDataRows(kept, {{"true", "1", "k0", "x", "y"}}));
+
+        MainWindow w;
+        BoxCollector boxes;
+        QVERIFY(w.initDatabase());
+        w.relocateSourceDatabases();
+        // Said once, naming the source; start-up goes on.
+        QCOMPARE(boxes.titles, QStringList({"Warning"}));
+        QVERIFY2(boxes.texts.first().contains("Internal a1lost"), qPrintable(boxes.texts.first()));
+        QVERIFY(!boxes.texts.first().contains("a2kept"));
+
+        QCOMPARE(w.sources.size(), 2);
+        const QString recreated = sourceDatabasePath(dataDirectory(), "a1lost");
+        QCOMPARE(w.sources.at(0).path, dataDirectory());
+        QCOMPARE(selectOnFile(recreated, "SELECT sql FROM sqlite_master"),
+                 QStringList({"CREATE TABLE AB12CD (print text, count text, number text, fa text, fb text)"}));
+        QCOMPARE(w.sources.at(0).tables.value("ab12cd")->rowCount(), 0);
+        // Its fields and bindings stay as they were: nothing is added twice.
+        QCOMPARE(w.sources.at(0).fields, lost.source.fields);
+        QCOMPARE(w.fieldBounds.size(), 4);
+        QCOMPARE(w.sources.at(1).tables.value("ab12cd")->rowCount(), 1);
+        // The recreated source takes rows like any other.
+        DataSource &source = w.sources[0];
+        QString error;
+        QVERIFY(source.addDataRow(w.templates.at(0), error));
+        QCOMPARE(selectOnFile(recreated, "SELECT print, count FROM AB12CD"), QStringList({"true", "1"}));
+    }
+
+    void brokenSourceDatabaseEndsStartUpWithItsMessage()
+    {
+        if (inProgramCopy())
+            QSKIP("runs in the test program itself");
+        InternalSetup broken(dataDirectory(), "a1broken");
+        QVERIFY(writeMainDatabase({broken.labelTemplate}, {broken.source}, broken.bounds));
+        QFile junk(broken.sourceFile());
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'z'));
+        junk.close();
+        MainWindow w;
+        BoxCollector boxes;
+        QVERIFY(!w.initDatabase());
+        QCOMPARE(boxes.titles, QStringList({"Error"}));
+        QVERIFY2(boxes.texts.first().contains("file is not a database"), qPrintable(boxes.texts.first()));
+    }
+
+    void failedCopyIsReported()
+    {
+        if (inProgramCopy())
+            QSKIP("runs in the test program itself");
+        MainWindow w;
+        MessageBoxCatcher box;
+        box.arm();
+        QTemporaryDir target;
+        QVERIFY(!w.moveFile(target.filePath("missing.sqlite"), target.filePath("copy.sqlite")));
+        QCOMPARE(box.title, QStringLiteral("Error"));
+        QCOMPARE(box.text, QStringLiteral("Failed to copy file missing.sqlite to new location."));
+        // An existing target counts as moved: nothing is copied or removed.
+        QFile::copy(QCoreApplication::applicationFilePath(), target.filePath("there"));
+        QVERIFY(w.moveFile(target.filePath("nothing"), target.filePath("there")));
+    }
+
+    void oldMainDatabaseBesideTheProgram_data()
+    {
+        QTest::addColumn<bool>("alsoInDataDirectory");
+        QTest::newRow("only beside the program") << false;
+        QTest::newRow("beside the program and in the data directory") << true;
+    }
+
+    void oldMainDatabaseBesideTheProgram()
+    {
+        if (inProgramCopy())
+            QSKIP("runs in the test program itself");
+        QFETCH(bool, alsoInDataDirectory);
+        QTemporaryDir programDir;
+        const QString program = programDir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        const QString old = programDir.filePath("sw_database.sqlite");
+        LabelTemplate oldTemplate;
+        oldTemplate.id = "aa01";
+        oldTemplate.name = "from beside the program";
+        QVERIFY(writeMainDatabase({oldTemplate}, {}, {}, old));
+        if (alsoInDataDirectory) {
+            LabelTemplate current = oldTemplate;
+            current.name = "from the data directory";
+            QVERIFY(writeMainDatabase({current}, {}, {}));
+        }
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUINTARA_PROGRAM_COPY", "1");
+        env.insert("QUINTARA_EXPECT_TEMPLATE", alsoInDataDirectory ? "from the data directory" : "from beside the program");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(program, {"opensMainDatabaseInProgramCopy"});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : DatabaseStartupTest::opensMainDatabaseInProgramCopy()"), output.constData());
+
+        QCOMPARE(QFile::exists(old), alsoInDataDirectory);
+        QCOMPARE(templateNames(mainDatabaseFile()),
+                 alsoInDataDirectory ? QStringLiteral("from the data directory") : QStringLiteral("from beside the program"));
+        if (alsoInDataDirectory)
+            QCOMPARE(templateNames(old), QStringLiteral("from beside the program"));
+    }
+
+    // Runs only in the program copy started above.
+    void opensMainDatabaseInProgramCopy()
+    {
+        if (!inProgramCopy())
+            QSKIP("runs in a copy of the program");
+        MainWindow w;
+        BoxCollector boxes;
+        QVERIFY(w.initDatabase());
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
+        QCOMPARE(w.templates.size(), 1);
+        QCOMPARE(w.templates.at(0).name, qEnvironmentVariable("QUINTARA_EXPECT_TEMPLATE"));
+    }
+};
+
+QTEST_MAIN(DatabaseStartupTest)
+#include "tst_app_database.moc"

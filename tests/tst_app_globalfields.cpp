@@ -1,0 +1,198 @@
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "datastore_fixture.h"
+#include "testutil.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSqlTableModel>
+
+// Answers every message box that opens while it lives with the next answer
+// (Ok once the list is used up) and keeps what they said.
+struct BoxAnswers
+{
+    QList<QMessageBox::StandardButton> answers;
+    QStringList titles;
+    QStringList texts;
+    QTimer timer;
+    explicit BoxAnswers(const QList<QMessageBox::StandardButton> &answers = {}) : answers(answers)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            titles << box->windowTitle();
+            texts << box->text();
+            const QMessageBox::StandardButton answer = this->answers.isEmpty() ? QMessageBox::Ok
+                                                                               : this->answers.takeFirst();
+            box->button(answer)->click();
+        });
+        timer.start();
+    }
+};
+
+class GlobalFieldsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // (name, value, id) of every stored global field.
+    QStringList storedFields()
+    {
+        return selectOnFile(mainDatabaseFile(), "SELECT name, ifnull(value, '<null>'), id FROM GLOBAL_FIELDS");
+    }
+
+    void addStoredFields(const QList<QStringList> &fields)
+    {
+        QStringList statements;
+        for (const QStringList &f : fields)
+            statements << QString("INSERT INTO GLOBAL_FIELDS VALUES ('%1')").arg(f.join("', '"));
+        QVERIFY(runOnFile(mainDatabaseFile(), statements));
+    }
+
+    void start(MainWindow &w)
+    {
+        QVERIFY(w.initDatabase());
+        QVERIFY(w.initGlobalFields());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+
+    QAbstractItemModel *view(MainWindow &w) { return w.ui->globalFieldsView->model(); }
+
+    void selectRows(MainWindow &w, const QList<int> &rows)
+    {
+        w.ui->globalFieldsView->clearSelection();
+        for (int r : rows)
+            w.ui->globalFieldsView->selectionModel()->select(
+                view(w)->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+private slots:
+    void init() { resetUserDirectories(); }
+
+    void newDatabaseShowsNameAndValue()
+    {
+        MainWindow w;
+        start(w);
+        auto *model = qobject_cast<QSqlTableModel *>(view(w));
+        QVERIFY(model);
+        QCOMPARE(model->tableName(), QStringLiteral("GLOBAL_FIELDS"));
+        QCOMPARE(model->editStrategy(), QSqlTableModel::OnFieldChange);
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
+        QVERIFY(w.ui->globalFieldsView->isColumnHidden(2));
+        QVERIFY(!w.ui->globalFieldsView->isColumnHidden(1));
+        QCOMPARE(w.ui->globalFieldsView->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(w.ui->globalFieldsView->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    }
+
+    void missingTableIsCreatedOrReported()
+    {
+        {
+            MainWindow w;
+            QVERIFY(w.initDatabase());
+        }
+        QVERIFY(runOnFile(mainDatabaseFile(), {"DROP TABLE GLOBAL_FIELDS"}));
+        {
+            MainWindow w;
+            start(w);
+            QCOMPARE(view(w)->columnCount(), 3);
+        }
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM sqlite_master WHERE name = 'GLOBAL_FIELDS'"),
+                 QStringList({"1"}));
+
+        QVERIFY(runOnFile(mainDatabaseFile(), {"DROP TABLE GLOBAL_FIELDS"}));
+        MainWindow w;
+        QVERIFY(w.initDatabase());
+        QSqlQuery q(w.database);
+        QVERIFY(q.exec("PRAGMA query_only = 1"));
+        BoxAnswers boxes;
+        QVERIFY(!w.initGlobalFields());
+        QCOMPARE(boxes.titles, QStringList({"Error"}));
+        QVERIFY2(boxes.texts.first().contains("readonly"), qPrintable(boxes.texts.first()));
+    }
+
+    void addAndEditFields()
+    {
+        {
+            MainWindow w;
+            QVERIFY(w.initDatabase());
+        }
+        addStoredFields({{"One", "1", "{1}"}, {"Two", "2", "{2}"}, {"Three", "3", "{3}"}});
+        MainWindow w;
+        start(w);
+        QCOMPARE(view(w)->rowCount(), 3);
+        QTest::mouseClick(w.ui->addGlobalField, Qt::LeftButton);
+        QCOMPARE(view(w)->rowCount(), 4);
+        const QStringList stored = storedFields();
+        QCOMPARE(stored.size(), 12);
+        QCOMPARE(stored.at(9), QStringLiteral("Global field 4"));
+        QCOMPARE(stored.at(10), QStringLiteral("<null>"));
+        QVERIFY(QRegularExpression("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$")
+                    .match(stored.at(11))
+                    .hasMatch());
+
+        // An edit in the view is written at once.
+        QTableView *table = w.ui->globalFieldsView;
+        table->setFocus();
+        table->setCurrentIndex(view(w)->index(3, 1));
+        QTest::keyClick(table, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "42");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(storedFields().at(10), QStringLiteral("42"));
+    }
+
+    void deleteAsksForFieldsUsedInTemplates()
+    {
+        LabelTemplate first;
+        first.id = "aa01";
+        first.name = "First";
+        first.xml = "<Document jsonValue='{\"GlobalField\":\"{0000000B-0000-0000-0000-000000000000}\"}'/>";
+        LabelTemplate second = first;
+        second.id = "aa02";
+        second.name = "Second";
+        QVERIFY(writeMainDatabase({first, second}, {}, {}));
+        addStoredFields({{"A", "1", "{0000000a-0000-0000-0000-000000000000}"},
+                         {"B", "2", "{0000000b-0000-0000-0000-000000000000}"},
+                         {"C", "3", "{0000000c-0000-0000-0000-000000000000}"}});
+        MainWindow w;
+        start(w);
+
+        {
+            BoxAnswers boxes;
+            w.ui->globalFieldsView->clearSelection();
+            QTest::mouseClick(w.ui->deleteGlobalField, Qt::LeftButton);
+            QCOMPARE(boxes.titles, QStringList({"Warning"}));
+            QCOMPARE(boxes.texts, QStringList({"Please select one or more fields first."}));
+        }
+        {
+            // Handled last-selected first: C goes, B is refused and A stays with it.
+            BoxAnswers boxes({QMessageBox::Cancel});
+            selectRows(w, {0, 1, 2});
+            QTest::mouseClick(w.ui->deleteGlobalField, Qt::LeftButton);
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.first().startsWith("Global field \"B\" is used in template \"First\"."),
+                     qPrintable(boxes.texts.first()));
+        }
+        QCOMPARE(storedFields().size(), 6);
+        QCOMPARE(view(w)->rowCount(), 2);
+        {
+            // Used in two templates: asked twice; Ok twice deletes it.
+            BoxAnswers boxes({QMessageBox::Ok, QMessageBox::Ok});
+            selectRows(w, {1});
+            QTest::mouseClick(w.ui->deleteGlobalField, Qt::LeftButton);
+            QCOMPARE(boxes.texts.size(), 2);
+            QVERIFY(boxes.texts.at(1).contains("\"Second\""));
+        }
+        QCOMPARE(storedFields(), QStringList({"A", "1", "{0000000a-0000-0000-0000-000000000000}"}));
+        QCOMPARE(view(w)->rowCount(), 1);
+    }
+};
+
+QTEST_MAIN(GlobalFieldsTest)
+#include "tst_app_globalfields.moc"

@@ -1,0 +1,350 @@
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "datastore_fixture.h"
+#include "testutil.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStandardItemModel>
+
+// Closes every message box that opens while it lives and keeps what they said.
+struct BoxCollector
+{
+    QStringList titles;
+    QStringList texts;
+    QTimer timer;
+    BoxCollector()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this]() {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                titles << box->windowTitle();
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer.start();
+    }
+};
+
+class RowsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    InternalSetup setup;
+
+    // Stored rows as "print|count|number|fa|fb".
+    QStringList storedRows()
+    {
+        QStringList cells = selectOnFile(setup.sourceFile(), "SELECT print, count, number, fa, fb FROM AB12CD");
+        QStringList rows;
+        for (int i = 0; i + 4 < cells.size(); i += 5)
+            rows << cells.mid(i, 5).join('|');
+        return rows;
+    }
+
+    // The window as it is once the internal source and its template are chosen.
+    void start(MainWindow &w, const QList<QStringList> &rows)
+    {
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
+        QVERIFY(writeDataRows(setup, rows));
+        QVERIFY(w.initDatabase());
+        w.currentSource = w.sources.at(0);
+        w.currentTemplate = w.templates.at(0);
+        w.columnBounds = boundsOfPair(w.fieldBounds, setup.labelTemplate.id, setup.source.id);
+        QStandardItemModel *model = w.currentSource.tables.value(setup.labelTemplate.id);
+        QVERIFY(model);
+        w.ui->tableView->setModel(model);
+        w.ui->tableView->hideColumn(0);
+        w.ui->tableView->setEnabled(true);
+        for (QWidget *button : {(QWidget *)w.ui->selectAllBtn, (QWidget *)w.ui->setCountBtn,
+                                (QWidget *)w.ui->addRowBtn, (QWidget *)w.ui->removeRowBtn}) {
+            button->setVisible(true);
+            button->setEnabled(true);
+        }
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &w, &MainWindow::on_tableView_dataChanged);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &w, &MainWindow::recountSelectedRows);
+        w.updateSelectedRowsLabel();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+
+    QAbstractItemModel *model(MainWindow &w) { return w.ui->tableView->model(); }
+
+    static bool showsIcon(QAbstractButton *button, const QString &name)
+    {
+        const QImage expected = QIcon(":/Icons/NewIcons/" + name).pixmap(32).toImage();
+        return !expected.isNull() && button->icon().pixmap(32).toImage() == expected;
+    }
+
+    void toggleWithSpace(MainWindow &w, int row)
+    {
+        w.ui->tableView->setFocus();
+        w.ui->tableView->setCurrentIndex(model(w)->index(row, 1));
+        QTest::keyClick(w.ui->tableView, Qt::Key_Space);
+    }
+
+    // Opens the cell's editor with F2, types the text and commits with Return.
+    void typeIntoCell(MainWindow &w, int row, int column, const QString &text)
+    {
+        w.ui->tableView->setFocus();
+        w.ui->tableView->setCurrentIndex(model(w)->index(row, column));
+        QTest::keyClick(w.ui->tableView, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != w.ui->tableView);
+        if (auto *spin = qobject_cast<QSpinBox *>(editor))
+            spin->selectAll();
+        else if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->selectAll();
+        QTest::keyClicks(editor, text);
+        // The delegate commits on Return through a queued call.
+        QSignalSpy committed(model(w), &QAbstractItemModel::dataChanged);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(committed.count() > 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Pulls the compiled-in icons out of the static application library.
+        Q_INIT_RESOURCE(quintara);
+        QVERIFY(QFile::exists(":/Icons/NewIcons/partially_checked.jpg"));
+    }
+
+    void init()
+    {
+        resetUserDirectories();
+        setup = InternalSetup();
+    }
+
+    void checkAllButtonFollowsTheCheckedRows_data()
+    {
+        QTest::addColumn<QStringList>("prints");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("empty table") << QStringList() << "0 row(s) selected" << "uncheck.jpg" << "Check all";
+        QTest::newRow("none") << QStringList({"false", "no"}) << "0 row(s) selected" << "uncheck.jpg" << "Check all";
+        QTest::newRow("the only row") << QStringList({"true"}) << "1 row(s) selected" << "check.jpg" << "Uncheck all";
+        QTest::newRow("one of two") << QStringList({"TRUE", "false"}) << "1 row(s) selected"
+                                    << "partially_checked.jpg" << "Uncheck all";
+    }
+
+    void checkAllButtonFollowsTheCheckedRows()
+    {
+        QFETCH(QStringList, prints);
+        QFETCH(QString, label);
+        QFETCH(QString, icon);
+        QFETCH(QString, toolTip);
+        QList<QStringList> rows;
+        for (int i = 0; i < prints.size(); ++i)
+            rows << QStringList({prints.at(i), "1", QString("n%1").arg(i), "", ""});
+        MainWindow w;
+        start(w, rows);
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), label);
+        QVERIFY(showsIcon(w.ui->selectAllBtn, icon));
+        QCOMPARE(w.ui->selectAllBtn->toolTip(), toolTip);
+    }
+
+    void checkBoxToggleIsStoredAtOnce()
+    {
+        MainWindow w;
+        start(w, {{"false", "1", "n0", "a", "b"}, {"false", "1", "n1", "c", "d"}});
+        toggleWithSpace(w, 1);
+        QCOMPARE(model(w)->index(1, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(storedRows(), QStringList({"false|1|n0|a|b", "true|1|n1|c|d"}));
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("1 row(s) selected"));
+        QVERIFY(showsIcon(w.ui->selectAllBtn, "partially_checked.jpg"));
+        toggleWithSpace(w, 0);
+        QCOMPARE(storedRows(), QStringList({"true|1|n0|a|b", "true|1|n1|c|d"}));
+        QCOMPARE(w.ui->selectAllBtn->toolTip(), QStringLiteral("Uncheck all"));
+        QVERIFY(showsIcon(w.ui->selectAllBtn, "check.jpg"));
+        toggleWithSpace(w, 0);
+        QCOMPARE(storedRows(), QStringList({"false|1|n0|a|b", "true|1|n1|c|d"}));
+    }
+
+    void checkAllAndUncheckAll()
+    {
+        MainWindow w;
+        start(w, {{"true", "1", "n0", "", ""}, {"false", "2", "n1", "", ""}, {"false", "3", "n2", "", ""}});
+        QCOMPARE(w.ui->selectAllBtn->toolTip(), QStringLiteral("Uncheck all"));
+        // Some rows checked: the click unchecks every row.
+        QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton);
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(model(w)->index(r, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(storedRows(), QStringList({"false|1|n0||", "false|2|n1||", "false|3|n2||"}));
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("0 row(s) selected"));
+        QCOMPARE(w.ui->selectAllBtn->toolTip(), QStringLiteral("Check all"));
+        QVERIFY(showsIcon(w.ui->selectAllBtn, "uncheck.jpg"));
+
+        QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton);
+        QCOMPARE(storedRows(), QStringList({"true|1|n0||", "true|2|n1||", "true|3|n2||"}));
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("3 row(s) selected"));
+        QCOMPARE(w.ui->selectAllBtn->toolTip(), QStringLiteral("Uncheck all"));
+        QVERIFY(showsIcon(w.ui->selectAllBtn, "check.jpg"));
+
+        // The label is still recounted on single toggles afterwards.
+        toggleWithSpace(w, 2);
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("2 row(s) selected"));
+    }
+
+    void setCountForEveryRow()
+    {
+        MainWindow w;
+        start(w, {{"true", "1", "n0", "", ""}, {"false", "5", "n1", "", ""}});
+        int opensAt = -1;
+        whenModal<QInputDialog>([&](QInputDialog *dialog) {
+            opensAt = dialog->intValue();
+            dialog->setIntValue(7);
+            dialog->accept();
+        });
+        QTest::mouseClick(w.ui->setCountBtn, Qt::LeftButton);
+        QCOMPARE(opensAt, 1);
+        QCOMPARE(model(w)->index(0, 4).data().toString(), QStringLiteral("7"));
+        QCOMPARE(model(w)->index(1, 4).data(Qt::EditRole).toInt(), 7);
+        QCOMPARE(storedRows(), QStringList({"true|7|n0||", "false|7|n1||"}));
+
+        whenModal<QInputDialog>([](QInputDialog *dialog) {
+            dialog->setIntValue(9);
+            dialog->reject();
+        });
+        QTest::mouseClick(w.ui->setCountBtn, Qt::LeftButton);
+        QCOMPARE(model(w)->index(0, 4).data().toString(), QStringLiteral("7"));
+        QCOMPARE(storedRows(), QStringList({"true|7|n0||", "false|7|n1||"}));
+    }
+
+    void editsAreWrittenBackByNumber()
+    {
+        MainWindow w;
+        start(w, {{"true", "1", "n0", "a0", "b0"}, {"true", "1", "n1", "a1", "b1"}});
+        typeIntoCell(w, 1, 3, "new B");
+        QCOMPARE(storedRows(), QStringList({"true|1|n0|a0|b0", "true|1|n1|a1|new B"}));
+        typeIntoCell(w, 0, 4, "12");
+        QCOMPARE(model(w)->index(0, 4).data(Qt::EditRole).toInt(), 12);
+        QCOMPARE(storedRows(), QStringList({"true|12|n0|a0|b0", "true|1|n1|a1|new B"}));
+        // The hidden number column is never written.
+        model(w)->setData(model(w)->index(0, 0), "changed");
+        QCOMPARE(storedRows(), QStringList({"true|12|n0|a0|b0", "true|1|n1|a1|new B"}));
+    }
+
+    void addAndRemoveRows()
+    {
+        MainWindow w;
+        start(w, {{"false", "1", "n0", "a0", ""}, {"false", "1", "n1", "a1", ""}, {"false", "1", "n2", "a2", ""}});
+        QTest::mouseClick(w.ui->addRowBtn, Qt::LeftButton);
+        QCOMPARE(model(w)->rowCount(), 4);
+        const QString key = model(w)->index(3, 0).data().toString();
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(storedRows().last(), QString("true|1|" + key + "||"));
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("1 row(s) selected"));
+
+        // Nothing selected: nothing removed.
+        w.ui->tableView->clearSelection();
+        QTest::mouseClick(w.ui->removeRowBtn, Qt::LeftButton);
+        QCOMPARE(model(w)->rowCount(), 4);
+
+        w.ui->tableView->selectRow(1);
+        QTest::mouseClick(w.ui->removeRowBtn, Qt::LeftButton);
+        QCOMPARE(model(w)->rowCount(), 3);
+        QCOMPARE(storedRows(), QStringList({"false|1|n0|a0|", "false|1|n2|a2|", "true|1|" + key + "||"}));
+        w.ui->tableView->selectRow(2);
+        QTest::mouseClick(w.ui->removeRowBtn, Qt::LeftButton);
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("0 row(s) selected"));
+    }
+
+    void failedWritesAreReportedOnceAndRolledBack_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("read-only database") << "readonly";
+        QTest::newRow("one row refused") << "trigger";
+    }
+
+    void failedWritesAreReportedOnceAndRolledBack()
+    {
+        QFETCH(QString, fault);
+        MainWindow w;
+        start(w, {{"false", "1", "n0", "", ""}, {"false", "1", "n1", "", ""}, {"false", "1", "n2", "", ""}});
+        QString expected;
+        if (fault == "readonly") {
+            QSqlQuery q(QSqlDatabase::database(setup.source.id + ".sqlite"));
+            QVERIFY(q.exec("PRAGMA query_only = 1"));
+            expected = "readonly";
+        } else {
+            QVERIFY(runOnFile(setup.sourceFile(), {"CREATE TRIGGER refuse BEFORE UPDATE ON AB12CD "
+                                                   "WHEN NEW.number = 'n1' BEGIN SELECT RAISE(ABORT, 'row refused'); END"}));
+            expected = "row refused";
+        }
+        const QStringList before = storedRows();
+        {
+            BoxCollector boxes;
+            QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton);
+            QCOMPARE(boxes.texts.size(), 1);
+            QCOMPARE(boxes.titles.first(), QStringLiteral("Error"));
+            QVERIFY2(boxes.texts.first().contains(expected), qPrintable(boxes.texts.first()));
+        }
+        // Nothing half-way in the file; the table shows what the operator did.
+        QCOMPARE(storedRows(), before);
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("3 row(s) selected"));
+        {
+            BoxCollector boxes;
+            w.setCountForAllRows(4);
+            QCOMPARE(boxes.texts.size(), 1);
+        }
+        QCOMPARE(storedRows(), before);
+        {
+            BoxCollector boxes;
+            toggleWithSpace(w, 1);
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.first().contains(expected), qPrintable(boxes.texts.first()));
+        }
+        if (fault == "readonly") {
+            BoxCollector boxes;
+            QTest::mouseClick(w.ui->addRowBtn, Qt::LeftButton);
+            QCOMPARE(boxes.texts.size(), 1);
+            QCOMPARE(model(w)->rowCount(), 4); // the model keeps the new row
+            QCOMPARE(storedRows(), before);
+        }
+        // The connection works again once the fault is gone.
+        if (fault == "readonly") {
+            QSqlQuery q(QSqlDatabase::database(setup.source.id + ".sqlite"));
+            QVERIFY(q.exec("PRAGMA query_only = 0"));
+            QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton);
+            QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton);
+            QCOMPARE(storedRows(), QStringList({"true|1|n0||", "true|1|n1||", "true|1|n2||"}));
+        }
+    }
+
+    void fileSourceChangesOnlyTheTable()
+    {
+        MainWindow w;
+        QStandardItemModel csvModel;
+        csvModel.setHorizontalHeaderLabels({"Print", "A", "Count"});
+        csvModel.appendRow({new QStandardItem, new QStandardItem("x"), new QStandardItem});
+        csvModel.item(0, 0)->setData(Qt::Unchecked, Qt::CheckStateRole);
+        csvModel.item(0, 2)->setData(1, Qt::EditRole);
+        w.currentSource.type = Csv;
+        w.currentSource.fields = {Field("c1", "A")};
+        w.currentTemplate.id = "ab12cd";
+        w.currentTemplate.fields = {Field("fa", "A")};
+        w.columnBounds = {FieldBound("csv", "c1", "ab12cd", "fa")};
+        w.ui->tableView->setModel(&csvModel);
+        QObject::connect(&csvModel, &QAbstractItemModel::dataChanged, &w, &MainWindow::on_tableView_dataChanged);
+        QObject::connect(&csvModel, &QAbstractItemModel::dataChanged, &w, &MainWindow::recountSelectedRows);
+        w.updateSelectedRowsLabel();
+        QCOMPARE(w.ui->selectAllBtn->toolTip(), QStringLiteral("Check all"));
+        BoxCollector boxes;
+        w.on_selectAllBtn_clicked();
+        QCOMPARE(csvModel.item(0, 0)->checkState(), Qt::Checked);
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("1 row(s) selected"));
+        w.setCountForAllRows(3);
+        QCOMPARE(csvModel.item(0, 2)->data(Qt::EditRole).toInt(), 3);
+        QVERIFY(boxes.texts.isEmpty());
+        w.ui->tableView->setModel(nullptr);
+    }
+};
+
+QTEST_MAIN(RowsTest)
+#include "tst_app_rows.moc"

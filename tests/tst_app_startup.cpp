@@ -1,0 +1,260 @@
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "store/configuration.h"
+#include "ui_mainwindow.h"
+
+#include "testutil.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QMovie>
+#include <QSettings>
+#include <QTranslator>
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+    void writePassword(const QString &password)
+    {
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        QSettings file(configurationFilePath(), QSettings::IniFormat);
+        file.setValue(adminPasswordKey, password);
+        file.sync();
+        QVERIFY(loadConfiguration());
+    }
+
+    QList<QAbstractButton *> lockedButtons(MainWindow &w)
+    {
+        return {w.ui->addSourceBtn, w.ui->editSourceBtn, w.ui->deleteSourceBtn, w.ui->addTemplateBtn,
+                w.ui->editTemplateBtn, w.ui->copyTemplateBtn, w.ui->deleteTemplateBtn, w.ui->previewBtn};
+    }
+
+private slots:
+    void init() { resetUserDirectories(); }
+
+    void formStateBeforeStartUp()
+    {
+        MainWindow w;
+        QCOMPARE(w.ui->tabWidget->currentIndex(), 0);
+        QCOMPARE(w.ui->tabWidget->tabText(0), QStringLiteral("Stickers"));
+        for (QWidget *off : {(QWidget *)w.ui->sourceComboBox, (QWidget *)w.ui->templateComboBox,
+                             (QWidget *)w.ui->editSourceBtn, (QWidget *)w.ui->deleteSourceBtn,
+                             (QWidget *)w.ui->editTemplateBtn, (QWidget *)w.ui->copyTemplateBtn,
+                             (QWidget *)w.ui->deleteTemplateBtn, (QWidget *)w.ui->selectAllBtn,
+                             (QWidget *)w.ui->setCountBtn, (QWidget *)w.ui->previewBtn,
+                             (QWidget *)w.ui->printBtn})
+            QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
+        QVERIFY(w.ui->addSourceBtn->isEnabled());
+        QVERIFY(w.ui->addTemplateBtn->isEnabled());
+        QCOMPARE(w.ui->movableButtonsGroup->buttons().size(), 15);
+        QVERIFY(!w.ui->movableButtonsGroup->exclusive());
+        // Every image the window and its panels use is compiled in and loads.
+        for (const char *name : {"add_b", "edit", "delete", "copy", "1485985599_Sync", "check", "uncheck",
+                                 "partially_checked", "number", "preview", "add_y", "remove", "print",
+                                 "clear_print_queue", "test", "refresh"})
+            QVERIFY2(!QPixmap(QStringLiteral(":/Icons/NewIcons/%1.jpg").arg(name)).isNull(), name);
+        for (const char *path : {":/icon.png", ":/icon.ico"})
+            QVERIFY2(!QPixmap(path).isNull(), path);
+        QVERIFY(QMovie(":/loading2.gif").isValid());
+        QVERIFY(QMovie(":/loading2.gif").frameCount() > 1);
+        QVERIFY(!w.ui->printBtn->icon().pixmap(42, 42).isNull());
+    }
+
+    void adjustUiShapesTheWindow()
+    {
+        MainWindow w;
+        w.adjustUi();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Valmoria Quintara"));
+        QVERIFY(w.animationIdle);
+        QVERIFY(w.ui->extendedGroupBox->isHidden());
+        QVERIFY(w.ui->aboutGroupBox->isHidden());
+        QVERIFY(w.ui->addRowBtn->isHidden());
+        QVERIFY(!w.ui->setFieldsBtn->isEnabled());
+        // Round buttons are masked to a circle, the queue button stays square.
+        QVERIFY(!w.ui->addSourceBtn->mask().contains(QPoint(1, 1)));
+        QVERIFY(w.ui->addSourceBtn->mask().contains(QPoint(15, 15)));
+        QVERIFY(w.ui->clearPrintQueueBtn->mask().isEmpty());
+        QCOMPARE(w.ui->printBtn->mask().boundingRect(), QRect(3, 3, 33, 33));
+    }
+
+    void dataControlsFollowSourceKind_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("dataPathShown");
+        QTest::addColumn<bool>("rowButtonsShown");
+        QTest::newRow("internal on") << int(Inside) << true << false << true;
+        QTest::newRow("csv on") << int(Csv) << true << true << false;
+        QTest::newRow("excel on") << int(Excel) << true << true << false;
+        QTest::newRow("internal off") << int(Inside) << false << false << false;
+        QTest::newRow("csv off") << int(Csv) << false << false << false;
+    }
+
+    void dataControlsFollowSourceKind()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, enabled);
+        QFETCH(bool, dataPathShown);
+        QFETCH(bool, rowButtonsShown);
+        MainWindow w;
+        w.adjustUi();
+        w.currentSource.type = type;
+        w.setDataControlsEnabled(!enabled);
+        w.setDataControlsEnabled(enabled);
+        for (QWidget *c : {(QWidget *)w.ui->selectAllBtn, (QWidget *)w.ui->setCountBtn,
+                           (QWidget *)w.ui->previewBtn, (QWidget *)w.ui->printBtn, (QWidget *)w.ui->tableView})
+            QCOMPARE(c->isEnabled(), enabled);
+        QVERIFY(w.ui->setFieldsBtn->isEnabled());
+        QVERIFY(!w.ui->setFieldsBtn->isHidden());
+        QCOMPARE(!w.ui->dataPathLineEdit->isHidden(), dataPathShown);
+        QCOMPARE(!w.ui->setDataBtn->isHidden(), dataPathShown);
+        QCOMPARE(!w.ui->addRowBtn->isHidden(), rowButtonsShown);
+        QCOMPARE(!w.ui->removeRowBtn->isHidden(), rowButtonsShown);
+    }
+
+    void administratorLock_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");   // empty with cancel = true means the dialog is cancelled
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("plain accepted") << "Admin" << "Admin" << false << false;
+        QTest::newRow("hashed accepted") << hashPassword("Admin", 1000) << "Admin" << false << false;
+        QTest::newRow("wrong") << "Admin" << "nope" << false << true;
+        QTest::newRow("other letter case") << "Admin" << "admin" << false << true;
+        QTest::newRow("hashed other case") << hashPassword("Admin", 1000) << "ADMIN" << false << true;
+        QTest::newRow("cancelled") << "Admin" << "Admin" << true << true;
+    }
+
+    void administratorLock()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, cancel);
+        QFETCH(bool, locked);
+        writePassword(stored);
+        MainWindow w;
+        w.show();
+        bool asked = false;
+        QString label;
+        whenModal<QInputDialog>([&](QInputDialog *dialog) {
+            asked = true;
+            label = dialog->labelText();
+            QCOMPARE(dialog->textEchoMode(), QLineEdit::Password);
+            auto *edit = dialog->findChild<QLineEdit *>();
+            QTest::keyClicks(edit, typed);
+            if (cancel)
+                QTest::keyClick(edit, Qt::Key_Escape);
+            else
+                QTest::keyClick(edit, Qt::Key_Return);
+        });
+        w.checkAdminAccess();
+        QVERIFY(asked);
+        QCOMPARE(label, QStringLiteral("Please enter the admin password:"));
+        for (QAbstractButton *b : lockedButtons(w)) {
+            QCOMPARE(b->isHidden(), locked);
+            if (locked)
+                QVERIFY(!b->isEnabled());
+        }
+        // Nothing shows the locked buttons again.
+        w.currentSource.type = Inside;
+        w.setDataControlsEnabled(true);
+        QCOMPARE(w.ui->previewBtn->isHidden(), locked);
+    }
+
+    void noPasswordAsksNothing()
+    {
+        QVERIFY(loadConfiguration());
+        MainWindow w;
+        w.show();
+        bool asked = false;
+        whenModal<QInputDialog>([&](QInputDialog *d) { asked = true; d->reject(); }, 500);
+        w.checkAdminAccess();
+        QVERIFY(!asked);
+        for (QAbstractButton *b : lockedButtons(w))
+            QVERIFY(!b->isHidden());
+    }
+
+    void secondInstanceExitsWithWarning()
+    {
+        QLockFile held(instanceLockPath());
+        QVERIFY(held.tryLock(0));
+        // The lock lives in the user's own runtime directory, not the shared temp directory.
+        QVERIFY(!instanceLockPath().startsWith(QDir::tempPath() + "/Quintara.lock"));
+        QVERIFY(instanceLockPath().endsWith("/Quintara.lock"));
+        MessageBoxCatcher box;
+        box.arm();
+        int code = runApplication(*qApp);
+        QCOMPARE(code, 1);
+        QVERIFY(box.seen);
+        QCOMPARE(box.title, QStringLiteral("Quintara"));
+        QCOMPARE(box.text, QStringLiteral("Quintara is already running. Only one instance is allowed."));
+    }
+
+    void failedStartUpShowsNoWindow()
+    {
+        // A file in place of the data directory: the main database cannot be opened.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(QFileInfo(data).path());
+        QFile blocker(data);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MessageBoxCatcher box;
+        box.arm();
+        // Should a window appear after all, close it so the test fails instead of hanging.
+        bool shown = false;
+        QTimer guard;
+        connect(&guard, &QTimer::timeout, [&]() {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<MainWindow *>(w) && w->isVisible()) {
+                    shown = true;
+                    w->close();
+                    QCoreApplication::quit();
+                }
+            }
+        });
+        guard.start(20);
+        int code = runApplication(*qApp);
+        QFile::remove(data);
+        QVERIFY(!shown);
+        QCOMPARE(code, 1);
+        QVERIFY(box.seen);
+        QCOMPARE(box.title, QStringLiteral("Error"));
+    }
+
+    void russianTexts()
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        QTranslator *translator = installTranslation();
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(translator);
+        {
+            MainWindow w;
+            w.adjustUi();
+            QCOMPARE(w.windowTitle(), QStringLiteral("ВАЛМОРИЯ Квинтара "));
+            QCOMPARE(w.ui->label_5->text(), QStringLiteral("Источники данных"));
+            QCOMPARE(w.ui->SelectedPrinterLabel->text(), QStringLiteral("Выбранный принтер: "));
+            QCOMPARE(w.ui->tabWidget->tabText(2), QStringLiteral("Настройки"));
+            QCOMPARE(w.ui->printBtn->toolTip(), QStringLiteral("Печать"));
+            QCOMPARE(QCoreApplication::translate("QObject", "Quintara is already running. Only one instance is allowed."),
+                     QStringLiteral("Квинтара уже запущена. Можно запускать только один экземпляр приложения одновременно."));
+            QCOMPARE(QCoreApplication::translate("QObject", "Please enter the admin password:"),
+                     QStringLiteral("Введите пароль администратора:"));
+        }
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+
+    void englishLocaleLoadsNoTranslation()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QTranslator *translator = installTranslation();
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(!translator);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_app_startup.moc"

@@ -1,0 +1,492 @@
+#include "documents/globalfields.h"
+#include "documents/previewdocument.h"
+#include "documents/printdocument.h"
+#include "store/tableaccess.h"
+
+#include <QDomDocument>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString counterId = QStringLiteral("{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}");
+
+QString json(const QJsonArray &elements)
+{
+    return QString::fromUtf8(QJsonDocument(elements).toJson(QJsonDocument::Compact));
+}
+
+// "No. " and the next running number, saved back into the counter.
+QString runningNumber()
+{
+    return json({QJsonObject{{"element_type", "static"}, {"element_value", "No. "}},
+                 QJsonObject{{"element_type", "dynamic"},
+                             {"element_value",
+                              QJsonArray{QJsonObject{{"value_type", "int"}, {"save_field", counterId}},
+                                         QJsonObject{{"value_part_type", "variable"}, {"value_part_table", "GLOBAL_FIELDS"},
+                                                     {"value_part", counterId}, {"value_part_action", "+"}},
+                                         QJsonObject{{"value_part_type", "fixed"}, {"value_part", 1}}}}}});
+}
+
+// The first two characters of the row's column `index`; fails on an empty value.
+QString prefixOf(int index)
+{
+    return json({QJsonObject{{"element_type", "dynamic"},
+                             {"element_value",
+                              QJsonArray{QJsonObject{{"value_type", "string"}, {"value_format", "0, 2"}},
+                                         QJsonObject{{"value_part_type", "variable"}, {"value_part_table", "DATA_SOURCE"},
+                                                     {"value_part", QString::number(index)}}}}}});
+}
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString formulaItem(const QString &kind, const QString &id, const QString &name, const QString &formula,
+                    const QString &extra = QString())
+{
+    return QStringLiteral("<%1 id=\"%2\" fieldname=\"%3\" static=\"false\" formula=\"true\" jsonValue=\"%4\" %5/>")
+        .arg(kind, id, name, escaped(formula), extra);
+}
+
+QString templateDocument(const QString &items, const QString &rest = QStringLiteral("<Labels/>"))
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data><Formatting Height=\"80\" Width=\"60\">")
+        + items + QStringLiteral("</Formatting>") + rest + QStringLiteral("</Data>");
+}
+
+struct Label
+{
+    QString quantity;
+    QStringList records; // "FieldName=Value"
+};
+
+QList<Label> labelsOf(const QDomDocument &doc)
+{
+    QList<Label> out;
+    const QDomElement labels = doc.documentElement().lastChildElement();
+    for (QDomElement l = labels.firstChildElement("Label"); !l.isNull(); l = l.nextSiblingElement("Label")) {
+        Label label;
+        label.quantity = l.attribute("Quantity");
+        for (QDomElement r = l.firstChildElement(); !r.isNull(); r = r.nextSiblingElement())
+            label.records << r.tagName() + ":" + r.attribute("FieldName") + "=" + r.attribute("Value");
+        out << label;
+    }
+    return out;
+}
+
+QStringList childNames(const QDomElement &element)
+{
+    QStringList names;
+    for (QDomElement c = element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        names << c.tagName();
+    return names;
+}
+
+QDomElement itemById(const QDomDocument &doc, const QString &kind, const QString &id)
+{
+    const QDomNodeList nodes = doc.elementsByTagName(kind);
+    for (int i = 0; i < nodes.count(); ++i) {
+        if (nodes.item(i).toElement().attribute("id") == id)
+            return nodes.item(i).toElement();
+    }
+    return QDomElement();
+}
+
+QString staticAndValue(const QDomElement &item)
+{
+    return item.attribute("static", "<none>") + "|" + item.attribute("value", "<none>");
+}
+
+} // namespace
+
+class TestPrintDocument : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QSqlDatabase db;
+
+    // Read through a connection of its own: only committed values count.
+    QString committedCounter()
+    {
+        QString value = QStringLiteral("<missing>");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "committed-check");
+            other.setDatabaseName(dir.filePath("sw_database.sqlite"));
+            if (other.open()) {
+                QSqlQuery query(other);
+                query.prepare("SELECT value FROM GLOBAL_FIELDS WHERE id = :id");
+                query.bindValue(":id", counterId);
+                if (query.exec() && query.next())
+                    value = query.value(0).toString();
+            }
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("committed-check");
+        return value;
+    }
+
+    void setCounter(const QString &value)
+    {
+        QString error;
+        QVERIFY2(updateGlobalField(db, GlobalField("Counter", value, counterId), error), qPrintable(error));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(openDatabase(db, dir.filePath("sw_database.sqlite")));
+        QString error;
+        QVERIFY2(createGlobalFieldsTable(db, error), qPrintable(error));
+        QVERIFY(insertRow(db, globalFieldsTableName, globalFieldsTableColumns, {"Counter", "0", counterId}));
+    }
+
+    void init() { setCounter("0"); }
+
+    void cleanupTestCase() { closeDatabase(db); }
+
+    void recordsPerRow()
+    {
+        const QString xml = templateDocument(
+            "<rfid id=\"r\" fieldname=\"Tag\" static=\"false\" formula=\"true\" jsonValue=\"not json\"/>"
+            + formulaItem("barcode", "b", "Code", prefixOf(1))
+            + "<text id=\"s\" fieldname=\"Static\" static=\"true\" value=\"drawn\"/>"
+            + "<group><text id=\"t\" fieldname=\"Name\" static=\"false\"/></group>"
+            + formulaItem("text", "n", "Number", runningNumber()));
+        const QMap<QString, QStringList> values{{"t", {"Anna", "Boris"}}, {"r", {"R1", "R2"}},
+                                                {"s", {"x", "y"}}, {"n", {"ignored", "ignored"}}};
+        const QList<QStringList> columns{{"Anna", "Boris"}, {"XY-1", "ZW-2"}};
+        bool ok = false;
+        const QString printed = buildPrintDocument(xml, values, columns, {2, 1}, db, ok);
+        QVERIFY2(ok, qPrintable(printed));
+
+        QDomDocument doc;
+        QVERIFY(doc.setContent(printed));
+        const QList<Label> labels = labelsOf(doc);
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels.at(0).quantity, QStringLiteral("2"));
+        QCOMPARE(labels.at(0).records,
+                 (QStringList{"Record:Name=Anna", "Record:Number=No. 1", "Record:Code=XY", "Record:Tag=R1"}));
+        QCOMPARE(labels.at(1).quantity, QStringLiteral("1"));
+        QCOMPARE(labels.at(1).records,
+                 (QStringList{"Record:Name=Boris", "Record:Number=No. 2", "Record:Code=ZW", "Record:Tag=R2"}));
+        QCOMPARE(committedCounter(), QStringLiteral("2"));
+
+        // The items travel unchanged; the values are in the records only.
+        QDomDocument original;
+        QVERIFY(original.setContent(xml));
+        QDomDocument stripped;
+        QVERIFY(stripped.setContent(printed));
+        QDomElement strippedLabels = stripped.documentElement().firstChildElement("Labels");
+        while (!strippedLabels.firstChild().isNull())
+            strippedLabels.removeChild(strippedLabels.firstChild());
+        QCOMPARE(stripped.toString(1), original.toString(1));
+        QVERIFY(printed.contains("\n <Formatting"));
+    }
+
+    void labelsElement_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<QStringList>("dataChildren");
+        QTest::addColumn<QStringList>("labelsChildren");
+        QTest::addColumn<QStringList>("quantities");
+        const QString item = "<text id=\"t\" fieldname=\"Name\" static=\"false\"/>";
+        QTest::newRow("no counts") << templateDocument(item, "<Labels><Old/></Labels>") << QList<int>()
+                                   << QStringList{"Formatting", "Labels"} << QStringList{"Old"} << QStringList();
+        QTest::newRow("existing children kept first")
+            << templateDocument(item, "<Labels><Label Quantity=\"9\"/></Labels>") << QList<int>{1}
+            << QStringList{"Formatting", "Labels"} << QStringList{"Label", "Label"} << QStringList{"9", "1"};
+        QTest::newRow("Labels moved after ExpressionData")
+            << templateDocument(item, "<Labels/><ExpressionData/>") << QList<int>{1}
+            << QStringList{"Formatting", "ExpressionData", "Labels"} << QStringList{"Label"} << QStringList{"1"};
+        QTest::newRow("Labels created")
+            << templateDocument(item, "<ExpressionData/>") << QList<int>{3, 0, -2}
+            << QStringList{"Formatting", "ExpressionData", "Labels"} << QStringList{"Label", "Label", "Label"}
+            << QStringList{"3", "0", "-2"};
+        QTest::newRow("nested Labels moved")
+            << "<Data><Formatting/><Extra><Labels/></Extra></Data>" << QList<int>{1}
+            << QStringList{"Formatting", "Extra", "Labels"} << QStringList{"Label"} << QStringList{"1"};
+    }
+
+    void labelsElement()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QList<int>, counts);
+        QFETCH(QStringList, dataChildren);
+        QFETCH(QStringList, labelsChildren);
+        QFETCH(QStringList, quantities);
+        QList<QStringList> columns{QStringList{"a", "b", "c"}};
+        bool ok = false;
+        const QString printed = buildPrintDocument(xml, {{"t", {"a", "b", "c"}}}, columns, counts, db, ok);
+        QVERIFY(ok);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(printed));
+        QCOMPARE(childNames(doc.documentElement()), dataChildren);
+        const QDomElement labels = doc.documentElement().lastChildElement();
+        QCOMPARE(childNames(labels), labelsChildren);
+        QStringList got;
+        for (QDomElement l = labels.firstChildElement("Label"); !l.isNull(); l = l.nextSiblingElement("Label"))
+            got << l.attribute("Quantity");
+        QCOMPARE(got, quantities);
+    }
+
+    void recordValues_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("static only") << templateDocument("<text id=\"a\" static=\"true\"/><barcode id=\"b\"/>")
+                                     << QStringList();
+        QTest::newRow("no Formatting") << "<Data><text id=\"a\" static=\"false\"/></Data>" << QStringList();
+        QTest::newRow("id not in the map") << templateDocument("<text id=\"zz\" fieldname=\"Z\" static=\"false\"/>")
+                                           << QStringList{"Record:Z="};
+        QTest::newRow("no id attribute uses the empty key")
+            << templateDocument("<text fieldname=\"E\" static=\"false\"/>") << QStringList{"Record:E=empty key"};
+        QTest::newRow("id compared exactly") << templateDocument("<text id=\"A\" fieldname=\"Up\" static=\"false\"/>")
+                                             << QStringList{"Record:Up="};
+        QTest::newRow("no field name") << templateDocument("<text id=\"a\" static=\"false\"/>")
+                                       << QStringList{"Record:=va"};
+    }
+
+    void recordValues()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QStringList, records);
+        const QMap<QString, QStringList> values{{"a", {"va"}}, {"", {"empty key"}}};
+        bool ok = false;
+        const QString printed = buildPrintDocument(xml, values, {}, {1}, db, ok);
+        QVERIFY(ok);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(printed));
+        const QList<Label> labels = labelsOf(doc);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().quantity, QStringLiteral("1"));
+        QCOMPARE(labels.first().records, records);
+    }
+
+    void malformedTemplate_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("does not parse") << "<Data><Formatting>" << true;
+        QTest::newRow("empty text") << "" << true;
+        QTest::newRow("other root") << "<Template><Formatting/></Template>" << false;
+    }
+
+    void malformedTemplate()
+    {
+        QFETCH(QString, xml);
+        QFETCH(bool, message);
+        bool ok = true;
+        const QString printed = buildPrintDocument(xml, {}, {}, {1}, db, ok);
+        QVERIFY(!ok);
+        QCOMPARE(!printed.isEmpty(), message);
+        ok = true;
+        const QString preview = buildPreviewDocument(xml, {}, {}, db, ok);
+        QVERIFY(!ok);
+        QCOMPARE(!preview.isEmpty(), message);
+    }
+
+    // A failure on the third row keeps what the rows before it (and the items
+    // before it in that row) stored, and nothing after it.
+    void failureKeepsEarlierRows_data()
+    {
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("counter before the failing item")
+            << formulaItem("text", "n", "Number", runningNumber()) + formulaItem("barcode", "c", "Code", prefixOf(0))
+            << "3";
+        QTest::newRow("counter after the failing item")
+            << formulaItem("text", "c", "Code", prefixOf(0)) + formulaItem("barcode", "n", "Number", runningNumber())
+            << "2";
+    }
+
+    void failureKeepsEarlierRows()
+    {
+        QFETCH(QString, items);
+        QFETCH(QString, stored);
+        bool ok = true;
+        const QString message = buildPrintDocument(templateDocument(items), {}, {{"AA", "BB", "", "DD"}},
+                                                   {1, 1, 1, 1}, db, ok);
+        QVERIFY(!ok);
+        QCOMPARE(message, QStringLiteral("Failed to calculate formula for the field \"Code\". Error: "
+                                         "Cannot get a substring, check that start index and count are valid."));
+        QCOMPARE(committedCounter(), stored);
+        // No transaction is left open on the connection.
+        QVERIFY(db.transaction());
+        QVERIFY(db.rollback());
+
+        // The next print goes on from there.
+        ok = false;
+        const QString printed = buildPrintDocument(templateDocument(formulaItem("text", "n", "Number", runningNumber())),
+                                                   {}, {}, {1}, db, ok);
+        QVERIFY2(ok, qPrintable(printed));
+        QVERIFY(printed.contains(QString("Value=\"No. %1\"").arg(stored.toInt() + 1)));
+    }
+
+    void failureMessageWithEmptyError()
+    {
+        bool ok = true;
+        const QString message = buildPrintDocument(
+            templateDocument(formulaItem("text", "e", "Empty", "")), {}, {}, {1}, db, ok);
+        QVERIFY(!ok);
+        QCOMPARE(message, QStringLiteral("Failed to calculate formula for the field \"Empty\". Error: The formula is empty"));
+        const QString unknown = buildPrintDocument(templateDocument(formulaItem("text", "e", "Top", "{}")), {}, {}, {1}, db, ok);
+        QCOMPARE(unknown, QStringLiteral("Failed to calculate formula for the field \"Top\". Error: "));
+    }
+
+    void callersTransactionLeftAlone()
+    {
+        QVERIFY(db.transaction());
+        bool ok = false;
+        buildPrintDocument(templateDocument(formulaItem("text", "n", "Number", runningNumber())), {}, {}, {1, 1}, db, ok);
+        QVERIFY(ok);
+        QVERIFY(db.rollback());
+        QCOMPARE(committedCounter(), QStringLiteral("0"));
+    }
+
+    void makeRecord()
+    {
+        QDomDocument doc;
+        const QMap<QString, QStringList> values{{"id", {"first", "second"}}};
+        QDomElement record = makeRecordElement("Field", "id", values, doc, 1);
+        QCOMPARE(record.tagName(), QStringLiteral("Record"));
+        QVERIFY(record.parentNode().isNull());
+        QCOMPARE(record.attribute("FieldName"), QStringLiteral("Field"));
+        QCOMPARE(record.attribute("Value"), QStringLiteral("second"));
+        QCOMPARE(makeRecordElement("Field", "ID", values, doc, 0).attribute("Value", "<none>"), QString());
+        QCOMPARE(makeRecordElement("Field", "id", values, doc, 5).attribute("Value", "<none>"), QString());
+    }
+
+    void previewDocument()
+    {
+        const QString xml = templateDocument(
+            "<text id=\"t\" fieldname=\"Name\" static=\"false\" value=\"\"/>"
+            "<text id=\"s\" fieldname=\"Drawn\" static=\"true\" value=\"as drawn\"/>"
+            "<text id=\"m\" fieldname=\"Missing\" static=\"false\"/>"
+            + formulaItem("barcode", "n", "Number", runningNumber(), "formulaString=\"No. {Counter+1}\"")
+            + "<rfid id=\"r\" fieldname=\"Tag\" static=\"false\" formula=\"true\" jsonValue=\"not json\"/>");
+        const QMap<QString, QString> values{{"t", "Anna"}, {"s", "not shown"}, {"r", "R1"}, {"n", "map"}};
+        bool ok = false;
+        const QString preview = buildPreviewDocument(xml, values, {"Anna"}, db, ok);
+        QVERIFY2(ok, qPrintable(preview));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(preview));
+        QCOMPARE(staticAndValue(itemById(doc, "text", "t")), QStringLiteral("true|Anna"));
+        QCOMPARE(staticAndValue(itemById(doc, "text", "s")), QStringLiteral("true|as drawn"));
+        QCOMPARE(staticAndValue(itemById(doc, "text", "m")), QStringLiteral("true|"));
+        QCOMPARE(staticAndValue(itemById(doc, "barcode", "n")), QStringLiteral("true|No. 1"));
+        QCOMPARE(staticAndValue(itemById(doc, "rfid", "r")), QStringLiteral("true|R1"));
+        // The preview stores nothing: twice gives the same number.
+        QCOMPARE(buildPreviewDocument(xml, values, {"Anna"}, db, ok), preview);
+        QCOMPARE(committedCounter(), QStringLiteral("0"));
+        QVERIFY(preview.contains("\n <Formatting"));
+    }
+
+    void previewFailure()
+    {
+        bool ok = true;
+        const QString message = buildPreviewDocument(
+            templateDocument(formulaItem("text", "c", "Code", prefixOf(0))), {}, {""}, db, ok);
+        QVERIFY(!ok);
+        QCOMPARE(message, QStringLiteral("Failed to calculate formula for the field \"Code\". Error: "
+                                         "Cannot get a substring, check that start index and count are valid."));
+    }
+
+    // Build, let the "designer" change the document, restore both ways.
+    void previewCycle()
+    {
+        const QString xml = templateDocument(
+            "<text id=\"t\" fieldname=\"Name\" static=\"false\" value=\"\"/>"
+            "<text id=\"gone\" fieldname=\"Deleted\" static=\"false\"/>"
+            "<text id=\"renamed\" fieldname=\"Renamed\" static=\"false\"/>"
+            "<text id=\"st\" fieldname=\"Static\" static=\"true\" value=\"drawn\"/>"
+            + formulaItem("text", "f", "Formula", runningNumber(), "formulaString=\"No. {Counter+1}\" value=\"No. {Counter+1}\"")
+            + formulaItem("text", "g", "NoText", runningNumber())
+            + "<barcode id=\"shared\" fieldname=\"Code\" static=\"false\"/>"
+            "<rfid id=\"r\" fieldname=\"Tag\" static=\"false\" formula=\"true\" formulaString=\"x\"/>");
+        bool ok = false;
+        const QString preview = buildPreviewDocument(xml, {{"t", "Anna"}, {"shared", "123"}, {"r", "R1"}}, {}, db, ok);
+        QVERIFY2(ok, qPrintable(preview));
+
+        // The operator deletes one item, changes an id, adds items.
+        QDomDocument edited;
+        QVERIFY(edited.setContent(preview));
+        QDomElement formatting = edited.documentElement().firstChildElement("Formatting");
+        formatting.removeChild(itemById(edited, "text", "gone"));
+        itemById(edited, "text", "renamed").setAttribute("id", "renamed2");
+        auto add = [&](const QString &kind, const QString &attributes) {
+            QDomDocument piece;
+            QVERIFY(piece.setContent("<" + kind + " " + attributes + "/>"));
+            formatting.appendChild(edited.importNode(piece.documentElement(), true));
+        };
+        add("text", "id=\"new\" static=\"true\" value=\"added\"");
+        add("text", "id=\"shared\" static=\"true\" value=\"same id as the barcode\"");
+        add("text", "id=\"st\" static=\"true\" value=\"static twin\"");
+        add("barcode", "id=\"fx\" static=\"true\" formula=\"true\" formulaString=\"F(x)\" value=\"5\"");
+
+        const QString restored = restoreDataItems(xml, edited.toString(1));
+        QDomDocument data;
+        QVERIFY(data.setContent(restored));
+        QCOMPARE(staticAndValue(itemById(data, "text", "t")), QStringLiteral("false|"));
+        QCOMPARE(staticAndValue(itemById(data, "text", "f")), QStringLiteral("false|"));
+        QCOMPARE(staticAndValue(itemById(data, "barcode", "shared")), QStringLiteral("false|"));
+        QCOMPARE(staticAndValue(itemById(data, "rfid", "r")), QStringLiteral("false|"));
+        QCOMPARE(staticAndValue(itemById(data, "text", "renamed2")), QStringLiteral("true|"));
+        QCOMPARE(staticAndValue(itemById(data, "text", "new")), QStringLiteral("true|added"));
+        QCOMPARE(staticAndValue(itemById(data, "text", "shared")), QStringLiteral("true|same id as the barcode"));
+        QVERIFY(itemById(data, "text", "gone").isNull());
+
+        const QString final = restoreFormulaText(restored);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(final));
+        QCOMPARE(staticAndValue(itemById(doc, "text", "f")), QStringLiteral("false|No. {Counter+1}"));
+        QCOMPARE(staticAndValue(itemById(doc, "text", "g")), QStringLiteral("false|"));
+        QCOMPARE(staticAndValue(itemById(doc, "barcode", "fx")), QStringLiteral("true|F(x)"));
+        QCOMPARE(staticAndValue(itemById(doc, "rfid", "r")), QStringLiteral("false|"));
+        QCOMPARE(staticAndValue(itemById(doc, "text", "t")), QStringLiteral("false|"));
+        QVERIFY(final.contains("\n <Formatting"));
+        // Statics with the id of an edited item: the twin stays as edited, the original too.
+        const QDomNodeList texts = doc.elementsByTagName("text");
+        QStringList statics;
+        for (int i = 0; i < texts.count(); ++i) {
+            if (texts.item(i).toElement().attribute("id") == "st")
+                statics << staticAndValue(texts.item(i).toElement());
+        }
+        QCOMPARE(statics, (QStringList{"true|drawn", "true|static twin"}));
+    }
+
+    void roundTripRestoresTheTemplate()
+    {
+        const QString xml = templateDocument(
+            "<text id=\"t\" fieldname=\"Name\" static=\"false\" value=\"\"/>"
+            + formulaItem("barcode", "f", "Formula", runningNumber(), "formulaString=\"No.\" value=\"No.\"")
+            + "<rfid id=\"r\" fieldname=\"Tag\" static=\"false\" value=\"\"/>",
+            "<Labels/><ExpressionData/>");
+        bool ok = false;
+        const QString preview = buildPreviewDocument(xml, {{"t", "Anna"}, {"r", "R"}}, {}, db, ok);
+        QVERIFY(ok);
+        QDomDocument original;
+        QVERIFY(original.setContent(xml));
+        QCOMPARE(restoreFormulaText(restoreDataItems(xml, preview)), original.toString(1));
+    }
+
+    void restoreKeepsUnreadableDocuments()
+    {
+        const QString good = templateDocument("<text id=\"t\" static=\"false\"/>");
+        QCOMPARE(restoreDataItems("<Data>", "edited <unreadable"), QStringLiteral("edited <unreadable"));
+        QCOMPARE(restoreDataItems("<Data>", good), good);
+        QCOMPARE(restoreDataItems(good, "<Other/>"), QStringLiteral("<Other/>"));
+        QCOMPARE(restoreFormulaText("<Data"), QStringLiteral("<Data"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrintDocument)
+#include "tst_documents_printdoc.moc"

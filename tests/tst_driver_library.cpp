@@ -1,0 +1,903 @@
+// The stand-in driver library, exercised only through its C interface.
+#include "driver/valmoriadriver.h"
+#include "testutil.h"
+
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <vector>
+
+namespace {
+
+const char16_t *u16(const QString &s)
+{
+    return reinterpret_cast<const char16_t *>(s.utf16());
+}
+
+// A zero-filled out-buffer of the documented capacity followed by guard
+// units, so that a write past the capacity shows.
+class Buffer
+{
+public:
+    static constexpr int guardUnits = 16;
+    static constexpr char16_t guardValue = 0xA5A5;
+
+    explicit Buffer(int capacity) : capacity(capacity), units(size_t(capacity + guardUnits), 0)
+    {
+        std::fill(units.begin() + capacity, units.end(), guardValue);
+    }
+    char16_t *data() { return units.data(); }
+    QString text() const { return QString::fromUtf16(units.data(), qBound(0, length, capacity)); }
+    bool intact() const
+    {
+        for (int i = capacity; i < capacity + guardUnits; ++i) {
+            if (units[size_t(i)] != guardValue)
+                return false;
+        }
+        for (int i = qMax(0, length); i < capacity; ++i) {
+            if (units[size_t(i)] != 0)
+                return false;
+        }
+        return length <= capacity; // -1: not set by the callee
+    }
+
+    int32_t length = -1; // the callee must set it
+    const int capacity;
+
+private:
+    std::vector<char16_t> units;
+};
+
+QString lastError()
+{
+    Buffer buffer(VALMORIA_ERROR_CAPACITY);
+    Get_Last_Error(buffer.data(), &buffer.length);
+    return buffer.text();
+}
+
+bool setString(const QString &name, const QString &value)
+{
+    return SetStringParameter(u16(name), name.size(), u16(value), value.size()) != 0;
+}
+
+QString openPrinter()
+{
+    Buffer buffer(VALMORIA_IDENTIFIER_CAPACITY);
+    if (!Open(buffer.data(), &buffer.length))
+        return QString();
+    return buffer.text();
+}
+
+int32_t print(const QString &identifier, const QString &document)
+{
+    return PrintLabels(u16(identifier), identifier.size(), u16(document), document.size());
+}
+
+int32_t clearQueue(const QString &identifier)
+{
+    return ClearPrintQueue(u16(identifier), identifier.size());
+}
+
+struct TestReport
+{
+    int32_t result = 0;
+    QString text;
+    QString remark;
+};
+
+TestReport deviceTest()
+{
+    Buffer text(VALMORIA_DEVICETEST_CAPACITY);
+    Buffer remark(VALMORIA_DEVICETEST_CAPACITY);
+    TestReport report;
+    report.result = DeviceTest(text.data(), &text.length, remark.data(), &remark.length);
+    report.text = text.text();
+    report.remark = remark.text();
+    return report;
+}
+
+int32_t designer(const QString &document, Buffer *out)
+{
+    const QString dpi = QStringLiteral("203");
+    return OpenDesigner(u16(document), document.size(), u16(dpi), dpi.size(), out->data(),
+                        &out->length);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Just enough of an XML tree to check the settings document.
+struct Node
+{
+    QString name;
+    QXmlStreamAttributes attributes;
+    QString text;
+    QVector<Node> children;
+
+    QString attr(const char *n) const { return attributes.value(QLatin1String(n)).toString(); }
+    const Node *child(const QString &n) const
+    {
+        for (const Node &c : children) {
+            if (c.name == n)
+                return &c;
+        }
+        return nullptr;
+    }
+    void descendants(const QString &n, QVector<const Node *> *out) const
+    {
+        for (const Node &c : children) {
+            if (c.name == n)
+                out->append(&c);
+            c.descendants(n, out);
+        }
+    }
+    QVector<const Node *> all(const QString &n) const
+    {
+        QVector<const Node *> out;
+        descendants(n, &out);
+        return out;
+    }
+};
+
+bool parseXml(const QString &xml, Node *root, QString *error)
+{
+    QXmlStreamReader reader(xml);
+    QVector<Node> stack;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            Node node;
+            node.name = reader.name().toString();
+            node.attributes = reader.attributes();
+            stack.append(node);
+        } else if (reader.isCharacters() && !stack.isEmpty()) {
+            stack.last().text += reader.text().toString().trimmed();
+        } else if (reader.isEndElement()) {
+            Node done = stack.takeLast();
+            if (stack.isEmpty())
+                *root = done;
+            else
+                stack.last().children.append(done);
+        }
+    }
+    *error = reader.errorString();
+    return !reader.hasError();
+}
+
+const QString printerA = QStringLiteral("Valmoria LP-200");
+const QString printerB = QStringLiteral("Tarvell TX-34");
+
+} // namespace
+
+class TestDriverLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void versionAndInit();
+    void injectedFailures_data();
+    void injectedFailures();
+    void injectedFailureReadsEnvironmentAtEachCall();
+    void lastErrorIsCutToItsBuffer();
+    void settingsXmlHasWhatTheApplicationReads();
+    void settingsAreKeptPerName();
+    void badTextArgumentsAreRefused();
+    void openNeedsAKnownPrinter();
+    void openIdentifierOverride_data();
+    void openIdentifierOverride();
+    void identifiersAreChecked_data();
+    void identifiersAreChecked();
+    void printWritesEachDocumentUnchanged();
+    void printRefusesWhatIsNotAPrintDocument_data();
+    void printRefusesWhatIsNotAPrintDocument();
+    void printUsesDefaultSpoolDirectory();
+    void clearPrintQueueEmptiesOnlyThatPrinter();
+    void deviceTestReportsSettingsAndWarnings();
+    void deviceTestThatDoesNotFitFails();
+    void designerTestModes_data();
+    void designerTestModes();
+    void designerDocumentTooLong();
+    void designerDialogEditsDocument();
+    void designerDialogCancel();
+    void designerDialogUntouchedReturnsInputExactly();
+
+private:
+    int32_t callByName(const QByteArray &function);
+    QTemporaryDir *spool = nullptr;
+    QTemporaryDir *scratch = nullptr;
+};
+
+void TestDriverLibrary::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestDriverLibrary::init()
+{
+    for (const char *name : {"VALMORIA_FAIL", "VALMORIA_FAIL_MESSAGE", "VALMORIA_OPEN_IDENTIFIER",
+                             "VALMORIA_DESIGNER_MODE", "VALMORIA_DESIGNER_FILE",
+                             "VALMORIA_DESIGNER_RECEIVED"})
+        qunsetenv(name);
+    spool = new QTemporaryDir;
+    scratch = new QTemporaryDir;
+    QVERIFY(spool->isValid() && scratch->isValid());
+    qputenv("VALMORIA_SPOOL_DIR", spool->path().toUtf8());
+    const QString locale = QStringLiteral("en_US");
+    QVERIFY(Init(u16(locale), locale.size()));
+}
+
+void TestDriverLibrary::cleanup()
+{
+    Done();
+    delete spool;
+    delete scratch;
+    spool = scratch = nullptr;
+}
+
+void TestDriverLibrary::versionAndInit()
+{
+    Buffer version(VALMORIA_VERSION_CAPACITY);
+    QCOMPARE(Get_Version(version.data(), &version.length), 1);
+    QVERIFY(version.intact());
+    QVERIFY(version.length > 0);
+    QVERIFY(!version.text().contains(QChar(0)));
+
+    QCOMPARE(Init(nullptr, 0), 1);
+    const QString locale = QStringLiteral("ru_RU");
+    QCOMPARE(Init(u16(locale), -1), 0);
+    QVERIFY(!lastError().isEmpty());
+
+    // Done forgets the settings: the printer must be chosen again.
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    QVERIFY(!openPrinter().isEmpty());
+    QCOMPARE(Done(), 1);
+    QVERIFY(openPrinter().isEmpty());
+    QCOMPARE(lastError(), QStringLiteral("No printer chosen: the PrinterName setting was not sent."));
+}
+
+// Calls a function with valid arguments; out-buffers must stay untouched on failure.
+int32_t TestDriverLibrary::callByName(const QByteArray &function)
+{
+    setString(QStringLiteral("PrinterName"), printerA);
+    const QString id = QStringLiteral("VLP:") + printerA;
+    const QString doc = QStringLiteral("<Data/>");
+    Buffer a(VALMORIA_DEVICETEST_CAPACITY);
+    Buffer b(VALMORIA_DEVICETEST_CAPACITY);
+    int32_t result = -1;
+    if (function == "Init")
+        result = Init(u16(doc), doc.size());
+    else if (function == "Done")
+        result = Done();
+    else if (function == "Get_Version")
+        result = Get_Version(a.data(), &a.length);
+    else if (function == "GetParametrs") {
+        Buffer big(VALMORIA_SETTINGS_CAPACITY);
+        result = GetParametrs(big.data(), &big.length);
+        a.length = big.length;
+        if (!big.intact())
+            a.length = -2;
+    } else if (function == "SetIntParameter")
+        result = SetIntParameter(u16(doc), doc.size(), 3);
+    else if (function == "SetStringParameter")
+        result = SetStringParameter(u16(doc), doc.size(), u16(doc), doc.size());
+    else if (function == "Open")
+        result = Open(a.data(), &a.length);
+    else if (function == "InitializePrinter")
+        result = InitializePrinter(u16(id), id.size());
+    else if (function == "PrintLabels")
+        result = print(id, doc);
+    else if (function == "DeviceTest")
+        result = DeviceTest(a.data(), &a.length, b.data(), &b.length);
+    else if (function == "ClearPrintQueue")
+        result = clearQueue(id);
+    else if (function == "OpenDesigner") {
+        qputenv("VALMORIA_DESIGNER_MODE", "accept");
+        Buffer big(VALMORIA_DOCUMENT_CAPACITY);
+        result = designer(doc, &big);
+        a.length = big.length;
+        if (!big.intact())
+            a.length = -2;
+    }
+    if (result == 0) {
+        // A failure writes nothing and reports a length of 0.
+        if (!(a.length <= 0 && a.intact() && b.length <= 0 && b.intact()))
+            return -3;
+    }
+    return result;
+}
+
+void TestDriverLibrary::injectedFailures_data()
+{
+    QTest::addColumn<QByteArray>("function");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("expected");
+    for (const char *f : {"Init", "Done", "Get_Version", "GetParametrs", "SetIntParameter",
+                          "SetStringParameter", "Open", "InitializePrinter", "PrintLabels",
+                          "DeviceTest", "ClearPrintQueue", "OpenDesigner"}) {
+        QTest::addRow("%s default message", f)
+            << QByteArray(f) << QByteArray() << QString::fromLatin1(f) + QStringLiteral(" failed");
+        QTest::addRow("%s own message", f)
+            << QByteArray(f) << QByteArray("Нет бумаги") << QStringLiteral("Нет бумаги");
+    }
+}
+
+void TestDriverLibrary::injectedFailures()
+{
+    QFETCH(QByteArray, function);
+    QFETCH(QByteArray, message);
+    QFETCH(QString, expected);
+
+    // Without the switch the call succeeds.
+    QCOMPARE(callByName(function), 1);
+    QVERIFY(Init(nullptr, 0));
+
+    qputenv("VALMORIA_FAIL", "Get_Version, " + function + " ,Foo");
+    if (!message.isNull())
+        qputenv("VALMORIA_FAIL_MESSAGE", message);
+    QCOMPARE(callByName(function), 0);
+    QCOMPARE(lastError(), expected);
+}
+
+void TestDriverLibrary::injectedFailureReadsEnvironmentAtEachCall()
+{
+    Buffer first(VALMORIA_VERSION_CAPACITY);
+    qputenv("VALMORIA_FAIL", "Get_Version");
+    QCOMPARE(Get_Version(first.data(), &first.length), 0);
+    QCOMPARE(first.length, 0);
+    qunsetenv("VALMORIA_FAIL");
+    Buffer second(VALMORIA_VERSION_CAPACITY);
+    QCOMPARE(Get_Version(second.data(), &second.length), 1);
+    QVERIFY(second.length > 0);
+    // The message stays until the next failure.
+    QCOMPARE(lastError(), QStringLiteral("Get_Version failed"));
+
+    // A failing Get_Last_Error writes nothing and keeps the message.
+    qputenv("VALMORIA_FAIL", "Get_Last_Error");
+    Buffer error(VALMORIA_ERROR_CAPACITY);
+    QCOMPARE(Get_Last_Error(error.data(), &error.length), 0);
+    QCOMPARE(error.length, 0);
+    QVERIFY(error.intact());
+    qunsetenv("VALMORIA_FAIL");
+    QCOMPARE(lastError(), QStringLiteral("Get_Version failed"));
+}
+
+void TestDriverLibrary::lastErrorIsCutToItsBuffer()
+{
+    qputenv("VALMORIA_FAIL", "Open");
+    // A surrogate pair across the cut must not be split.
+    const QString message = QString(1023, QLatin1Char('x')) + QString::fromUtf8("😀") + QString(500, QLatin1Char('y'));
+    qputenv("VALMORIA_FAIL_MESSAGE", message.toUtf8());
+    Buffer id(VALMORIA_IDENTIFIER_CAPACITY);
+    QCOMPARE(Open(id.data(), &id.length), 0);
+
+    Buffer error(VALMORIA_ERROR_CAPACITY);
+    QCOMPARE(Get_Last_Error(error.data(), &error.length), 1);
+    QVERIFY(error.intact());
+    QCOMPARE(error.length, 1023);
+    QCOMPARE(error.text(), message.left(1023));
+
+    const QString exact(1024, QLatin1Char('z'));
+    qputenv("VALMORIA_FAIL_MESSAGE", exact.toUtf8());
+    QCOMPARE(Open(id.data(), &id.length), 0);
+    Buffer full(VALMORIA_ERROR_CAPACITY);
+    QCOMPARE(Get_Last_Error(full.data(), &full.length), 1);
+    QVERIFY(full.intact());
+    QCOMPARE(full.text(), exact);
+}
+
+void TestDriverLibrary::settingsXmlHasWhatTheApplicationReads()
+{
+    Buffer buffer(VALMORIA_SETTINGS_CAPACITY);
+    QCOMPARE(GetParametrs(buffer.data(), &buffer.length), 1);
+    QVERIFY(buffer.intact());
+    const QString xml = buffer.text();
+    QVERIFY(!xml.contains(QChar(0)));
+
+    Node root;
+    QString error;
+    QVERIFY2(parseXml(xml, &root, &error), qPrintable(error));
+    QCOMPARE(root.name, QStringLiteral("Settings"));
+
+    const QVector<const Node *> pages = root.all(QStringLiteral("Page"));
+    QVERIFY(!pages.isEmpty());
+    QMap<QString, const Node *> parameters;
+    for (const Node *p : pages.first()->all(QStringLiteral("Parameter")))
+        parameters.insert(p->attr("Name"), p);
+
+    auto choices = [](const Node *n) {
+        QStringList values;
+        const QVector<const Node *> lists = n->all(QStringLiteral("ChoiceList"));
+        if (!lists.isEmpty()) {
+            for (const Node *item : lists.first()->all(QStringLiteral("Item"))) {
+                values << item->attr("Value");
+                if (item->text.isEmpty())
+                    values << QStringLiteral("<item without caption>");
+            }
+        }
+        return values;
+    };
+
+    for (const char *fixed : {"PrinterName", "DPI", "Printerlanguage"})
+        QVERIFY2(parameters.contains(QLatin1String(fixed)), fixed);
+    const QStringList printers = choices(parameters.value(QStringLiteral("PrinterName")));
+    QVERIFY(printers.size() >= 2);
+    QVERIFY(printers.contains(printerA) && printers.contains(printerB));
+    QVERIFY(choices(parameters.value(QStringLiteral("DPI"))).contains(QStringLiteral("203")));
+    const QStringList languages = choices(parameters.value(QStringLiteral("Printerlanguage")));
+    QCOMPARE(languages.first(), QStringLiteral("AUTO"));
+    QVERIFY(languages.size() >= 3);
+
+    // Page settings: one the application skips, a numeric line edit and a choice list.
+    QVERIFY(parameters.contains(QStringLiteral("Printspeed")));
+    bool numeric = false;
+    bool list = false;
+    const QStringList fixedOrSkipped = {QStringLiteral("printername"), QStringLiteral("dpi"),
+                                        QStringLiteral("printerlanguage"), QStringLiteral("printspeed"),
+                                        QStringLiteral("density"), QStringLiteral("xoffset"),
+                                        QStringLiteral("yoffset")};
+    for (const Node *p : parameters) {
+        if (fixedOrSkipped.contains(p->attr("Name").toLower()))
+            continue;
+        QVERIFY(!p->attr("Caption").isEmpty());
+        if (p->attr("TypeValue").compare(QLatin1String("number"), Qt::CaseInsensitive) == 0
+            && p->all(QStringLiteral("ChoiceList")).isEmpty() && p->all(QStringLiteral("ValueList")).isEmpty())
+            numeric = true;
+        if (choices(p).size() >= 2)
+            list = true;
+    }
+    QVERIFY(numeric);
+    QVERIFY(list);
+
+    // Language settings: a direct child of the root, every language offered in
+    // the language list, every printer matched by a language's brand.
+    const Node *extended = root.child(QStringLiteral("ExtendedPrinterSettings"));
+    QVERIFY(extended);
+    const QVector<const Node *> languageNodes = extended->all(QStringLiteral("Language"));
+    QVERIFY(languageNodes.size() >= 2);
+    QSet<QString> matchedPrinters;
+    QStringList firstNames;
+    for (const Node *language : languageNodes) {
+        const QString name = language->attr("Name");
+        QVERIFY2(languages.contains(name), qPrintable(name));
+        int matches = 0;
+        for (const QString &brand : language->attr("Brands").split(QLatin1Char(','))) {
+            QVERIFY(!brand.isEmpty());
+            for (const QString &printer : printers) {
+                if (printer.startsWith(brand, Qt::CaseInsensitive)) {
+                    matchedPrinters.insert(printer);
+                    ++matches;
+                }
+            }
+        }
+        QVERIFY2(matches > 0, qPrintable(name));
+
+        bool ranged = false;
+        bool valueList = false;
+        QStringList names;
+        for (const Node *setting : language->all(QStringLiteral("ExtendedSetting"))) {
+            names << setting->attr("Name");
+            QVERIFY(!setting->attr("Caption").isEmpty());
+            if (setting->all(QStringLiteral("ValueList")).size() == 1) {
+                valueList = setting->all(QStringLiteral("Item")).size() >= 2;
+                for (const Node *item : setting->all(QStringLiteral("Item")))
+                    QVERIFY(!item->attr("Value").isEmpty());
+            } else if (setting->attr("TypeValue").compare(QLatin1String("number"), Qt::CaseInsensitive) == 0) {
+                const Node *min = setting->child(QStringLiteral("Min"));
+                const Node *max = setting->child(QStringLiteral("Max"));
+                QVERIFY(min && max);
+                bool okMin = false;
+                bool okMax = false;
+                ranged = min->attr("Value").toInt(&okMin) <= max->attr("Value").toInt(&okMax)
+                    && okMin && okMax;
+            }
+        }
+        QVERIFY2(ranged && valueList, qPrintable(name));
+        // Widgets are made from the first language and refilled by name.
+        if (firstNames.isEmpty())
+            firstNames = names;
+        QCOMPARE(names, firstNames);
+    }
+    QCOMPARE(matchedPrinters.size(), printers.size());
+}
+
+void TestDriverLibrary::settingsAreKeptPerName()
+{
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    QVERIFY(setString(QStringLiteral("MediaType"), QStringLiteral("thermal")));
+    const QString darkness = QStringLiteral("Darkness");
+    QCOMPARE(SetIntParameter(u16(darkness), darkness.size(), 5), 1);
+    const QString lower = QStringLiteral("darkness");
+    QCOMPARE(SetIntParameter(u16(lower), lower.size(), -12), 1);
+    QVERIFY(setString(QStringLiteral("MediaType"), QStringLiteral("transfer")));
+
+    const TestReport report = deviceTest();
+    QCOMPARE(report.result, 1);
+    QVERIFY(report.text.contains(QStringLiteral("PrinterName = Valmoria LP-200")));
+    QVERIFY(report.text.contains(QStringLiteral("Darkness = -12")));
+    QVERIFY(report.text.contains(QStringLiteral("MediaType = transfer")));
+    QVERIFY(!report.text.contains(QStringLiteral("= 5")));
+    QVERIFY(!report.text.contains(QStringLiteral("= thermal")));
+
+    QCOMPARE(SetIntParameter(nullptr, 0, 1), 0);
+    QCOMPARE(lastError(), QStringLiteral("A setting needs a name."));
+    QCOMPARE(SetStringParameter(nullptr, 0, u16(lower), lower.size()), 0);
+    QCOMPARE(lastError(), QStringLiteral("A setting needs a name."));
+}
+
+void TestDriverLibrary::badTextArgumentsAreRefused()
+{
+    const QString name = QStringLiteral("Name");
+    QCOMPARE(SetStringParameter(u16(name), -1, u16(name), 4), 0);
+    QVERIFY(lastError().contains(QStringLiteral("name")));
+    QCOMPARE(SetStringParameter(u16(name), 4, nullptr, 3), 0);
+    QVERIFY(lastError().contains(QStringLiteral("value")));
+    QCOMPARE(PrintLabels(nullptr, 5, u16(name), 4), 0);
+    QCOMPARE(Get_Version(nullptr, nullptr), 0);
+    QCOMPARE(lastError(), QStringLiteral("No output buffer given."));
+    // An empty value is a value.
+    QCOMPARE(SetStringParameter(u16(name), 4, nullptr, 0), 1);
+}
+
+void TestDriverLibrary::openNeedsAKnownPrinter()
+{
+    Buffer none(VALMORIA_IDENTIFIER_CAPACITY);
+    QCOMPARE(Open(none.data(), &none.length), 0);
+    QCOMPARE(none.length, 0);
+    QVERIFY(none.intact());
+    QCOMPARE(lastError(), QStringLiteral("No printer chosen: the PrinterName setting was not sent."));
+
+    QVERIFY(setString(QStringLiteral("PrinterName"), QStringLiteral("Valmoria LP-999")));
+    QVERIFY(openPrinter().isEmpty());
+    QCOMPARE(lastError(), QStringLiteral("Unknown printer \"Valmoria LP-999\"."));
+
+    // The last PrinterName counts.
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerB));
+    Buffer id(VALMORIA_IDENTIFIER_CAPACITY);
+    QCOMPARE(Open(id.data(), &id.length), 1);
+    QVERIFY(id.intact());
+    QVERIFY(id.length > 0);
+    QVERIFY(id.text().contains(printerB));
+    QCOMPARE(InitializePrinter(u16(id.text()), id.length), 1);
+}
+
+void TestDriverLibrary::openIdentifierOverride_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<int>("result");
+    QTest::newRow("empty") << QString() << 1;
+    QTest::newRow("120 units") << QString(120, QLatin1Char('i')) << 1;
+    QTest::newRow("128 units") << QString(128, QLatin1Char('i')) << 1;
+    QTest::newRow("129 units") << QString(129, QLatin1Char('i')) << 0;
+}
+
+void TestDriverLibrary::openIdentifierOverride()
+{
+    QFETCH(QString, identifier);
+    QFETCH(int, result);
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    qputenv("VALMORIA_OPEN_IDENTIFIER", identifier.toUtf8());
+    Buffer id(VALMORIA_IDENTIFIER_CAPACITY);
+    QCOMPARE(Open(id.data(), &id.length), result);
+    QVERIFY(id.intact());
+    if (result) {
+        QCOMPARE(id.text(), identifier);
+    } else {
+        QCOMPARE(id.length, 0);
+        QVERIFY(lastError().contains(QStringLiteral("129")));
+    }
+}
+
+void TestDriverLibrary::identifiersAreChecked_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("from Open") << QStringLiteral("VLP:Valmoria LP-200") << 1 << QString();
+    QTest::newRow("with terminating zero") << QStringLiteral("VLP:Valmoria LP-200") + QChar(0) << 1 << QString();
+    QTest::newRow("empty") << QString() << 0 << QStringLiteral("No printer identifier given.");
+    QTest::newRow("unknown printer") << QStringLiteral("VLP:Valmoria LP-999") << 0
+                                     << QStringLiteral("Invalid printer identifier \"VLP:Valmoria LP-999\".");
+    QTest::newRow("garbage") << QStringLiteral("Valmoria LP-200") << 0
+                             << QStringLiteral("Invalid printer identifier \"Valmoria LP-200\".");
+}
+
+void TestDriverLibrary::identifiersAreChecked()
+{
+    QFETCH(QString, identifier);
+    QFETCH(int, result);
+    QFETCH(QString, error);
+    QCOMPARE(InitializePrinter(u16(identifier), identifier.size()), result);
+    QCOMPARE(print(identifier, QStringLiteral("<Data/>")), result);
+    QCOMPARE(clearQueue(identifier), result);
+    if (!result)
+        QCOMPARE(lastError(), error);
+}
+
+void TestDriverLibrary::printWritesEachDocumentUnchanged()
+{
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    const QString id = openPrinter();
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(InitializePrinter(u16(id), id.size()), 1);
+
+    const QString first = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data>\n <Labels>\n  <Label Quantity=\"2\">\n"
+        "   <Record FieldName=\"Имя\" Value=\"Молоко\u00a03,2%\"/>\n  </Label>\n </Labels>\n</Data>\n");
+    const QString second = QString::fromUtf8("<Data><Labels/><!-- 😀 --></Data>\r\n");
+    QCOMPARE(print(id, first), 1);
+    QCOMPARE(print(id, second), 1);
+
+    QDir dir(spool->path() + QStringLiteral("/Valmoria_LP-200"));
+    QCOMPARE(dir.entryList(QDir::Files, QDir::Name),
+             QStringList({QStringLiteral("job-000001.xml"), QStringLiteral("job-000002.xml")}));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("job-000001.xml"))), first.toUtf8());
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("job-000002.xml"))), second.toUtf8());
+
+    // Another printer has a queue of its own.
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerB));
+    const QString other = openPrinter();
+    QVERIFY(other != id);
+    QCOMPARE(print(other, first), 1);
+    QCOMPARE(QDir(spool->path() + QStringLiteral("/Tarvell_TX-34")).entryList(QDir::Files),
+             QStringList({QStringLiteral("job-000001.xml")}));
+    QCOMPARE(dir.entryList(QDir::Files).size(), 2);
+
+    // Numbering follows what is in the queue, also across library sessions.
+    Done();
+    QVERIFY(Init(nullptr, 0));
+    QCOMPARE(print(id, second), 1);
+    QCOMPARE(dir.entryList(QDir::Files, QDir::Name).last(), QStringLiteral("job-000003.xml"));
+}
+
+void TestDriverLibrary::printRefusesWhatIsNotAPrintDocument_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << QString() << QStringLiteral("The print document is not valid XML");
+    QTest::newRow("broken") << QStringLiteral("<Data><Labels></Data>") << QStringLiteral("The print document is not valid XML");
+    QTest::newRow("other root") << QStringLiteral("<Settings/>") << QStringLiteral("The print document has no Data root element.");
+}
+
+void TestDriverLibrary::printRefusesWhatIsNotAPrintDocument()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, error);
+    QCOMPARE(print(QStringLiteral("VLP:") + printerA, document), 0);
+    QVERIFY2(lastError().startsWith(error), qPrintable(lastError()));
+    QVERIFY(QDir(spool->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestDriverLibrary::printUsesDefaultSpoolDirectory()
+{
+    qunsetenv("VALMORIA_SPOOL_DIR");
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/ValmoriaSpool/Tarvell_TX-34");
+    QDir(dir).removeRecursively();
+    QCOMPARE(print(QStringLiteral("VLP:") + printerB, QStringLiteral("<Data/>")), 1);
+    QCOMPARE(readFile(dir + QStringLiteral("/job-000001.xml")), QByteArray("<Data/>"));
+    QVERIFY(QDir(dir).removeRecursively());
+}
+
+void TestDriverLibrary::clearPrintQueueEmptiesOnlyThatPrinter()
+{
+    const QString a = QStringLiteral("VLP:") + printerA;
+    const QString b = QStringLiteral("VLP:") + printerB;
+    // Nothing printed yet: an empty queue clears fine.
+    QCOMPARE(clearQueue(a), 1);
+
+    QCOMPARE(print(a, QStringLiteral("<Data/>")), 1);
+    QCOMPARE(print(a, QStringLiteral("<Data/>")), 1);
+    QCOMPARE(print(b, QStringLiteral("<Data/>")), 1);
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    QCOMPARE(deviceTest().remark, QStringLiteral("2 job(s) waiting in the print queue."));
+
+    // As the application passes it: zero-terminated, length without the zero.
+    const QString terminated = a + QChar(0);
+    QCOMPARE(ClearPrintQueue(u16(terminated), a.size()), 1);
+    QDir dirA(spool->path() + QStringLiteral("/Valmoria_LP-200"));
+    QVERIFY(dirA.entryList(QDir::Files).isEmpty());
+    QCOMPARE(QDir(spool->path() + QStringLiteral("/Tarvell_TX-34")).entryList(QDir::Files).size(), 1);
+    QCOMPARE(deviceTest().remark, QString());
+
+    QCOMPARE(print(a, QStringLiteral("<Data/>")), 1);
+    QCOMPARE(dirA.entryList(QDir::Files), QStringList({QStringLiteral("job-000001.xml")}));
+}
+
+void TestDriverLibrary::deviceTestReportsSettingsAndWarnings()
+{
+    TestReport report = deviceTest();
+    QCOMPARE(report.result, 0);
+    QCOMPARE(lastError(), QStringLiteral("No printer chosen: the PrinterName setting was not sent."));
+
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerB));
+    QVERIFY(setString(QStringLiteral("Printerlanguage"), QStringLiteral("AUTO")));
+    QVERIFY(setString(QStringLiteral("DPI"), QStringLiteral("300")));
+    report = deviceTest();
+    QCOMPARE(report.result, 1);
+    QCOMPARE(report.text, QStringLiteral("Printer \"Tarvell TX-34\" is ready (printer language AUTO, TSPL).\n"
+                                         "Settings in force:\nPrinterName = Tarvell TX-34\n"
+                                         "Printerlanguage = AUTO\nDPI = 300"));
+    QCOMPARE(report.remark, QString());
+
+    QVERIFY(setString(QStringLiteral("Printerlanguage"), QStringLiteral("VPL")));
+    report = deviceTest();
+    QCOMPARE(report.result, 1);
+    QVERIFY(report.text.contains(QStringLiteral("(printer language VPL)")));
+    QCOMPARE(report.remark, QStringLiteral("The printer language \"VPL\" does not suit printer \"Tarvell TX-34\"."));
+}
+
+void TestDriverLibrary::deviceTestThatDoesNotFitFails()
+{
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    QVERIFY(setString(QStringLiteral("Comment"), QString(1000, QLatin1Char('c'))));
+    Buffer text(VALMORIA_DEVICETEST_CAPACITY);
+    Buffer remark(VALMORIA_DEVICETEST_CAPACITY);
+    QCOMPARE(DeviceTest(text.data(), &text.length, remark.data(), &remark.length), 0);
+    QCOMPARE(text.length, 0);
+    QCOMPARE(remark.length, 0);
+    QVERIFY(text.intact() && remark.intact());
+    QVERIFY(lastError().startsWith(QStringLiteral("The device test report is too long")));
+}
+
+void TestDriverLibrary::designerTestModes_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QByteArray>("file"); // contents of VALMORIA_DESIGNER_FILE, null = no file
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("expected"); // returned document or last error prefix
+
+    const QString input = QStringLiteral("<Data><Formatting Height=\"80\" Width=\"60\"/><Labels/></Data>");
+    const QByteArray edited = QStringLiteral("<Data><Formatting><text id=\"ä\"/></Formatting></Data>\n").toUtf8();
+    QTest::newRow("accept") << QByteArray("accept") << QByteArray() << 1 << input;
+    QTest::newRow("accept-file") << QByteArray("accept-file") << edited << 1 << QString::fromUtf8(edited);
+    QTest::newRow("accept empty file") << QByteArray("accept-file") << QByteArray("") << 1 << QString();
+    QTest::newRow("accept-file missing") << QByteArray("accept-file") << QByteArray() << 0
+                                         << QStringLiteral("Cannot read the designer file");
+    QTest::newRow("cancel") << QByteArray("cancel") << QByteArray() << 0
+                            << QStringLiteral("The label designer was cancelled.");
+    QTest::newRow("unknown mode") << QByteArray("later") << QByteArray() << 0
+                                  << QStringLiteral("Unknown designer mode \"later\".");
+}
+
+void TestDriverLibrary::designerTestModes()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QByteArray, file);
+    QFETCH(int, result);
+    QFETCH(QString, expected);
+
+    const QString input = QStringLiteral("<Data><Formatting Height=\"80\" Width=\"60\"/><Labels/></Data>");
+    const QString received = scratch->filePath(QStringLiteral("received.xml"));
+    const QString source = scratch->filePath(QStringLiteral("designed.xml"));
+    qputenv("VALMORIA_DESIGNER_MODE", mode);
+    qputenv("VALMORIA_DESIGNER_RECEIVED", received.toUtf8());
+    qputenv("VALMORIA_DESIGNER_FILE", source.toUtf8());
+    if (!file.isNull())
+        writeFile(source, file);
+
+    Buffer out(VALMORIA_DOCUMENT_CAPACITY);
+    QCOMPARE(designer(input, &out), result);
+    QVERIFY(out.intact());
+    if (result) {
+        QCOMPARE(out.text(), expected);
+    } else {
+        QCOMPARE(out.length, 0);
+        QVERIFY2(lastError().startsWith(expected), qPrintable(lastError()));
+    }
+    QCOMPARE(readFile(received), input.toUtf8());
+}
+
+void TestDriverLibrary::designerDocumentTooLong()
+{
+    const QString source = scratch->filePath(QStringLiteral("big.xml"));
+    QByteArray big(VALMORIA_DOCUMENT_CAPACITY + 1, 'x');
+    writeFile(source, big);
+    qputenv("VALMORIA_DESIGNER_MODE", "accept-file");
+    qputenv("VALMORIA_DESIGNER_FILE", source.toUtf8());
+    Buffer out(VALMORIA_DOCUMENT_CAPACITY);
+    QCOMPARE(designer(QStringLiteral("<Data/>"), &out), 0);
+    QCOMPARE(out.length, 0);
+    QVERIFY(out.intact());
+    QCOMPARE(lastError(), QStringLiteral("The label document is too long: 4194305 UTF-16 units, "
+                                         "the designer returns at most 4194304."));
+
+    // Exactly the capacity fits.
+    big.chop(1);
+    writeFile(source, big);
+    Buffer full(VALMORIA_DOCUMENT_CAPACITY);
+    QCOMPARE(designer(QStringLiteral("<Data/>"), &full), 1);
+    QCOMPARE(full.length, VALMORIA_DOCUMENT_CAPACITY);
+    QVERIFY(full.intact());
+}
+
+void TestDriverLibrary::designerDialogEditsDocument()
+{
+    const QString input = QStringLiteral("<Data>\n <Labels Имя=\"Ёж\"/>\n</Data>\n");
+    QString shown;
+    QString title;
+    whenModal<QDialog>([&](QDialog *dialog) {
+        title = dialog->windowTitle();
+        auto *edit = dialog->findChild<QPlainTextEdit *>(QStringLiteral("documentEdit"));
+        if (!edit)
+            return;
+        shown = edit->toPlainText();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, QStringLiteral("<!-- checked -->"));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    Buffer out(VALMORIA_DOCUMENT_CAPACITY);
+    QCOMPARE(designer(input, &out), 1);
+    QCOMPARE(shown, input);
+    QVERIFY(title.contains(QStringLiteral("203")));
+    QVERIFY(out.intact());
+    QCOMPARE(out.text(), input + QStringLiteral("<!-- checked -->"));
+}
+
+void TestDriverLibrary::designerDialogCancel()
+{
+    const QString received = scratch->filePath(QStringLiteral("received.xml"));
+    qputenv("VALMORIA_DESIGNER_RECEIVED", received.toUtf8());
+    bool seen = false;
+    whenModal<QDialog>([&](QDialog *dialog) {
+        seen = true;
+        auto *edit = dialog->findChild<QPlainTextEdit *>();
+        edit->setPlainText(QStringLiteral("<Data/>"));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
+    });
+    Buffer out(VALMORIA_DOCUMENT_CAPACITY);
+    QCOMPARE(designer(QStringLiteral("<Data><Labels/></Data>"), &out), 0);
+    QVERIFY(seen);
+    QCOMPARE(out.length, 0);
+    QVERIFY(out.intact());
+    QCOMPARE(lastError(), QStringLiteral("The label designer was cancelled."));
+    QCOMPARE(readFile(received), QByteArray("<Data><Labels/></Data>"));
+}
+
+void TestDriverLibrary::designerDialogUntouchedReturnsInputExactly()
+{
+    // Line ends and no-break spaces must survive a round trip through the editor.
+    const QString input = QStringLiteral("<Data>\r\n <Labels Value=\"a\u00a0b\"/>\r\n</Data>");
+    whenModal<QDialog>([](QDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    Buffer out(VALMORIA_DOCUMENT_CAPACITY);
+    QCOMPARE(designer(input, &out), 1);
+    QCOMPARE(out.text(), input);
+
+    // An edited document keeps its no-break space too.
+    whenModal<QDialog>([](QDialog *dialog) {
+        auto *edit = dialog->findChild<QPlainTextEdit *>();
+        edit->moveCursor(QTextCursor::Start);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    const QString plain = QStringLiteral("<Data>\n <Labels Value=\"a\u00a0b\"/>\n</Data>");
+    Buffer edited(VALMORIA_DOCUMENT_CAPACITY);
+    QCOMPARE(designer(plain, &edited), 1);
+    QCOMPARE(edited.text(), plain.mid(1));
+}
+
+QTEST_MAIN(TestDriverLibrary)
+#include "tst_driver_library.moc"

@@ -1,0 +1,333 @@
+#include "sources/excelreader.h"
+#include "sources/sourcesettings.h"
+#include "store/rowmodel.h"
+#include "sources_readerharness.h"
+#include "testutil.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+DataSource excelSource(const QString &path, const QString &settings, int fieldCount)
+{
+    DataSource source;
+    source.type = Excel;
+    source.id = QStringLiteral("xl");
+    source.path = path;
+    source.settings = settings;
+    for (int i = 0; i < fieldCount; ++i)
+        source.fields << Field(QString::number(i), QStringLiteral("Column %1").arg(i));
+    return source;
+}
+
+QStringList columnIds(std::initializer_list<int> columns)
+{
+    QStringList ids;
+    for (int c : columns)
+        ids << QString::number(c);
+    return ids;
+}
+
+QList<int> counts(const QStandardItemModel *model)
+{
+    QList<int> result;
+    for (int r = 0; r < model->rowCount(); ++r)
+        result << model->item(r, model->columnCount() - 1)->data(Qt::EditRole).toInt();
+    return result;
+}
+
+QString textDate(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min)).toString(Qt::TextDate);
+}
+
+} // namespace
+
+class TestExcelReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void loadSettingsFailures_data();
+    void loadSettingsFailures();
+
+    void xlsxRows();
+    void xlsxStopsAtFirstEmptyRowAndReadsFromRowTwo();
+    void xlsxSheetMustMatchExactly_data();
+    void xlsxSheetMustMatchExactly();
+    void xlsRows();
+    void xlsSheetWidthAndName_data();
+    void xlsSheetWidthAndName();
+    void pathSuffixChoosesTheFormat_data();
+    void pathSuffixChoosesTheFormat();
+    void damagedWorkbooksGiveEmptyTables_data();
+    void damagedWorkbooksGiveEmptyTables();
+    void disabledEditing();
+
+private:
+    std::unique_ptr<QStandardItemModel> load(const DataSource &source, const QStringList &boundColumns);
+    QString copyFixture(const QString &fixture, const QString &name);
+    QTemporaryDir dir;
+};
+
+void TestExcelReader::initTestCase()
+{
+    QVERIFY(dir.isValid());
+}
+
+void TestExcelReader::init()
+{
+    resetUserDirectories();
+    QVERIFY(loadConfiguration());
+}
+
+std::unique_ptr<QStandardItemModel> TestExcelReader::load(const DataSource &source, const QStringList &boundColumns)
+{
+    auto *reader = new ExcelReader(source, boundsFor(source.id, boundColumns));
+    QString error;
+    if (!reader->loadSettings(error)) {
+        delete reader;
+        qWarning() << "loadSettings failed:" << error;
+        return nullptr;
+    }
+    return runReaderThread(reader);
+}
+
+QString TestExcelReader::copyFixture(const QString &fixture, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(testDataPath(fixture), path))
+        return QString();
+    return path;
+}
+
+void TestExcelReader::loadSettingsFailures_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing file") << false << excelSettingsText("Товары", false, false, -1)
+                                  << "Source file does not exist!";
+    QTest::newRow("invalid xml") << true << "<Settings Sheet=\"x\"" << "Invalid XML: ";
+    QTest::newRow("wrong root") << true << "<settings Sheet=\"x\"/>" << "Empty XML root element!";
+}
+
+void TestExcelReader::loadSettingsFailures()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(QString, settings);
+    QFETCH(QString, expected);
+    const QString path = fileExists ? testDataPath(QStringLiteral("wb_sample.xlsx"))
+                                    : dir.filePath(QStringLiteral("gone.xlsx"));
+    ExcelReader reader(excelSource(path, settings, 2), boundsFor(QStringLiteral("xl"), columnIds({0, 1})));
+    QString error;
+    QVERIFY(!reader.loadSettings(error));
+    QVERIFY2(error.startsWith(expected), qPrintable(error));
+}
+
+void TestExcelReader::xlsxRows()
+{
+    // Shared and inline strings, dates (built-in and custom formats), numbers,
+    // an error cell, U+001D escapes, and the quantity column D.
+    const auto model = load(excelSource(testDataPath(QStringLiteral("wb_sample.xlsx")),
+                                        excelSettingsText(QStringLiteral("Товары"), true, true, 3), 6),
+                            columnIds({0, 1, 2, 5}));
+    QVERIFY(model);
+    const QList<QStringList> expected = {
+        {"Молоко", "59.9", textDate(2024, 3, 15), "Жирность 3,2%"},
+        {"Хлеб", "25", textDate(2023, 3, 15), QStringLiteral("A") + QChar(0x1D) + QStringLiteral("B")},
+        {"Сыр inline", "310.5", "44927", "Сыр inline!"}, // "0.00\\h" is no date format
+        {"Масло", "1500", "#N/A", textDate(1900, 1, 1, 6, 0)}, // 1.25 as [h]:mm:ss
+    };
+    QCOMPARE(fieldTexts(model.get()), expected);
+    // 3 stays 3; 0, a text and an empty cell give 1.
+    QCOMPARE(counts(model.get()), (QList<int>{3, 1, 1, 1}));
+    QCOMPARE(model->headerData(3, Qt::Vertical).toString(), QStringLiteral("4"));
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QCOMPARE(int(model->item(r, 0)->flags()), 61);
+        QCOMPARE(model->item(r, 0)->data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(model->item(r, 5)->data(Qt::EditRole).type(), QVariant::Int);
+        QVERIFY(model->item(r, 1)->isEditable());
+    }
+}
+
+void TestExcelReader::xlsxStopsAtFirstEmptyRowAndReadsFromRowTwo()
+{
+    // Without captions the caption row is a row too; the date-time column E.
+    auto model = load(excelSource(testDataPath(QStringLiteral("wb_sample.xlsx")),
+                                  excelSettingsText(QStringLiteral("Товары"), false, false, -1), 6),
+                      columnIds({0, 4}));
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 5);
+    QCOMPARE(model->item(0, 1)->text(), QStringLiteral("Name"));
+    QCOMPARE(model->item(1, 2)->text(), textDate(2024, 3, 15, 10, 30));
+
+    // Column D is empty in row 5 while A is not: the row stays, with an empty cell.
+    model = load(excelSource(testDataPath(QStringLiteral("wb_sample.xlsx")),
+                             excelSettingsText(QStringLiteral("Товары"), true, false, -1), 6),
+                 columnIds({3, 0}));
+    QVERIFY(model);
+    QCOMPARE(fieldTexts(model.get()),
+             (QList<QStringList>{{"3", "Молоко"}, {"0", "Хлеб"}, {"abc", "Сыр inline"}, {"", "Масло"}}));
+}
+
+void TestExcelReader::xlsxSheetMustMatchExactly_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("firstCell");
+    // wb_1904.xlsx: sheets "First" and "Active", the second one active.
+    QTest::newRow("exact name") << "First" << "first";
+    QTest::newRow("other case reads the active sheet") << "first" << "0";
+    QTest::newRow("unknown name reads the active sheet") << "Nope" << "0";
+}
+
+void TestExcelReader::xlsxSheetMustMatchExactly()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, firstCell);
+    const auto model = load(excelSource(testDataPath(QStringLiteral("wb_1904.xlsx")),
+                                        excelSettingsText(sheet, false, false, -1), 1),
+                            columnIds({0}));
+    QVERIFY(model);
+    QVERIFY(model->rowCount() >= 1);
+    QCOMPARE(model->item(0, 1)->text(), firstCell);
+}
+
+void TestExcelReader::xlsRows()
+{
+    // Cyrillic, dates as plain numbers, an empty row, truncated quantities.
+    const auto model = load(excelSource(testDataPath(QStringLiteral("wb_sample.xls")),
+                                        excelSettingsText(QStringLiteral("лист1"), true, true, 3), 4),
+                            columnIds({0, 1, 2}));
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 4);
+    const QList<QStringList> texts = fieldTexts(model.get());
+    QCOMPARE(texts.at(0).mid(0, 2), (QStringList{"Молоко", "59.9"}));
+    QCOMPARE(texts.at(0).at(2), QStringLiteral("45366"));
+    QCOMPARE(texts.at(1).at(2), QStringLiteral("45366.4375"));
+    QCOMPARE(texts.at(2), (QStringList{"", "", ""}));
+    QCOMPARE(texts.at(3).at(0), QStringLiteral("Сыр"));
+    QCOMPARE(texts.at(3).at(1), QString());
+    // 2.9 -> 2, 0.5 -> 0 -> 1, empty -> 1, "abc" -> 1.
+    QCOMPARE(counts(model.get()), (QList<int>{2, 1, 1, 1}));
+}
+
+void TestExcelReader::xlsSheetWidthAndName_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("useQuantity");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<int>("rows");
+    // The sheet is five columns wide (A..E).
+    QTest::newRow("five fields") << "Лист1" << false << 5 << 5;
+    QTest::newRow("four fields and the quantity") << "ЛИСТ1" << true << 4 << 5;
+    QTest::newRow("five fields and the quantity") << "Лист1" << true << 5 << 0;
+    QTest::newRow("four fields without quantity") << "Лист1" << false << 4 << 0;
+    QTest::newRow("no such sheet") << "Лист2" << false << 5 << 0;
+}
+
+void TestExcelReader::xlsSheetWidthAndName()
+{
+    QFETCH(QString, sheet);
+    QFETCH(bool, useQuantity);
+    QFETCH(int, fields);
+    QFETCH(int, rows);
+    const auto model = load(excelSource(testDataPath(QStringLiteral("wb_sample.xls")),
+                                        excelSettingsText(sheet, false, useQuantity, 3), fields),
+                            columnIds({0}));
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), rows);
+}
+
+void TestExcelReader::pathSuffixChoosesTheFormat_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("upper-case XLSX") << "wb_sample.xlsx" << "data.XLSX" << "Товары" << 4;
+    QTest::newRow("mixed-case Xls") << "wb_sample.xls" << "data.Xls" << "Лист1" << 4;
+    QTest::newRow("xlsm") << "wb_sample.xlsx" << "data.xlsm" << "Товары" << 0;
+    // The last letter decides: an .xls file named .xlsx is not read as .xls.
+    QTest::newRow("xls named xlsx") << "wb_sample.xls" << "wrong.xlsx" << "Лист1" << 0;
+}
+
+void TestExcelReader::pathSuffixChoosesTheFormat()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, name);
+    QFETCH(QString, sheet);
+    QFETCH(int, rows);
+    const QString path = copyFixture(fixture, name);
+    QVERIFY(!path.isEmpty());
+    const int fields = fixture.endsWith(QLatin1String(".xls")) ? 4 : 6;
+    const auto model = load(excelSource(path, excelSettingsText(sheet, true, fixture.endsWith(QLatin1String(".xls")), 3),
+                                        fields),
+                            columnIds({0}));
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), rows);
+}
+
+void TestExcelReader::damagedWorkbooksGiveEmptyTables_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("truncated xlsx") << "wb_truncated.xlsx" << "t.xlsx";
+    QTest::newRow("corrupt xlsx") << "wb_corrupt.xlsx" << "c.xlsx";
+    QTest::newRow("csv named xls") << "csv_utf8.csv" << "c.xls";
+    QTest::newRow("truncated xls") << "" << "half.xls";
+    QTest::newRow("empty xlsx") << "" << "empty.xlsx";
+}
+
+void TestExcelReader::damagedWorkbooksGiveEmptyTables()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, name);
+    QString path;
+    if (name == QLatin1String("half.xls")) {
+        QFile in(testDataPath(QStringLiteral("wb_sample.xls")));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        path = dir.filePath(name);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes.left(bytes.size() / 2));
+    } else if (fixture.isEmpty()) {
+        path = dir.filePath(name);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    } else {
+        path = copyFixture(fixture, name);
+    }
+    const auto model = load(excelSource(path, excelSettingsText(QStringLiteral("Товары"), false, false, -1), 6),
+                            columnIds({0, 1}));
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 0);
+}
+
+void TestExcelReader::disabledEditing()
+{
+    setDisableTableEditing(true);
+    for (const QString &fixture : {QStringLiteral("wb_sample.xlsx"), QStringLiteral("wb_sample.xls")}) {
+        const bool xls = fixture.endsWith(QLatin1String(".xls"));
+        const auto model = load(excelSource(testDataPath(fixture),
+                                            excelSettingsText(xls ? "Лист1" : "Товары", true, true, 3), xls ? 4 : 6),
+                                columnIds({0, 1}));
+        QVERIFY(model);
+        QVERIFY(model->rowCount() > 0);
+        QCOMPARE(int(model->item(0, 1)->flags()), 33);
+        QCOMPARE(int(model->item(0, 2)->flags()), 33);
+        QCOMPARE(int(model->item(0, 0)->flags()), 61);
+        QVERIFY(model->item(0, 3)->isEditable());
+    }
+    setDisableTableEditing(false);
+}
+
+QTEST_GUILESS_MAIN(TestExcelReader)
+#include "tst_sources_excelreader.moc"

@@ -1,0 +1,668 @@
+#include "sources/excelworkbook.h"
+#include "sources/xlsworkbook.h"
+#include "sources/xlsxdocument.h"
+
+#include "testutil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtEndian>
+#include <QtTest>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+using Parts = QMap<QString, QByteArray>;
+
+namespace {
+
+// A minimal, valid package with one sheet; cases change one part of it.
+Parts minimalPackage()
+{
+    Parts parts;
+    parts["xl/workbook.xml"] =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    parts["xl/_rels/workbook.xml.rels"] =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+    parts["xl/worksheets/sheet1.xml"] = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+    return parts;
+}
+
+QByteArray sheetWith(const QByteArray &sheetData, const QByteArray &before = QByteArray())
+{
+    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + before + "<sheetData>"
+           + sheetData + "</sheetData></worksheet>";
+}
+
+bool writeZip(const QString &path, const Parts &parts)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (auto it = parts.begin(); it != parts.end(); ++it) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())) || file.write(it.value()) != it.value().size())
+            return false;
+        file.close();
+    }
+    zip.close();
+    return zip.getZipError() == 0;
+}
+
+QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+} // namespace
+
+class WorkbookTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir temp;
+
+    QString copyOf(const QString &fixture, const QString &name)
+    {
+        const QString path = temp.filePath(name);
+        QFile::remove(path);
+        return QFile::copy(testDataPath(fixture), path) ? path : QString();
+    }
+
+private slots:
+    void formatFollowsSuffix_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("format");
+        QTest::newRow("xlsx") << "/a/data.xlsx" << int(ExcelWorkbook::Xlsx);
+        QTest::newRow("upper XLSX") << "/a/data.XLSX" << int(ExcelWorkbook::Xlsx);
+        QTest::newRow("mixed Xls") << "/a/data.Xls" << int(ExcelWorkbook::Xls);
+        QTest::newRow("xlsm") << "/a/data.xlsm" << int(ExcelWorkbook::UnknownFormat);
+        QTest::newRow("csv") << "/a/data.csv" << int(ExcelWorkbook::UnknownFormat);
+        QTest::newRow("dotted dir, no suffix") << "/a.xls/data" << int(ExcelWorkbook::UnknownFormat);
+    }
+
+    void formatFollowsSuffix()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, format);
+        QCOMPARE(int(ExcelWorkbook::formatOf(path)), format);
+    }
+
+    void upperCaseSuffixOpensAndOtherSuffixesAreRefused()
+    {
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(copyOf("wb_sample.xlsx", "DATA.XLSX"), error), qPrintable(error));
+        QCOMPARE(book.format(), ExcelWorkbook::Xlsx);
+        QVERIFY(book.open(copyOf("wb_sample.xls", "data.Xls"), error));
+        QCOMPARE(book.format(), ExcelWorkbook::Xls);
+        QCOMPARE(book.sheetNames().first(), QStringLiteral("Лист1"));
+
+        QVERIFY(!book.open(copyOf("wb_sample.xlsx", "data.xlsm"), error));
+        QVERIFY(!book.isOpen());
+        QVERIFY(error.contains("data.xlsm"));
+        QVERIFY(book.sheetNames().isEmpty());
+        // The caller may still read it as what it is.
+        QVERIFY(book.open(temp.filePath("data.xlsm"), ExcelWorkbook::Xlsx, error));
+        QCOMPARE(book.sheetNames().size(), 2);
+    }
+
+    void xlsxSheetsAndSelection()
+    {
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_sample.xlsx"), error), qPrintable(error));
+        QCOMPARE(book.sheetNames(), QStringList({"Товары", "Second"}));
+        QCOMPARE(book.currentSheet(), 0);
+        QCOMPARE(book.rowCount(), 0);  // nothing read before a sheet is selected
+        QVERIFY(!book.cellValue(1, 1).isValid());
+
+        QVERIFY(book.selectSheet(QStringLiteral("Second"), &error));
+        QCOMPARE(book.currentSheet(), 1);
+        QCOMPARE(book.cellText(1, 1), QStringLiteral("Second"));
+
+        // Names match exactly; a missing one leaves the selection and its cells.
+        QVERIFY(!book.selectSheet(QStringLiteral("товары"), &error));
+        QVERIFY(error.contains("товары"));
+        QCOMPARE(book.currentSheet(), 1);
+        QCOMPARE(book.cellText(1, 1), QStringLiteral("Second"));
+        QCOMPARE(book.sheetIndex("товары"), -1);
+        QCOMPARE(book.sheetIndex("товары", Qt::CaseInsensitive), 0);
+        QVERIFY(!book.selectSheet(2, &error));
+        QVERIFY(!book.selectSheet(-1, &error));
+        QCOMPARE(book.currentSheet(), 1);
+
+        QVERIFY(book.selectSheet(QStringLiteral("Товары"), &error));
+        QCOMPARE(book.cellText(2, 1), QStringLiteral("Молоко"));
+        QCOMPARE(book.rowCount(), 7);
+        QCOMPARE(book.columnCount(), 6);
+    }
+
+    void xlsxValues_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("shared string") << 1 << 1 << QVariant("Name") << "Name";
+        QTest::newRow("Cyrillic shared string") << 2 << 1 << QVariant("Молоко") << "Молоко";
+        QTest::newRow("rich text, phonetic hint left out") << 2 << 6 << QVariant("Жирность 3,2%") << "Жирность 3,2%";
+        QTest::newRow("escaped control character") << 3 << 6 << QVariant("A\x1D" "B") << "A\x1D" "B";
+        QTest::newRow("escaped underscore") << 7 << 3 << QVariant("_x0041_") << "_x0041_";
+        QTest::newRow("inline string with runs") << 4 << 1 << QVariant("Сыр inline") << "Сыр inline";
+        QTest::newRow("formula string") << 4 << 4 << QVariant("abc") << "abc";
+        QTest::newRow("formula string with formula") << 4 << 6 << QVariant("Сыр inline!") << "Сыр inline!";
+        QTest::newRow("number") << 2 << 2 << QVariant(59.9) << "59.9";
+        QTest::newRow("integer quantity") << 2 << 4 << QVariant(3.0) << "3";
+        QTest::newRow("zero quantity") << 3 << 4 << QVariant(0.0) << "0";
+        QTest::newRow("exponent") << 5 << 2 << QVariant(1500.0) << "1500";
+        QTest::newRow("negative") << 7 << 2 << QVariant(-2.0) << "-2";
+        QTest::newRow("quoted d is no date") << 3 << 2 << QVariant(25.0) << "25";
+        QTest::newRow("colour sections are no date") << 4 << 2 << QVariant(310.5) << "310.5";
+        QTest::newRow("escaped h is no date") << 4 << 3 << QVariant(44927.0) << "44927";
+        QTest::newRow("boolean") << 4 << 5 << QVariant(true) << "true";
+        QTest::newRow("error value") << 5 << 3 << QVariant("#N/A") << "#N/A";
+        QTest::newRow("formula error") << 7 << 4 << QVariant("#DIV/0!") << "#DIV/0!";
+        QTest::newRow("styled empty cell") << 5 << 4 << QVariant() << "";
+        QTest::newRow("formula without value") << 7 << 5 << QVariant() << "";
+        QTest::newRow("missing row") << 6 << 1 << QVariant() << "";
+        QTest::newRow("beyond last column") << 2 << 7 << QVariant() << "";
+        QTest::newRow("beyond last row") << 8 << 1 << QVariant() << "";
+        QTest::newRow("row 0") << 0 << 1 << QVariant() << "";
+        QTest::newRow("far beyond limits") << 2000000 << 20000 << QVariant() << "";
+    }
+
+    void xlsxValues()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY(book.open(testDataPath("wb_sample.xlsx"), error));
+        QVERIFY2(book.selectSheet(QStringLiteral("Товары"), &error), qPrintable(error));
+        const QVariant actual = book.cellValue(row, column);
+        QCOMPARE(actual.isNull(), value.isNull());
+        if (!value.isNull()) {
+            QCOMPARE(actual.userType(), value.userType());
+            QCOMPARE(actual, value);
+        }
+        QCOMPARE(book.cellText(row, column), text);
+        QVERIFY(!book.isDateCell(row, column));
+        QVERIFY(!book.dateTimeValue(row, column).isValid());
+    }
+
+    void xlsxDates_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<QDateTime>("dateTime");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("built-in 14") << 2 << 3 << 45366.0 << local(2024, 3, 15) << "2024-03-15";
+        QTest::newRow("custom dd.mm.yyyy hh:mm") << 2 << 5 << 45366.4375 << local(2024, 3, 15, 10, 30) << "2024-03-15 10:30:00";
+        QTest::newRow("custom with locale bracket") << 3 << 3 << 45000.0 << local(2023, 3, 15) << "2023-03-15";
+        QTest::newRow("built-in 22") << 3 << 5 << 45366.5 << local(2024, 3, 15, 12) << "2024-03-15 12:00:00";
+        QTest::newRow("built-in 45, time of day") << 5 << 5 << 0.75 << local(1899, 12, 31, 18) << "18:00:00";
+        QTest::newRow("elapsed hours") << 5 << 6 << 1.25 << local(1900, 1, 1, 6) << "1900-01-01 06:00:00";
+    }
+
+    void xlsxDates()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(double, serial);
+        QFETCH(QDateTime, dateTime);
+        QFETCH(QString, text);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY(book.open(testDataPath("wb_sample.xlsx"), error));
+        QVERIFY(book.selectSheet(0, &error));
+        QVERIFY(book.isDateCell(row, column));
+        QCOMPARE(book.cellValue(row, column), QVariant(serial));
+        QCOMPARE(book.dateTimeValue(row, column), dateTime);
+        QCOMPARE(book.dateTimeValue(row, column).timeSpec(), Qt::LocalTime);
+        QCOMPARE(book.cellText(row, column), text);
+    }
+
+    void xlsxSparseRowsAndCellsWithoutReferences()
+    {
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY(book.open(testDataPath("wb_sample.xlsx"), error));
+        QVERIFY(book.selectSheet(1, &error));
+        QCOMPARE(book.cellText(1, 1), QStringLiteral("Second"));
+        QCOMPARE(book.cellValue(1, 2), QVariant(2.0));  // no reference: after A1
+        QVERIFY(book.cellValue(1, 3).isNull());
+        QCOMPARE(book.cellValue(1, 4), QVariant(4.0));
+        QCOMPARE(book.cellValue(1, 5), QVariant(5.0));  // no reference: after D1
+        QCOMPARE(book.cellValue(2, 3), QVariant(3.0));  // row without number follows row 1
+        QCOMPARE(book.cellValue(10, 28), QVariant(false));
+        QCOMPARE(book.cellText(10, 28), QStringLiteral("false"));
+        QCOMPARE(book.cellValue(11, 16384), QVariant(16384.0));  // XFD, row after 10
+        QVERIFY(book.cellValue(12, 1).isNull());
+        for (int row = 3; row <= 9; ++row)
+            QVERIFY(book.cellValue(row, 1).isNull());
+        QCOMPARE(book.rowCount(), 11);
+        QCOMPARE(book.columnCount(), 16384);
+    }
+
+    void xlsx1904ActiveTabAndPrefixedParts()
+    {
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_1904.xlsx"), error), qPrintable(error));
+        QCOMPARE(book.sheetNames(), QStringList({"First", "Active"}));
+        QCOMPARE(book.currentSheet(), 1);
+        QVERIFY(book.selectSheet(book.currentSheet(), &error));
+        // Cells out of order, no styles part: plain numbers.
+        QCOMPARE(book.cellValue(1, 1), QVariant(0.0));
+        QCOMPARE(book.cellValue(1, 2), QVariant(1.0));
+        QVERIFY(!book.isDateCell(1, 1));
+        // A date by cell type, counted from 1904.
+        QVERIFY(book.isDateCell(2, 1));
+        QCOMPARE(book.dateTimeValue(2, 1), local(2024, 3, 15, 10, 30));
+        QCOMPARE(book.cellValue(2, 1), QVariant(43904.4375));
+        QCOMPARE(book.cellText(2, 2), QStringLiteral("new"));  // the later of two equal cells
+        QCOMPARE(book.rowCount(), 2);
+        QCOMPARE(book.columnCount(), 2);
+        QVERIFY(book.selectSheet(QStringLiteral("First"), &error));
+        QCOMPARE(book.cellText(1, 1), QStringLiteral("first"));
+    }
+
+    void xlsxWrittenByOpenpyxl()
+    {
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_openpyxl.xlsx"), error), qPrintable(error));
+        QCOMPARE(book.sheetNames(), QStringList({"Лист1", "Sheet2"}));
+        QVERIFY(book.selectSheet(QStringLiteral("Лист1"), &error));
+        QCOMPARE(book.cellText(1, 1), QStringLiteral("Наименование"));
+        QCOMPARE(book.cellValue(2, 2), QVariant("4600000000011"));
+        QCOMPARE(book.dateTimeValue(2, 3), local(2024, 5, 1));
+        QCOMPARE(book.dateTimeValue(3, 3), local(2024, 5, 2, 8, 15));
+        QCOMPARE(book.cellValue(3, 4), QVariant(5.0));
+        QCOMPARE(book.rowCount(), 3);
+        QVERIFY(book.selectSheet(QStringLiteral("Sheet2"), &error));
+        QCOMPARE(book.cellValue(2, 2), QVariant(42.0));
+        QCOMPARE(book.rowCount(), 2);
+        QCOMPARE(book.columnCount(), 2);
+    }
+
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("opens");  // damage found only when the sheet is read
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing xlsx") << "" << int(ExcelWorkbook::Xlsx) << false << "does not exist";
+        QTest::newRow("missing xls") << "" << int(ExcelWorkbook::Xls) << false << "does not exist";
+        QTest::newRow("truncated zip") << "wb_truncated.xlsx" << int(ExcelWorkbook::Xlsx) << false << "damaged";
+        QTest::newRow("damaged sheet data") << "wb_corrupt.xlsx" << int(ExcelWorkbook::Xlsx) << true << "sheet1.xml";
+        QTest::newRow("not a zip") << "make_workbooks.py" << int(ExcelWorkbook::Xlsx) << false << "not an Excel workbook";
+        QTest::newRow("xlsx read as xls") << "wb_sample.xlsx" << int(ExcelWorkbook::Xls) << false << "not an Excel 97-2003";
+        QTest::newRow("text read as xls") << "make_workbooks.py" << int(ExcelWorkbook::Xls) << false << "";
+        QTest::newRow("xls read as xlsx") << "wb_sample.xls" << int(ExcelWorkbook::Xlsx) << false << "not an Excel workbook";
+    }
+
+    void damagedFiles()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, format);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        const QString path = fixture.isEmpty() ? temp.filePath("absent.file") : testDataPath(fixture);
+        ExcelWorkbook book;
+        QString error;
+        QCOMPARE(book.open(path, ExcelWorkbook::Format(format), error), opens);
+        if (opens) {
+            QVERIFY(!book.selectSheet(0, &error));
+            QCOMPARE(book.rowCount(), 0);
+            QVERIFY(book.cellValue(1, 1).isNull());
+        } else {
+            QVERIFY(!book.isOpen());
+        }
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    void truncatedXls()
+    {
+        QFile source(testDataPath("wb_sample.xls"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QString path = temp.filePath("truncated.xls");
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(source.read(3000));
+        out.close();
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY(!book.open(path, error));
+        QVERIFY2(error.contains("damaged"), qPrintable(error));
+    }
+
+    void damagedParts_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("content");  // "-" removes the part
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");  // empty: the sheet reads
+
+        const QString wb = "xl/workbook.xml";
+        const QString sheet = "xl/worksheets/sheet1.xml";
+        QTest::newRow("no workbook part") << wb << QByteArray("-") << false << "xl/workbook.xml";
+        QTest::newRow("workbook not XML") << wb << QByteArray("<workbook><sheets><sheet name=\"a\"") << false << "not valid XML";
+        QTest::newRow("sheet without relationship")
+            << wb
+            << QByteArray("<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                          "<sheets><sheet name=\"Lost\" r:id=\"rId9\"/></sheets></workbook>")
+            << false << "Lost";
+        QTest::newRow("shared strings not XML") << QString("xl/sharedStrings.xml") << QByteArray("<sst><si><t>a</si>") << false << "sharedStrings.xml";
+        QTest::newRow("no sheet part") << sheet << QByteArray("-") << true << "worksheets/sheet1.xml";
+        QTest::newRow("empty sheet part") << sheet << QByteArray() << true << "not valid XML";
+        QTest::newRow("unclosed cell") << sheet << sheetWith("<row r=\"1\"><c r=\"A1\"><v>1</v></row>") << true << "not valid XML";
+        QTest::newRow("column beyond XFD") << sheet << sheetWith("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>") << true << "XFE1";
+        QTest::newRow("four letters") << sheet << sheetWith("<row r=\"1\"><c r=\"AAAA1\"><v>1</v></c></row>") << true << "AAAA1";
+        QTest::newRow("row beyond limit") << sheet << sheetWith("<row><c r=\"A1048577\"><v>1</v></c></row>") << true << "A1048577";
+        QTest::newRow("huge row number") << sheet << sheetWith("<row><c r=\"A99999999999\"><v>1</v></c></row>") << true << "A99999999999";
+        QTest::newRow("row attribute beyond limit") << sheet << sheetWith("<row r=\"1048577\"><c><v>1</v></c></row>") << true << "1048577";
+        QTest::newRow("row 0") << sheet << sheetWith("<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>") << true << "A0";
+        QTest::newRow("digits first") << sheet << sheetWith("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>") << true << "1A";
+        QTest::newRow("cell before any row") << sheet << sheetWith("<c><v>1</v></c>") << true << "invalid cell reference";
+        QTest::newRow("more cells than columns")
+            << sheet << sheetWith("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>") << true << "invalid cell reference";
+        QTest::newRow("missing shared string") << sheet << sheetWith("<row r=\"1\"><c r=\"B1\" t=\"s\"><v>5</v></c></row>") << true << "B1";
+        QTest::newRow("nested value element") << sheet << sheetWith("<row r=\"1\"><c r=\"A1\"><v><b/></v></c></row>") << true << "unexpected element";
+        // The dimension is only a claim; the cells decide.
+        QTest::newRow("huge dimension claim")
+            << sheet << sheetWith("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "<dimension ref=\"A1:XFD1048576\"/>") << true << "";
+        QTest::newRow("absurd dimension claim")
+            << sheet << sheetWith("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "<dimension ref=\"A1:ZZZZ99999999\"/>") << true << "";
+    }
+
+    void damagedParts()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        Parts parts = minimalPackage();
+        if (content == "-")
+            parts.remove(part);
+        else
+            parts[part] = content;
+        const QString path = temp.filePath(QString("case_%1.xlsx").arg(QTest::currentDataTag()));
+        QVERIFY(writeZip(path, parts));
+
+        ExcelWorkbook book;
+        QString error;
+        QCOMPARE(book.open(path, error), opens);
+        if (!opens) {
+            QVERIFY2(error.contains(message), qPrintable(error));
+            return;
+        }
+        QCOMPARE(book.sheetNames(), QStringList{"Data"});
+        const bool reads = book.selectSheet(0, &error);
+        QCOMPARE(reads, message.isEmpty());
+        if (reads) {
+            QCOMPARE(book.cellValue(1, 1), QVariant(1.0));
+            QCOMPARE(book.rowCount(), 1);
+            QCOMPARE(book.columnCount(), 1);
+        } else {
+            QVERIFY2(error.contains(message), qPrintable(error));
+            QCOMPARE(book.rowCount(), 0);
+            QVERIFY(book.cellValue(1, 1).isNull());
+        }
+    }
+
+    void xlsSheetsAndValues()
+    {
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_sample.xls"), error), qPrintable(error));
+        QCOMPARE(book.sheetNames(), QStringList({"Лист1", "Second"}));
+        QCOMPARE(book.currentSheet(), 0);
+        QVERIFY(!book.selectSheet(QStringLiteral("лист1"), &error));
+        QCOMPARE(book.sheetIndex("лист1", Qt::CaseInsensitive), 0);
+        QVERIFY(book.selectSheet(0, &error));
+        // libxls's lastrow is the 0-based last row, its lastcol the column count.
+        QCOMPARE(book.rowCount(), 5);
+        QCOMPARE(book.columnCount(), 5);
+
+        QCOMPARE(book.cellValue(1, 1), QVariant("Наименование"));
+        QCOMPARE(book.cellText(1, 4), QStringLiteral("Количество"));
+        QCOMPARE(book.cellValue(2, 2), QVariant(59.9));
+        QCOMPARE(book.cellText(2, 2), QStringLiteral("59.9"));
+        QCOMPARE(book.cellText(2, 4), QStringLiteral("2.9"));
+        QCOMPARE(book.cellText(3, 2), QStringLiteral("25"));
+        QCOMPARE(book.cellText(3, 4), QStringLiteral("0.5"));
+        QCOMPARE(book.cellText(5, 4), QStringLiteral("abc"));
+        QCOMPARE(book.cellText(5, 5), QStringLiteral("1"));  // a boolean
+        for (int column = 1; column <= 5; ++column)
+            QVERIFY(book.cellValue(4, column).isNull());  // the empty row
+        QVERIFY(book.cellValue(6, 1).isNull());
+        QVERIFY(book.cellValue(1, 6).isNull());
+        QVERIFY(book.cellValue(0, 0).isNull());
+
+        QVERIFY(!book.isDateCell(2, 2));
+        QVERIFY(book.isDateCell(2, 3));
+        QCOMPARE(book.cellText(2, 3), QStringLiteral("2024-03-15"));
+        QCOMPARE(book.dateTimeValue(2, 3), local(2024, 3, 15));
+        QCOMPARE(book.cellValue(2, 3), QVariant(45366.0));
+        QCOMPARE(book.cellText(3, 3), QStringLiteral("2024-03-15 10:30:00"));
+        QCOMPARE(book.dateTimeValue(3, 3), local(2024, 3, 15, 10, 30));
+        QCOMPARE(book.cellValue(3, 3), QVariant(45366.4375));
+        QCOMPARE(book.cellText(5, 3), QStringLiteral("10:30:15"));
+        QCOMPARE(book.dateTimeValue(5, 3), local(1899, 12, 31, 10, 30, 15));
+
+        QVERIFY(book.selectSheet(QStringLiteral("Second"), &error));
+        QCOMPARE(book.cellText(1, 1), QStringLiteral("x"));
+        QCOMPARE(book.rowCount(), 1);
+        QCOMPARE(book.columnCount(), 1);
+    }
+
+    void xlsCharacterSet_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QByteArray>("decodedAs");  // the codec that gives the expected texts
+        QTest::newRow("declared 1251, UTF-8 asked") << "wb_biff5_cp1251.xls" << QByteArray("UTF-8") << QByteArray("windows-1251");
+        QTest::newRow("declared 1251, 1251 asked") << "wb_biff5_cp1251.xls" << QByteArray("windows-1251") << QByteArray("windows-1251");
+        QTest::newRow("undeclared, 1251 asked") << "wb_biff5_nocodepage.xls" << QByteArray("windows-1251") << QByteArray("windows-1251");
+        QTest::newRow("undeclared, UTF-8 asked") << "wb_biff5_nocodepage.xls" << QByteArray("UTF-8") << QByteArray("windows-1252");
+        QTest::newRow("ASCII claimed, 1251 asked") << "wb_biff5_ascii.xls" << QByteArray("windows-1251") << QByteArray("windows-1251");
+        QTest::newRow("ASCII claimed, CP1251 asked") << "wb_biff5_ascii.xls" << QByteArray("CP1251") << QByteArray("windows-1251");
+    }
+
+    void xlsCharacterSet()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QByteArray, charset);
+        QFETCH(QByteArray, decodedAs);
+        QTextCodec *cp1251 = QTextCodec::codecForName("windows-1251");
+        QTextCodec *codec = QTextCodec::codecForName(decodedAs);
+        QVERIFY(cp1251 && codec);
+        const auto expected = [&](const QString &text) { return codec->toUnicode(cp1251->fromUnicode(text)); };
+
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath(fixture), error, charset), qPrintable(error));
+        QCOMPARE(book.sheetNames(), QStringList{expected("Лист")});
+        QVERIFY(book.selectSheet(0, &error));
+        QCOMPARE(book.cellText(1, 1), expected("Привет"));
+        QCOMPARE(book.cellText(2, 2), expected("Ёж"));
+        QCOMPARE(book.cellText(3, 1), QStringLiteral("plain"));
+        QCOMPARE(book.rowCount(), 3);
+        QCOMPARE(book.columnCount(), 2);
+    }
+
+    void codePageRewriteRefusesWhatItCannotParse()
+    {
+        QCOMPARE(XlsWorkbook::codePageFor("windows-1251"), 1251);
+        QCOMPARE(XlsWorkbook::codePageFor("IBM866"), 866);
+        QCOMPARE(XlsWorkbook::codePageFor("UTF-8"), 1252);
+        QCOMPARE(XlsWorkbook::codePageFor("KOI8-R"), 1252);
+        QVERIFY(XlsWorkbook::withCodePage(QByteArray(), 1251).isEmpty());
+        QVERIFY(XlsWorkbook::withCodePage(QByteArray(4096, '\xFF'), 1251).isEmpty());
+        QFile file(testDataPath("wb_biff5_nocodepage.xls"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray data = file.readAll();
+        QVERIFY(!XlsWorkbook::withCodePage(data, 1251).isEmpty());
+        // A directory pointing outside the file.
+        QByteArray broken = data;
+        qToLittleEndian<quint32>(0x7FFFFFF0, broken.data() + 0x30);
+        QVERIFY(XlsWorkbook::withCodePage(broken, 1251).isEmpty());
+        // A FAT chain that loops back on itself.
+        broken = data;
+        qToLittleEndian<quint32>(1, broken.data() + 512 + 4);
+        QVERIFY(XlsWorkbook::withCodePage(broken, 1251).isEmpty());
+        // Truncated in the middle of the mini stream.
+        QVERIFY(XlsWorkbook::withCodePage(data.left(data.size() - 600), 1251).isEmpty());
+
+        const QString path = temp.filePath("broken.xls");
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(broken);
+        out.close();
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY(!book.open(path, error, "windows-1251"));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void serials_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("day 1") << 1.0 << false << local(1900, 1, 1);
+        QTest::newRow("28 Feb 1900") << 59.0 << false << local(1900, 2, 28);
+        QTest::newRow("the 29 Feb 1900 that never was") << 60.0 << false << local(1900, 3, 1);
+        QTest::newRow("1 Mar 1900") << 61.0 << false << local(1900, 3, 1);
+        QTest::newRow("time only") << 0.5 << false << local(1899, 12, 31, 12);
+        QTest::newRow("rounds to the millisecond") << 45366.999999999 << false << local(2024, 3, 16);
+        QTest::newRow("seconds") << 45366.0 + (10 * 3600 + 15 * 60 + 30) / 86400.0 << false << local(2024, 3, 15, 10, 15, 30);
+        QTest::newRow("last day") << 2958465.0 << false << local(9999, 12, 31);
+        QTest::newRow("1904 day 0") << 0.0 << true << local(1904, 1, 1);
+        QTest::newRow("1904 no leap day bug") << 60.0 << true << local(1904, 3, 1);
+        QTest::newRow("negative") << -1.0 << false << QDateTime();
+        QTest::newRow("after 9999") << 2958466.0 << false << QDateTime();
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false << QDateTime();
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << false << QDateTime();
+    }
+
+    void serials()
+    {
+        QFETCH(double, serial);
+        QFETCH(bool, date1904);
+        QFETCH(QDateTime, expected);
+        const QDateTime actual = ExcelWorkbook::dateTimeFromSerial(serial, date1904);
+        QCOMPARE(actual, expected);
+        if (expected.isValid() && serial != 60.0)
+            QVERIFY(std::abs(ExcelWorkbook::serialFromDateTime(actual, date1904) - serial) < 1e-6);
+    }
+
+    void timeInDaylightSavingGapStaysValid()
+    {
+        const QByteArray oldTz = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const double serial = ExcelWorkbook::serialFromDateTime(QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC));
+        const QDateTime gap = ExcelWorkbook::dateTimeFromSerial(serial);
+        const QDateTime normal = ExcelWorkbook::dateTimeFromSerial(serial + 1);
+        if (oldTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldTz);
+        tzset();
+        QVERIFY(gap.isValid());
+        QCOMPARE(gap.date(), QDate(2024, 3, 31));
+        QCOMPARE(gap.time(), QTime(2, 30));
+        QCOMPARE(normal.timeSpec(), Qt::LocalTime);
+    }
+
+    void dateFormatCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("isDate");
+        QTest::newRow("date") << "dd.mm.yyyy" << true;
+        QTest::newRow("date and time") << "yyyy-mm-dd h:mm:ss" << true;
+        QTest::newRow("AM/PM") << "h:mm AM/PM" << true;
+        QTest::newRow("elapsed hours") << "[h]:mm:ss" << true;
+        QTest::newRow("elapsed minutes only") << "[mm]" << true;
+        QTest::newRow("locale then date") << "[$-419]d mmmm yyyy;@" << true;
+        QTest::newRow("upper case") << "DD/MM/YY" << true;
+        QTest::newRow("general") << "General" << false;
+        QTest::newRow("general with padding") << "General_)" << false;
+        QTest::newRow("decimals") << "#,##0.00" << false;
+        QTest::newRow("quoted unit") << "#,##0.00\" d\"" << false;
+        QTest::newRow("escaped unit") << "0.00\\h" << false;
+        QTest::newRow("fill character") << "0*d" << false;
+        QTest::newRow("colours") << "[Red]0.00;[Blue]-0.00" << false;
+        QTest::newRow("magenta") << "[Magenta]0" << false;
+        QTest::newRow("currency") << "#,##0 [$р.-419]" << false;
+        QTest::newRow("condition") << "[>=100]0;0" << false;
+        QTest::newRow("scientific") << "0.0E+00" << false;
+        QTest::newRow("text") << "@" << false;
+        QTest::newRow("unclosed quote") << "0\"dd" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void dateFormatCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, isDate);
+        QCOMPARE(XlsxDocument::isDateFormatCode(code), isDate);
+    }
+
+    void escapes_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("decoded");
+        QTest::newRow("control") << "A_x001D_B" << "A\x1D" "B";
+        QTest::newRow("carriage return") << "a_x000D_" << "a\r";
+        QTest::newRow("escaped underscore") << "_x005F_x001D_" << "_x001D_";
+        QTest::newRow("upper X is text") << "_X001D_" << "_X001D_";
+        QTest::newRow("not hex") << "_x00G1_" << "_x00G1_";
+        QTest::newRow("cut short") << "ab_x001" << "ab_x001";
+        QTest::newRow("plain") << "snake_case" << "snake_case";
+    }
+
+    void escapes()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, decoded);
+        QCOMPARE(XlsxDocument::decodeEscapes(raw), decoded);
+    }
+
+    void reopeningForgetsTheFormerWorkbook()
+    {
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY(book.open(testDataPath("wb_sample.xlsx"), error));
+        QVERIFY(book.selectSheet(0, &error));
+        QVERIFY(book.open(testDataPath("wb_sample.xls"), error));
+        QCOMPARE(book.rowCount(), 0);
+        QVERIFY(book.cellValue(2, 1).isNull());
+        QVERIFY(!book.open(testDataPath("wb_truncated.xlsx"), error));
+        QVERIFY(book.sheetNames().isEmpty());
+        QCOMPARE(book.currentSheet(), -1);
+        QVERIFY(!book.selectSheet(0, &error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(WorkbookTest)
+#include "tst_sources_workbook.moc"

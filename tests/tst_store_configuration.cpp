@@ -1,0 +1,133 @@
+#include "store/configuration.h"
+#include "store/directories.h"
+
+#include "testutil.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+class ConfigurationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { resetUserDirectories(); }
+
+    void directoriesAreCreatedOnDemand()
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(!QDir(data).exists());
+        bool ok = false;
+        QCOMPARE(appDataDirectory(ok), data);
+        QVERIFY(ok);
+        QVERIFY(QDir(data).exists());
+        QCOMPARE(appDataDirectory(ok), data);
+        QVERIFY(ok);
+        const QString config = appConfigDirectory();
+        QCOMPARE(config, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        QVERIFY(QDir(config).exists());
+    }
+
+    void uncreatableDirectoriesGiveMessageOrEmpty()
+    {
+        // A file where the parent directory should be makes mkpath fail.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        for (const QString &p : {data, config}) {
+            QDir().mkpath(QFileInfo(p).path());
+            QFile blocker(QFileInfo(p).path() + "/blocker");
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        qputenv("XDG_DATA_HOME", QFileInfo(data).path().toUtf8() + "/blocker/x");
+        qputenv("XDG_CONFIG_HOME", QFileInfo(config).path().toUtf8() + "/blocker/x");
+        bool ok = true;
+        const QString message = appDataDirectory(ok);
+        const QString configDir = appConfigDirectory();
+        QVERIFY(!loadConfiguration());
+        qputenv("XDG_DATA_HOME", QFileInfo(QFileInfo(data).path()).path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", QFileInfo(config).path().toUtf8());
+        QVERIFY(!ok);
+        QCOMPARE(message, QStringLiteral("Failed to create application data directory."));
+        QVERIFY(configDir.isEmpty());
+        QCOMPARE(configValue("Configuration/Printing/MaxPrintCount", 42).toInt(), 42);
+    }
+
+    void firstStartWritesDefaults()
+    {
+        QVERIFY(loadConfiguration());
+        QSettings file(configurationFilePath(), QSettings::IniFormat);
+        QCOMPARE(file.allKeys().size(), 3);
+        QCOMPARE(file.value(maxPrintCountKey).toInt(), 0);
+        QCOMPARE(file.value(adminPasswordKey).toString(), QString());
+        QCOMPARE(file.value(disableTableEditingKey).toBool(), false);
+        QCOMPARE(configValue(maxPrintCountKey, 7).toInt(), 0);
+        QCOMPARE(configValue(disableTableEditingKey, true).toBool(), false);
+        QCOMPARE(configValue("Configuration/Nope", "dflt").toString(), QStringLiteral("dflt"));
+    }
+
+    void presentKeysAreKeptAndForeignKeysCached()
+    {
+        QDir().mkpath(appConfigDirectory());
+        {
+            QSettings file(configurationFilePath(), QSettings::IniFormat);
+            file.setValue(maxPrintCountKey, 5);
+            file.setValue("Configuration/Printing/Extra", "keep me");
+        }
+        QVERIFY(loadConfiguration());
+        QSettings file(configurationFilePath(), QSettings::IniFormat);
+        QCOMPARE(file.value(maxPrintCountKey).toInt(), 5);
+        QCOMPARE(file.value("Configuration/Printing/Extra").toString(), QStringLiteral("keep me"));
+        QVERIFY(file.contains(disableTableEditingKey));
+        QCOMPARE(configValue("Configuration/Printing/Extra").toString(), QStringLiteral("keep me"));
+        QCOMPARE(configValue(maxPrintCountKey).toInt(), 5);
+    }
+
+    void plainPasswordIsReplacedByItsHash()
+    {
+        QDir().mkpath(appConfigDirectory());
+        {
+            QSettings file(configurationFilePath(), QSettings::IniFormat);
+            file.setValue(adminPasswordKey, "Secret1");
+        }
+        QVERIFY(loadConfiguration());
+        QFile raw(configurationFilePath());
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray text = raw.readAll();
+        QVERIFY(!text.contains("Secret1"));
+        const QString stored = configValue(adminPasswordKey).toString();
+        QVERIFY(isHashedPassword(stored));
+        QVERIFY(verifyPassword("Secret1", stored));
+        QVERIFY(!verifyPassword("secret1", stored));
+        QVERIFY(!verifyPassword("", stored));
+        // A second start keeps the hash as it is.
+        QVERIFY(loadConfiguration());
+        QCOMPARE(configValue(adminPasswordKey).toString(), stored);
+    }
+
+    void passwordForms_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("accepted");
+        const QString hashed = hashPassword("pw", 1000);
+        QTest::newRow("plain match") << "pw" << "pw" << true;
+        QTest::newRow("plain other case") << "pw" << "PW" << false;
+        QTest::newRow("hash match") << hashed << "pw" << true;
+        QTest::newRow("hash wrong") << hashed << "pw " << false;
+        QTest::newRow("broken hash") << "pbkdf2-sha256$x$y" << "pw" << false;
+        QTest::newRow("hash text typed in") << hashed << hashed << false;
+    }
+
+    void passwordForms()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, entered);
+        QFETCH(bool, accepted);
+        QCOMPARE(verifyPassword(entered, stored), accepted);
+    }
+};
+
+QTEST_GUILESS_MAIN(ConfigurationTest)
+#include "tst_store_configuration.moc"

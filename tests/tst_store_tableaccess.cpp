@@ -1,0 +1,208 @@
+#include "store/tableaccess.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TableAccessTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QSqlDatabase db;
+    QString path;
+
+    QStringList rowsOf(const QString &table, const QStringList &columns)
+    {
+        QStringList out;
+        if (!selectRows(db, table, columns, out))
+            return {QStringLiteral("<select failed>")};
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        path = dir.filePath(QStringLiteral("%1.sqlite").arg(QTest::currentTestFunction()));
+        QFile::remove(path);
+        db = QSqlDatabase();
+        QVERIFY(openDatabase(db, path));
+    }
+
+    void cleanup()
+    {
+        closeDatabase(db);
+        QVERIFY(!QSqlDatabase::contains(QFileInfo(path).fileName()));
+    }
+
+    void createTableWritesUpperTableAndLowerTextColumns()
+    {
+        QVERIFY(createTable(db, QStringLiteral("field"), {"PARENT_ID", "Id", "name"}));
+        QVERIFY(tableExists(db, fieldTableName));
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT sql FROM sqlite_master WHERE name = 'FIELD'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("CREATE TABLE FIELD (parent_id text, id text, name text)"));
+        // A second create of the same table fails and the message is SQLite's own.
+        QVERIFY(!createTable(db, fieldTableName, fieldTableColumns));
+        QVERIFY(databaseErrorText(db).contains(QStringLiteral("already exists")));
+    }
+
+    void insertSelectAppendRowsInColumnOrder()
+    {
+        QVERIFY(createTable(db, sourceTableName, sourceTableColumns));
+        QVERIFY(insertRow(db, sourceTableName, sourceTableColumns, {"a", "n1", "p", "s", "1", "ignored"}));
+        QVERIFY(insertRow(db, "source", {"ID", "NAME"}, {"b", "it's \"quoted\"; DROP TABLE SOURCE;"}));
+        QStringList out{QStringLiteral("before")};
+        QVERIFY(selectRows(db, sourceTableName, {"name", "id", "type"}, out));
+        // Two rows, three columns: six texts after the one already there; NULL gives "".
+        QCOMPARE(out, QStringList({"before", "n1", "a", "1", "it's \"quoted\"; DROP TABLE SOURCE;", "b", ""}));
+
+        QStringList none;
+        QVERIFY(selectRows(db, sourceTableName, {"id"}, none, {"id"}, {"missing"}));
+        QVERIFY(none.isEmpty());
+    }
+
+    void updateDeleteAndInsertOrUpdate()
+    {
+        QVERIFY(createTable(db, settingsTableName, settingsTableColumns));
+        for (const QString &v : {"1", "2"})
+            QVERIFY(insertRow(db, settingsTableName, settingsTableColumns, {"dup", v, "0"}));
+        QVERIFY(insertRow(db, settingsTableName, settingsTableColumns, {"other", "x", "0"}));
+
+        // Both rows matching the condition are updated.
+        QVERIFY(insertOrUpdateRow(db, settingsTableName, settingsTableColumns, {"dup", "9", "1"}, {"name"}, {"dup"}));
+        QCOMPARE(rowsOf(settingsTableName, {"name", "value"}), QStringList({"dup", "9", "dup", "9", "other", "x"}));
+        // No match: inserted.
+        QVERIFY(insertOrUpdateRow(db, settingsTableName, settingsTableColumns, {"new", "n", "2"}, {"name"}, {"new"}));
+        QCOMPARE(rowsOf(settingsTableName, {"name"}).size(), 4);
+
+        QVERIFY(updateRows(db, settingsTableName, {"VALUE"}, {"y"}, {"NAME", "type"}, {"other", "0"}));
+        QCOMPARE(rowsOf(settingsTableName, {"value"}), QStringList({"9", "9", "y", "n"}));
+        // An update without conditions is rejected by SQLite.
+        QVERIFY(!updateRows(db, settingsTableName, {"value"}, {"z"}, {}, {}));
+
+        QVERIFY(deleteRows(db, settingsTableName, {"name"}, {"dup"}));
+        QCOMPARE(rowsOf(settingsTableName, {"name"}), QStringList({"other", "new"}));
+        QVERIFY(deleteRows(db, settingsTableName));
+        QVERIFY(rowsOf(settingsTableName, {"name"}).isEmpty());
+    }
+
+    void addColumnRebuildAndDrop()
+    {
+        const QString table = generateId().toUpper();
+        QVERIFY(createTable(db, table, {"print", "count", "number", "keep", "gone"}));
+        QVERIFY(insertRow(db, table, {"print", "count", "number", "keep", "gone"}, {"true", "2", "n1", "k", "g"}));
+        QVERIFY(addTableColumn(db, table, "EXTRA"));
+        QVERIFY(rebuildTable(db, table, "print TEXT, count TEXT, number TEXT, keep TEXT",
+                             "print, count, number, keep"));
+        QVERIFY(tableExists(db, table));
+        QCOMPARE(rowsOf(table, {"print", "count", "number", "keep"}), QStringList({"true", "2", "n1", "k"}));
+        QStringList gone;
+        QVERIFY(!selectRows(db, table, {"gone"}, gone));
+        QVERIFY(dropTable(db, table.toLower()));
+        QVERIFY(!tableExists(db, table));
+
+        // A rebuild given a lower-case name leaves a lower-case table, which tableExists does not find.
+        QVERIFY(createTable(db, "T3", {"a"}));
+        QVERIFY(rebuildTable(db, "t3", "a TEXT", "a"));
+        QVERIFY(!tableExists(db, "t3"));
+        QVERIFY(db.tables().contains("t3"));
+    }
+
+    void namesThatAreNotPlainIdentifiersAreRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("table with blank") << "FIELD; DROP TABLE FIELD" << "id";
+        QTest::newRow("column with quote") << "FIELD" << "id' OR '1'='1";
+        QTest::newRow("column starting with digit") << "FIELD" << "1abc";
+        QTest::newRow("empty table") << "" << "id";
+        QTest::newRow("column with paren") << "FIELD" << "id)";
+    }
+
+    void namesThatAreNotPlainIdentifiersAreRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QVERIFY(createTable(db, fieldTableName, fieldTableColumns));
+        QStringList out;
+        QVERIFY(!selectRows(db, table, {column}, out));
+        QVERIFY(databaseErrorText(db).contains(QStringLiteral("Invalid table or column name")));
+        QVERIFY(!insertRow(db, table, {column}, {"v"}));
+        QVERIFY(!updateRows(db, table, {column}, {"v"}, {"id"}, {"x"}));
+        QVERIFY(!deleteRows(db, table, {column}, {"v"}));
+        QVERIFY(!addTableColumn(db, table, column));
+        QVERIFY(!rebuildTable(db, table, column + " TEXT", column));
+        QVERIFY(tableExists(db, fieldTableName));
+        QVERIFY(rowsOf(fieldTableName, fieldTableColumns).isEmpty());
+    }
+
+    void errorTextFallsBackToSqliteError()
+    {
+        QCOMPARE(databaseErrorText(db), QStringLiteral("SQLite error!"));
+        // A failed statement reports SQLite's own message.
+        QVERIFY(!insertRow(db, "NOPE", {"a"}, {"b"}));
+        QVERIFY(databaseErrorText(db).contains(QStringLiteral("no such table")));
+        // The next successful operation clears it.
+        QVERIFY(createTable(db, "OK1", {"a"}));
+        QCOMPARE(databaseErrorText(db), QStringLiteral("SQLite error!"));
+    }
+
+    void openCloseReopen()
+    {
+        const QString name = QFileInfo(path).fileName();
+        QVERIFY(QSqlDatabase::contains(name));
+        // A fresh handle on a registered name opens nothing.
+        QSqlDatabase other;
+        QVERIFY(!openDatabase(other, path));
+        QVERIFY(!other.isValid());
+        // The handle that holds the connection reports it open.
+        QVERIFY(openDatabase(db, path));
+
+        QVERIFY(createTable(db, "R", {"a"}));
+        closeDatabase(db);
+        QVERIFY(!QSqlDatabase::contains(name));
+        QVERIFY(!db.isOpen());
+        // The next table operation opens the same file under the same name again.
+        QVERIFY(insertRow(db, "R", {"a"}, {"1"}));
+        QVERIFY(QSqlDatabase::contains(name));
+        QCOMPARE(db.connectionName(), name);
+        QCOMPARE(rowsOf("R", {"a"}), QStringList({"1"}));
+
+        QSqlDatabase copy = databaseCopy(db);
+        QCOMPARE(copy.connectionName(), name);
+        QVERIFY(copy.isOpen());
+    }
+
+    void transactionsRollBack()
+    {
+        QVERIFY(createTable(db, "T", {"a"}));
+        QVERIFY(beginTransaction(db));
+        QVERIFY(insertRow(db, "T", {"a"}, {"1"}));
+        QVERIFY(rollbackTransaction(db));
+        QVERIFY(rowsOf("T", {"a"}).isEmpty());
+        QVERIFY(beginTransaction(db));
+        QVERIFY(insertRow(db, "T", {"a"}, {"2"}));
+        QVERIFY(commitTransaction(db));
+        QCOMPARE(rowsOf("T", {"a"}), QStringList({"2"}));
+    }
+
+    void generatedIdsAreSqlIdentifiers()
+    {
+        static const QRegularExpression re(QStringLiteral("^[a-f][0-9a-f]{31}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 2000; ++i) {
+            const QString id = generateId();
+            QVERIFY2(re.match(id).hasMatch(), qPrintable(id));
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), 2000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TableAccessTest)
+#include "tst_store_tableaccess.moc"
