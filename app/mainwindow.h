@@ -14,7 +14,6 @@
 class AutoUpdateCSVFile;
 class QAbstractButton;
 class QAction;
-class QDomElement;
 class QMenu;
 class QThread;
 class Ui_MainWindow;
@@ -62,7 +61,7 @@ public:
                               const QList<int> &counts, QMap<QString, QStringList> &outValuesById,
                               QList<QStringList> &outColumns, QList<int> &outCounts);
     bool printWithCopyCount();
-    // Row search: shows every row again (placeholder until the search is built).
+    // Row search: shows every row again.
     void showAllRows();
     // Ticks the three option check boxes from the stored options.
     void restoreStoredOptions();
@@ -185,11 +184,7 @@ private:
     };
     bool printRunning = false;
     QList<DeferredPrint> deferredPrints;
-    void scheduleDeferredPrints();
     void runDeferredPrints();
     bool printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
                   QList<int> counts);
-    // Printer settings panel.
-    bool loadPrinterSettingsFrom(const QString &xml);
-    void addGeneratedSetting(const QDomElement &element, PrinterParameter &setting, int row);
 };

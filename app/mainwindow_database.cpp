@@ -1,6 +1,7 @@
 // The main database at start-up, and the moves of database files that older
 // installations kept beside the program or in other directories.
 #include "app/mainwindow.h"
+#include "ui_mainwindow.h"
 
 #include "documents/globalfields.h"
 #include "store/directories.h"
@@ -150,4 +151,10 @@ void MainWindow::releaseRowModels()
     // sources' connections next finds them unused.
     currentSource.tables.clear();
     currentSource.db = QSqlDatabase();
+    // The global-fields model holds a handle of the main connection, which is
+    // closed next.
+    if (QAbstractItemModel *globalFields = ui->globalFieldsView->model()) {
+        ui->globalFieldsView->setModel(nullptr);
+        delete globalFields;
+    }
 }

@@ -20,24 +20,6 @@ void MainWindow::setAboutText()
 {
 }
 
-bool MainWindow::loadPrinterSettings()
-{
-    return true;
-}
-
-void MainWindow::updateExtendedSettings()
-{
-}
-
-OpenResult MainWindow::openPrinter()
-{
-    return OpenResult();
-}
-
-void MainWindow::restoreStoredOptions()
-{
-}
-
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
@@ -88,44 +70,7 @@ void MainWindow::on_previewBtn_clicked()
 {
 }
 
-void MainWindow::on_printBtn_clicked()
-{
-}
-
 void MainWindow::on_extendedBtn_clicked()
-{
-}
-
-void MainWindow::on_settingsLineEdit_textChanged(const QString &text)
-{
-    Q_UNUSED(text);
-}
-
-void MainWindow::on_settingsComboBox_currentIndexChanged(int index)
-{
-    Q_UNUSED(index);
-}
-
-void MainWindow::on_printerComboBox_currentIndexChanged(int index)
-{
-    Q_UNUSED(index);
-}
-
-void MainWindow::on_languageComboBox_currentIndexChanged(int index)
-{
-    Q_UNUSED(index);
-}
-
-void MainWindow::on_dpiComboBox_currentIndexChanged(int index)
-{
-    Q_UNUSED(index);
-}
-
-void MainWindow::on_getSettingsBtn_clicked()
-{
-}
-
-void MainWindow::on_testBtn_clicked()
 {
 }
 
@@ -141,11 +86,6 @@ void MainWindow::on_customContextMenu_requested(const QPoint &pos)
 void MainWindow::on_contextMenu_triggered(QAction *action)
 {
     Q_UNUSED(action);
-}
-
-void MainWindow::on_newValueInCsvFile(const QStringList &values)
-{
-    Q_UNUSED(values);
 }
 
 void MainWindow::on_animationFinished()
@@ -171,25 +111,11 @@ void MainWindow::on_trayIcon_activated(QSystemTrayIcon::ActivationReason reason)
     Q_UNUSED(reason);
 }
 
-void MainWindow::on_labelsInsteadOfCopiesCheckBox_clicked(bool checked)
-{
-    Q_UNUSED(checked);
-}
-
-void MainWindow::on_printWhenFoundCheckBox_clicked(bool checked)
-{
-    Q_UNUSED(checked);
-}
-
-void MainWindow::on_resetCopyCountCheckBox_clicked(bool checked)
-{
-    Q_UNUSED(checked);
-}
-
 void MainWindow::on_clearSearchLineEdit_clicked()
 {
 }
 
-void MainWindow::on_clearPrintQueueBtn_clicked()
+// Row search: shows every row again.
+void MainWindow::showAllRows()
 {
 }

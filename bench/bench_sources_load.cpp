@@ -194,6 +194,9 @@ std::unique_ptr<QStandardItemModel> runReader(Reader *reader)
     thread->start();
     while (!model)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // finished quits the thread through a queued call, so keep events flowing.
+    while (!thread->isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     thread->wait();
     delete thread;
     return std::unique_ptr<QStandardItemModel>(model);
@@ -258,6 +261,9 @@ int main(int argc, char *argv[])
     csv.path = csvPath;
     csv.fields = csvFields();
     csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), true, true, false, false);
+    for (int i = 0; i < 4; ++i) { const LoadFigures f = measureLoad(new CsvReader(csv, bounds(false), watcher.database)); std::printf("csv %lld\n", f.ms); }
+    csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), true, false, false, false);
+    for (int i = 0; i < 3; ++i) { const LoadFigures f = measureLoad(new CsvReader(csv, bounds(false), watcher.database)); std::printf("csv untracked %lld\n", f.ms); }
     const LoadFigures csvFigures = measureLoad(new CsvReader(csv, bounds(false), watcher.database));
     std::printf("CSV load (tracking on): %lld ms, peak %lld MB, %d rows  [target < 1000 ms, < 400 MB]\n",
                 csvFigures.ms, csvFigures.peakMb, csvFigures.rows);

@@ -79,8 +79,7 @@ void CsvReader::readFile()
     const CsvLineCutter cutter(source.fields, separator, fixedWidth);
     const int fieldCount = source.fields.size();
     bool skipCaptions = firstLine && !fixedWidth;
-    QStringList verticalLabels;
-    int row = 0;
+    QList<QStringList> recorded;
     do {
         const QString line = stream.readLine();
         if (line.isEmpty())
@@ -93,7 +92,7 @@ void CsvReader::readFile()
             continue;
         }
         if (record)
-            insertRow(watcherDatabase, watcherTableName, watcherColumns, {key, line});
+            recorded << QStringList{key, line};
 
         QList<QStandardItem *> items;
         items.reserve(columnBounds.size() + 2);
@@ -102,13 +101,12 @@ void CsvReader::readFile()
             items << (index >= 0 ? makeFieldItem(cells.at(index), disableEditing) : nullptr);
         items << makeCountItem(1);
         model->appendRow(items);
-
-        ++row;
-        verticalLabels << QString::number(row);
     } while (!stream.atEnd());
 
-    model->setVerticalHeaderLabels(verticalLabels);
-    if (record)
+    setRowNumbers(model);
+    if (record) {
+        insertRows(watcherDatabase, watcherTableName, watcherColumns, recorded);
         commitTransaction(watcherDatabase);
+    }
     file.close();
 }

@@ -93,8 +93,6 @@ void ExcelReader::readXlsx()
 
     const QVector<int> columns = boundColumns(columnBounds);
     const int lastRow = book.rowCount();
-    QStringList verticalLabels;
-    int r = 0;
     for (int row = firstLine ? 2 : 1; row <= lastRow; ++row) {
         QStringList texts;
         texts.reserve(columns.size());
@@ -121,10 +119,8 @@ void ExcelReader::readXlsx()
                 count = quantity.toInt();
         }
         appendRow(model, texts, count, disableEditing);
-        ++r;
-        verticalLabels << QString::number(r);
     }
-    model->setVerticalHeaderLabels(verticalLabels);
+    setRowNumbers(model);
 }
 
 void ExcelReader::readXls()

@@ -19,3 +19,12 @@ void waitForHandOver(const std::atomic<bool> &done)
             QThread::msleep(1);
     }
 }
+
+void setRowNumbers(QStandardItemModel *model)
+{
+    // An item that gets its text after joining the model is looked up by a
+    // linear search, so each one is made complete first.
+    const int rows = model->rowCount();
+    for (int r = 0; r < rows; ++r)
+        model->setVerticalHeaderItem(r, new QStandardItem(QString::number(r + 1)));
+}

@@ -9,3 +9,7 @@ class QStandardItemModel;
 void prepareModelForHandOver(QStandardItemModel *model);
 // Keeps the reader thread's events flowing until the GUI thread has taken the model.
 void waitForHandOver(const std::atomic<bool> &done);
+
+// Vertical header labels "1", "2", ... for every row. Unlike
+// setVerticalHeaderLabels this stays linear for large tables.
+void setRowNumbers(QStandardItemModel *model);

@@ -12,7 +12,7 @@ class QTemporaryFile;
 // count from 1. Used through ExcelWorkbook.
 class XlsWorkbook
 {
-    Q_DECLARE_TR_FUNCTIONS(ExcelWorkbook)
+    Q_DECLARE_TR_FUNCTIONS(XlsWorkbook)
 
 public:
     XlsWorkbook();

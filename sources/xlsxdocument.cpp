@@ -488,7 +488,8 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
 
         if (is(name, "row")) {
             // A row without its number follows the one before.
-            const QStringRef r = xml.attributes().value(QLatin1String("r"));
+            const auto rowAttributes = xml.attributes();
+            const QStringRef r = rowAttributes.value(QLatin1String("r"));
             if (r.isEmpty()) {
                 ++row;
             } else {
@@ -523,7 +524,20 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
             break;
         }
         nextColumn = column + 1;
-        const QStringRef type = attrs.value(QLatin1String("t"));
+        enum { NumberType, SharedType, InlineType, FormulaType, BooleanType, ErrorType, DateType } type = NumberType;
+        const QStringRef t = attrs.value(QLatin1String("t"));
+        if (t == QLatin1String("s"))
+            type = SharedType;
+        else if (t == QLatin1String("inlineStr"))
+            type = InlineType;
+        else if (t == QLatin1String("str"))
+            type = FormulaType;
+        else if (t == QLatin1String("b"))
+            type = BooleanType;
+        else if (t == QLatin1String("e"))
+            type = ErrorType;
+        else if (t == QLatin1String("d"))
+            type = DateType;
         const int style = attrs.value(QLatin1String("s")).toInt();
 
         value.resize(0);  // keeps its buffer: no allocation per cell
@@ -532,8 +546,8 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
         bool hasInline = false;
         int depth = 1;
         while (depth > 0 && more(xml)) {
-            const auto t = xml.readNext();
-            if (t == QXmlStreamReader::StartElement) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement) {
                 const QStringRef child = xml.name();
                 if (is(child, "v")) {
                     hasValue = true;
@@ -553,7 +567,7 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
                 } else {
                     xml.skipCurrentElement();  // formulas and extensions
                 }
-            } else if (t == QXmlStreamReader::EndElement) {
+            } else if (token == QXmlStreamReader::EndElement) {
                 --depth;
             }
         }
@@ -571,14 +585,14 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
             c.index = quint32(localStrings.size());
             localStrings.append(text);
         };
-        if (type == QLatin1String("inlineStr")) {
+        if (type == InlineType) {
             if (hasInline)
                 addLocal(decodeEscapes(inlineText));
             else if (hasValue)
                 addLocal(decodeEscapes(value));
         } else if (!hasValue) {
             // styled but empty: nothing to keep
-        } else if (type == QLatin1String("s")) {
+        } else if (type == SharedType) {
             bool ok = false;
             const uint index = value.toUInt(&ok);
             if (!ok || index >= uint(sharedCount)) {
@@ -588,16 +602,16 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
             }
             c.type = SharedString;
             c.index = index;
-        } else if (type == QLatin1String("str")) {
+        } else if (type == FormulaType) {
             addLocal(decodeEscapes(value));
-        } else if (type == QLatin1String("b")) {
+        } else if (type == BooleanType) {
             c.type = Boolean;
             c.number = parseBool(QStringRef(&value)) ? 1 : 0;
-        } else if (type == QLatin1String("e")) {
+        } else if (type == ErrorType) {
             c.type = Error;
             c.index = quint32(localStrings.size());
             localStrings.append(value);
-        } else if (type == QLatin1String("d")) {
+        } else if (type == DateType) {
             if (isoToSerial(value.trimmed(), is1904, c.number)) {
                 c.type = Number;
                 c.date = true;

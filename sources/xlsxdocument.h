@@ -17,7 +17,7 @@ class QXmlStreamReader;
 // Rows and columns count from 1. Used through ExcelWorkbook.
 class XlsxDocument
 {
-    Q_DECLARE_TR_FUNCTIONS(ExcelWorkbook)
+    Q_DECLARE_TR_FUNCTIONS(XlsxDocument)
 
 public:
     XlsxDocument();

@@ -224,6 +224,29 @@ bool insertRow(QSqlDatabase &db, const QString &table, const QStringList &column
     return run(db, query);
 }
 
+bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                const QList<QStringList> &rows)
+{
+    if (!prepareOperation(db, table, columns))
+        return false;
+    QStringList placeholders;
+    for (const QString &c : columns)
+        placeholders << QLatin1Char(':') + c;
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("INSERT INTO ") + table.toUpper() + QStringLiteral(" (")
+                       + columns.join(QStringLiteral(", ")).toLower() + QStringLiteral(") VALUES (")
+                       + placeholders.join(QStringLiteral(", ")).toLower() + QStringLiteral(");"))) {
+        setLastError(db, query.lastError().text());
+        return false;
+    }
+    for (const QStringList &values : rows) {
+        bindAll(query, columns, values);
+        if (!run(db, query))
+            return false;
+    }
+    return true;
+}
+
 bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
                 QStringList &out, const QStringList &whereColumns, const QStringList &whereValues)
 {

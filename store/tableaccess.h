@@ -39,6 +39,9 @@ bool isPlainIdentifier(const QString &name);
 bool createTable(QSqlDatabase &db, const QString &table, const QStringList &columns);
 bool insertRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
                const QStringList &values);
+// Many rows through one prepared statement (for bulk loads); stops at the first failure.
+bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                const QList<QStringList> &rows);
 bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
                 QStringList &out, const QStringList &whereColumns = QStringList(),
                 const QStringList &whereValues = QStringList());

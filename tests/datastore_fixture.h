@@ -134,3 +134,47 @@ inline bool writeDataRows(const InternalSetup &setup, const QList<QStringList> &
         qWarning("writeDataRows: %s", qPrintable(message));
     return ok;
 }
+
+// The main window looks for an old main database beside the program, a place
+// every test program of this build shares. Each main-window test program
+// therefore runs itself again from a copy in a directory of its own.
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+inline bool inProgramCopy()
+{
+    return qEnvironmentVariableIsSet("QUINTARA_PROGRAM_COPY");
+}
+
+inline int runInProgramCopy()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (!dir.isValid() || !QFile::copy(QCoreApplication::applicationFilePath(), program)) {
+        qCritical("Could not copy the test program.");
+        return 1;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUINTARA_PROGRAM_COPY"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(program, QCoreApplication::arguments().mid(1));
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit)
+        return 1;
+    return child.exitCode();
+}
+
+#define DATASTORE_TEST_MAIN(TestObject)                                                            \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QApplication app(argc, argv);                                                              \
+        if (!inProgramCopy())                                                                      \
+            return runInProgramCopy();                                                             \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                  \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

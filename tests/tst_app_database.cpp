@@ -3,7 +3,6 @@
 #include "datastore_fixture.h"
 #include "testutil.h"
 
-#include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -27,15 +26,16 @@ struct BoxCollector
     }
 };
 
-// The main database and the source databases at start-up. Cases that need a
-// database beside the program run in a copy of this program in a directory of
-// its own, so that no other test program sees that file.
+// The main database and the source databases at start-up.
 class DatabaseStartupTest : public QObject
 {
     Q_OBJECT
 
 private:
-    static bool inProgramCopy() { return qEnvironmentVariableIsSet("QUINTARA_PROGRAM_COPY"); }
+    static QString besideProgram()
+    {
+        return QCoreApplication::applicationDirPath() + "/sw_database.sqlite";
+    }
 
     static QString templateNames(const QString &file)
     {
@@ -45,14 +45,14 @@ private:
 private slots:
     void init()
     {
-        if (!inProgramCopy())
-            resetUserDirectories();
+        resetUserDirectories();
+        QFile::remove(besideProgram());
     }
+
+    void cleanupTestCase() { QFile::remove(besideProgram()); }
 
     void firstStartCreatesTheSixTables()
     {
-        if (inProgramCopy())
-            QSKIP("runs in the test program itself");
         MainWindow w;
         BoxCollector boxes;
         QVERIFY(w.initDatabase());
@@ -75,8 +75,6 @@ private slots:
 
     void brokenMainDatabaseEndsStartUp()
     {
-        if (inProgramCopy())
-            QSKIP("runs in the test program itself");
         QFETCH(QString, fault);
         QFETCH(QString, message);
         if (fault == "missing") {
@@ -105,8 +103,6 @@ private slots:
 
     void sourceDatabaseIsMovedIntoTheDataDirectory()
     {
-        if (inProgramCopy())
-            QSKIP("runs in the test program itself");
         QFETCH(bool, fileAlreadyMoved);
         QTemporaryDir elsewhere;
         InternalSetup moved(elsewhere.path(), "a1moved");
@@ -144,8 +140,6 @@ private slots:
 
     void sourceDatabaseFoundNowhereIsRecreated()
     {
-        if (inProgramCopy())
-            QSKIP("runs in the test program itself");
         QTemporaryDir elsewhere;
         InternalSetup lost(elsewhere.filePath("gone"), "a1lost");
         InternalSetup kept(dataDirectory(), "a2kept");
@@ -180,8 +174,6 @@ private slots:
 
     void brokenSourceDatabaseEndsStartUpWithItsMessage()
     {
-        if (inProgramCopy())
-            QSKIP("runs in the test program itself");
         InternalSetup broken(dataDirectory(), "a1broken");
         QVERIFY(writeMainDatabase({broken.labelTemplate}, {broken.source}, broken.bounds));
         QFile junk(broken.sourceFile());
@@ -197,8 +189,6 @@ private slots:
 
     void failedCopyIsReported()
     {
-        if (inProgramCopy())
-            QSKIP("runs in the test program itself");
         MainWindow w;
         MessageBoxCatcher box;
         box.arm();
@@ -220,13 +210,8 @@ private slots:
 
     void oldMainDatabaseBesideTheProgram()
     {
-        if (inProgramCopy())
-            QSKIP("runs in the test program itself");
         QFETCH(bool, alsoInDataDirectory);
-        QTemporaryDir programDir;
-        const QString program = programDir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-        const QString old = programDir.filePath("sw_database.sqlite");
+        const QString old = besideProgram();
         LabelTemplate oldTemplate;
         oldTemplate.id = "aa01";
         oldTemplate.name = "from beside the program";
@@ -236,39 +221,20 @@ private slots:
             current.name = "from the data directory";
             QVERIFY(writeMainDatabase({current}, {}, {}));
         }
-
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QUINTARA_PROGRAM_COPY", "1");
-        env.insert("QUINTARA_EXPECT_TEMPLATE", alsoInDataDirectory ? "from the data directory" : "from beside the program");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(program, {"opensMainDatabaseInProgramCopy"});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("PASS   : DatabaseStartupTest::opensMainDatabaseInProgramCopy()"), output.constData());
-
+        {
+            MainWindow w;
+            BoxCollector boxes;
+            QVERIFY(w.initDatabase());
+            QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
+            QCOMPARE(w.templates.size(), 1);
+            QCOMPARE(w.templates.at(0).name, alsoInDataDirectory ? QStringLiteral("from the data directory")
+                                                                 : QStringLiteral("from beside the program"));
+        }
         QCOMPARE(QFile::exists(old), alsoInDataDirectory);
-        QCOMPARE(templateNames(mainDatabaseFile()),
-                 alsoInDataDirectory ? QStringLiteral("from the data directory") : QStringLiteral("from beside the program"));
         if (alsoInDataDirectory)
             QCOMPARE(templateNames(old), QStringLiteral("from beside the program"));
     }
-
-    // Runs only in the program copy started above.
-    void opensMainDatabaseInProgramCopy()
-    {
-        if (!inProgramCopy())
-            QSKIP("runs in a copy of the program");
-        MainWindow w;
-        BoxCollector boxes;
-        QVERIFY(w.initDatabase());
-        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
-        QCOMPARE(w.templates.size(), 1);
-        QCOMPARE(w.templates.at(0).name, qEnvironmentVariable("QUINTARA_EXPECT_TEMPLATE"));
-    }
 };
 
-QTEST_MAIN(DatabaseStartupTest)
+DATASTORE_TEST_MAIN(DatabaseStartupTest)
 #include "tst_app_database.moc"

@@ -194,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GlobalFieldsTest)
+DATASTORE_TEST_MAIN(GlobalFieldsTest)
 #include "tst_app_globalfields.moc"

@@ -346,5 +346,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RowsTest)
+DATASTORE_TEST_MAIN(RowsTest)
 #include "tst_app_rows.moc"

@@ -195,12 +195,13 @@ private slots:
 
     void failedStartUpShowsNoWindow()
     {
-        // A file in place of the data directory: the main database cannot be opened.
+        // A main database that is not an SQLite file cannot be read.
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(QFileInfo(data).path());
-        QFile blocker(data);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QDir().mkpath(data);
+        QFile broken(data + "/sw_database.sqlite");
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+        broken.close();
         MessageBoxCatcher box;
         box.arm();
         // Should a window appear after all, close it so the test fails instead of hanging.
@@ -217,11 +218,11 @@ private slots:
         });
         guard.start(20);
         int code = runApplication(*qApp);
-        QFile::remove(data);
         QVERIFY(!shown);
         QCOMPARE(code, 1);
         QVERIFY(box.seen);
         QCOMPARE(box.title, QStringLiteral("Error"));
+        QVERIFY2(box.text.contains("not a database"), qPrintable(box.text));
     }
 
     void russianTexts()

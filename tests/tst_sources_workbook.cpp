@@ -588,6 +588,7 @@ private slots:
             qputenv("TZ", oldTz);
         tzset();
         QVERIFY(gap.isValid());
+        QCOMPARE(gap.timeSpec(), Qt::UTC);  // 02:30 does not exist in Berlin that night
         QCOMPARE(gap.date(), QDate(2024, 3, 31));
         QCOMPARE(gap.time(), QTime(2, 30));
         QCOMPARE(normal.timeSpec(), Qt::LocalTime);

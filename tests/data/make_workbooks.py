@@ -29,6 +29,7 @@ Files written next to this script:
 import datetime
 import io
 import os
+import re
 import struct
 import zipfile
 
@@ -217,9 +218,12 @@ def openpyxl_xlsx():
     other = wb.create_sheet('Sheet2')
     other['B2'] = 42
     wb.save(out('wb_openpyxl.xlsx'))
-    # openpyxl stamps the current time into docProps; rewrite with fixed stamps.
+    # openpyxl stamps the current time into docProps and the zip; fix both so
+    # that a new run gives the same file.
     with zipfile.ZipFile(out('wb_openpyxl.xlsx')) as z:
         parts = [(i.filename, z.read(i.filename)) for i in z.infolist()]
+    stamp = re.compile(rb'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ')
+    parts = [(n, stamp.sub(b'2024-01-01T00:00:00Z', d) if n == 'docProps/core.xml' else d) for n, d in parts]
     write_zip(out('wb_openpyxl.xlsx'), parts)
 
 

@@ -1,0 +1,655 @@
+// Printing from the main window as the operator does it, through the stand-in
+// driver, whose spool files show what was printed.
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "datastore_fixture.h"
+#include "documents/printdocument.h"
+#include "sources/sourcesettings.h"
+#include "tst_app_print_fixture.h"
+
+#include <QInputDialog>
+#include <QStyleOptionButton>
+#include <QStandardItemModel>
+#include <QTextStream>
+
+namespace {
+
+const QString printerA = QStringLiteral("Valmoria LP-200");
+const QString printerB = QStringLiteral("Valmoria LP-400");
+
+// Two data items (A as text, B as barcode) and one static text.
+const QString labelXml = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Data><Formatting Height=\"40\" Width=\"60\">"
+    "<barcode id=\"fb\" fieldname=\"B\" static=\"false\"/>"
+    "<text id=\"fa\" fieldname=\"A\" static=\"false\"/>"
+    "<text id=\"t0\" static=\"true\" value=\"Fixed\"/>"
+    "</Formatting><Labels/></Data>");
+
+const QString staticXml = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Data><Formatting Height=\"40\" Width=\"60\"><text id=\"t0\" static=\"true\" value=\"Fixed\"/>"
+    "</Formatting><Labels/></Data>");
+
+// A formula that cannot be calculated, so that the document cannot be built.
+const QString brokenFormulaXml = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Data><Formatting Height=\"40\" Width=\"60\">"
+    "<text id=\"fa\" fieldname=\"A\" static=\"false\"/>"
+    "<text id=\"fc\" fieldname=\"C\" static=\"false\" formula=\"true\" jsonValue=\"\"/>"
+    "</Formatting><Labels/></Data>");
+
+QString checkMarks(QAbstractItemModel *model, int column)
+{
+    QString marks;
+    for (int r = 0; r < model->rowCount(); ++r)
+        marks += model->index(r, column).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 'x' : '-';
+    return marks;
+}
+
+QList<int> countsOf(QAbstractItemModel *model)
+{
+    QList<int> counts;
+    for (int r = 0; r < model->rowCount(); ++r)
+        counts << model->index(r, model->columnCount() - 1).data().toInt();
+    return counts;
+}
+
+// The options sit on the settings tab; the operator goes there, clicks, and comes back.
+void clickOption(MainWindow &w, QCheckBox *option)
+{
+    QWidget *shown = w.ui->tabWidget->currentWidget();
+    w.ui->tabWidget->setCurrentWidget(w.ui->tab_2);
+    QVERIFY(option->isVisible());
+    QStyleOptionButton style;
+    style.initFrom(option);
+    const QRect indicator = option->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &style, option);
+    QTest::mouseClick(option, Qt::LeftButton, Qt::NoModifier, indicator.center());
+    w.ui->tabWidget->setCurrentWidget(shown);
+}
+
+void clickPrint(MainWindow &w)
+{
+    QVERIFY(w.ui->printBtn->isEnabled());
+    QTest::mouseClick(w.ui->printBtn, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+}
+
+} // namespace
+
+class PrintTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    InternalSetup setup;
+
+    // Stored rows of the internal source as "print|count|fa|fb".
+    QStringList storedRows()
+    {
+        const QStringList cells = selectOnFile(setup.sourceFile(), "SELECT print, count, fa, fb FROM AB12CD");
+        QStringList rows;
+        for (int i = 0; i + 3 < cells.size(); i += 4)
+            rows << cells.mid(i, 4).join('|');
+        return rows;
+    }
+
+    QString storedSetting(const QString &name)
+    {
+        const QStringList cells =
+            selectOnFile(mainDatabaseFile(), QStringLiteral("SELECT value, type FROM SETTINGS WHERE name = '%1'").arg(name));
+        return cells.join('|');
+    }
+
+    // Rows of (print, count, fa, fb); the window starts as the operator finds it.
+    void start(MainWindow &w, const QList<QStringList> &rows)
+    {
+        QList<QStringList> dataRows;
+        for (int i = 0; i < rows.size(); ++i)
+            dataRows << QStringList{rows.at(i).at(0), rows.at(i).at(1), QString("n%1").arg(i), rows.at(i).at(2),
+                                    rows.at(i).at(3)};
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
+        QVERIFY(writeDataRows(setup, dataRows));
+        QVERIFY(w.init());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.currentTemplate.staticOnly || w.ui->tableView->model());
+    }
+
+    QAbstractItemModel *model(MainWindow &w) { return w.ui->tableView->model(); }
+
+    // A CSV source of two fields bound to A and B, loaded from `file`.
+    void startCsv(MainWindow &w, const QString &file, bool autoPrint)
+    {
+        DataSource csv;
+        csv.type = Csv;
+        csv.id = QStringLiteral("c5vsource");
+        csv.name = QStringLiteral("Watched");
+        csv.path = file;
+        csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, true, autoPrint, false);
+        csv.fields = {Field(QStringLiteral("c1"), QStringLiteral("A")), Field(QStringLiteral("c2"), QStringLiteral("B"))};
+        const QList<FieldBound> bounds = {FieldBound(csv.id, QStringLiteral("c1"), setup.labelTemplate.id, QStringLiteral("fa")),
+                                          FieldBound(csv.id, QStringLiteral("c2"), setup.labelTemplate.id, QStringLiteral("fb"))};
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {csv}, bounds));
+        QVERIFY(w.init());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.ui->tableView->model());
+        QCOMPARE(w.currentSource.type, int(Csv));
+    }
+
+    static void appendToFile(const QString &file, const QString &text)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(text.toUtf8());
+    }
+
+    static QString expectedDocument(const QString &xml, const QList<QStringList> &rows, const QList<int> &counts)
+    {
+        QMap<QString, QStringList> byId;
+        QList<QStringList> columns{{}, {}};
+        for (const QStringList &row : rows) {
+            byId[QStringLiteral("fa")] << row.at(0);
+            byId[QStringLiteral("fb")] << row.at(1);
+            columns[0] << row.at(0);
+            columns[1] << row.at(1);
+        }
+        bool ok = false;
+        const QString document = buildPrintDocument(xml, byId, columns, counts, QSqlDatabase(), ok);
+        return ok ? document : QStringLiteral("<failed>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(quintara);
+        // The jobs are read from the spool directory that CTest sets.
+        QVERIFY(!qEnvironmentVariableIsEmpty("VALMORIA_SPOOL_DIR"));
+    }
+
+    void init()
+    {
+        resetUserDirectories();
+        clearSpool();
+        clearDriverSwitches();
+        setup = InternalSetup();
+        setup.labelTemplate.xml = labelXml;
+    }
+
+    void cleanup()
+    {
+        clearDriverSwitches();
+    }
+
+    void printsTheCheckedRows_data()
+    {
+        QTest::addColumn<bool>("labelsInsteadOfCopies");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("copies") << false
+                                << QStringList{"3|A=a1|B=b1", "0|A=a3|B=b3", "2|A=a4|B=b4"};
+        QTest::newRow("labels instead of copies")
+            << true << QStringList{"1|A=a1|B=b1", "1|A=a1|B=b1", "1|A=a1|B=b1", "1|A=a4|B=b4", "1|A=a4|B=b4"};
+    }
+
+    void printsTheCheckedRows()
+    {
+        QFETCH(bool, labelsInsteadOfCopies);
+        QFETCH(QStringList, labels);
+        MainWindow w;
+        start(w, {{"true", "3", "a1", "b1"}, {"false", "5", "a2", "b2"}, {"true", "0", "a3", "b3"},
+                  {"true", "2", "a4", "b4"}});
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("3 row(s) selected"));
+        if (labelsInsteadOfCopies)
+            clickOption(w, w.ui->labelsInsteadOfCopiesCheckBox);
+        QCOMPARE(storedSetting("LabelsInsteadOfCopies"), labelsInsteadOfCopies ? QStringLiteral("true|2") : QString());
+        w.ui->searchLineEdit->setText(QStringLiteral("a"));
+
+        BoxCollector boxes;
+        clickPrint(w);
+        QCOMPARE(boxes.shown(), QStringList());
+
+        const QStringList jobs = spooledJobs();
+        QCOMPARE(jobs.size(), 1);
+        const QString printed = readUtf8(jobs.first());
+        QCOMPARE(labelsOf(printed), labels);
+        QList<QStringList> rows;
+        QList<int> counts;
+        for (const QString &label : labels) {
+            const QStringList parts = label.split('|');
+            rows << QStringList{parts.at(1).mid(2), parts.at(2).mid(2)};
+            counts << parts.at(0).toInt();
+        }
+        QCOMPARE(printed, expectedDocument(labelXml, rows, counts));
+
+        // Afterwards every row is unchecked, also in the source database; the
+        // counts and the search stay as they were with both options off.
+        QCOMPARE(checkMarks(model(w), 1), QStringLiteral("----"));
+        QCOMPARE(storedRows(), QStringList({"false|3|a1|b1", "false|5|a2|b2", "false|0|a3|b3", "false|2|a4|b4"}));
+        QCOMPARE(countsOf(model(w)), QList<int>({3, 5, 0, 2}));
+        QCOMPARE(w.ui->searchLineEdit->text(), QStringLiteral("a"));
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("0 row(s) selected"));
+        for (QWidget *control : {(QWidget *)w.ui->printBtn, (QWidget *)w.ui->tableView, (QWidget *)w.ui->selectAllBtn,
+                                 (QWidget *)w.ui->sourceComboBox, (QWidget *)w.ui->templateComboBox,
+                                 (QWidget *)w.ui->editSourceBtn, (QWidget *)w.ui->deleteTemplateBtn})
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY(w.ui->addRowBtn->isVisible());
+
+        // The settings were sent, saved and recorded with the printer.
+        QCOMPARE(storedSetting("PrinterName"), QStringLiteral("Valmoria LP-200|0"));
+        QCOMPARE(storedSetting("Darkness"), QStringLiteral("0|1"));
+        QCOMPARE(w.printerEntries.size(), 1);
+        QCOMPARE(w.printerEntries.first().printerName, printerA);
+        QCOMPARE(w.printerEntries.first().identifier, QStringLiteral("VLP:Valmoria LP-200"));
+        QCOMPARE(w.printerEntries.first().parameters.size(), w.printerParameters.size());
+    }
+
+    void optionsAfterASuccessfulPrint()
+    {
+        MainWindow w;
+        start(w, {{"true", "3", "a1", "b1"}, {"false", "5", "a2", "b2"}});
+        clickOption(w, w.ui->resetCopyCountCheckBox);
+        clickOption(w, w.ui->printWhenFoundCheckBox);
+        QCOMPARE(storedSetting("ResetCopyCount"), QStringLiteral("true|2"));
+        QCOMPARE(storedSetting("PrintWhenFound"), QStringLiteral("true|2"));
+        w.ui->searchLineEdit->setText(QStringLiteral("a1"));
+
+        clickPrint(w);
+        QCOMPARE(labelsOf(readUtf8(spooledJobs().value(0))), QStringList{"3|A=a1|B=b1"});
+        // Every count is reset, the unchecked row's too, and the search is cleared.
+        QCOMPARE(countsOf(model(w)), QList<int>({1, 1}));
+        QCOMPARE(storedRows(), QStringList({"false|1|a1|b1", "false|1|a2|b2"}));
+        QCOMPARE(w.ui->searchLineEdit->text(), QString());
+
+        clickOption(w, w.ui->resetCopyCountCheckBox);
+        QCOMPARE(storedSetting("ResetCopyCount"), QStringLiteral("false|2"));
+    }
+
+    void storedOptionsAreRestoredAtStart_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("labels instead of copies") << "labelsInsteadOfCopiesCheckBox";
+        QTest::newRow("print when found") << "printWhenFoundCheckBox";
+        QTest::newRow("reset copy count") << "resetCopyCountCheckBox";
+    }
+
+    void storedOptionsAreRestoredAtStart()
+    {
+        QFETCH(QString, option);
+        {
+            MainWindow w;
+            start(w, {});
+            auto *box = w.findChild<QCheckBox *>(option);
+            QVERIFY(box && !box->isChecked());
+            clickOption(w, box);
+        }
+        MainWindow again;
+        QVERIFY(again.init());
+        for (QCheckBox *box : {again.ui->labelsInsteadOfCopiesCheckBox, again.ui->printWhenFoundCheckBox,
+                               again.ui->resetCopyCountCheckBox})
+            QCOMPARE(box->isChecked(), box->objectName() == option);
+    }
+
+    void printLimit_data()
+    {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("labelsInsteadOfCopies");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("at the limit") << "10" << 10 << false << true;
+        QTest::newRow("above the limit") << "10" << 11 << false << false;
+        QTest::newRow("above, as labels") << "10" << 11 << true << false;
+        QTest::newRow("limit 0") << "0" << 11 << false << true;
+        QTest::newRow("no limit written") << QString() << 11 << false << true;
+        QTest::newRow("not a number") << "ten" << 11 << false << true;
+    }
+
+    void printLimit()
+    {
+        QFETCH(QString, limit);
+        QFETCH(int, count);
+        QFETCH(bool, labelsInsteadOfCopies);
+        QFETCH(bool, printed);
+        writePrintLimit(limit);
+        MainWindow w;
+        start(w, {{"true", "1", "a1", "b1"}, {"true", QString::number(count), "a2", "b2"}});
+        if (labelsInsteadOfCopies)
+            clickOption(w, w.ui->labelsInsteadOfCopiesCheckBox);
+
+        BoxCollector boxes;
+        clickPrint(w);
+        if (printed) {
+            QCOMPARE(boxes.shown(), QStringList());
+            QCOMPARE(spooledJobs().size(), 1);
+            QCOMPARE(checkMarks(model(w), 1), QStringLiteral("--"));
+            return;
+        }
+        QCOMPARE(boxes.shown(), QStringList{"Warning: Label print count exceeds max value of 10."});
+        QCOMPARE(boxes.boxes.first().icon, QMessageBox::Warning);
+        // Nothing reached the driver: no job, no printer opened, no setting saved.
+        QCOMPARE(spooledJobs(), QStringList());
+        QVERIFY(w.printerEntries.isEmpty());
+        QCOMPARE(storedSetting("PrinterName"), QStringLiteral("|0"));
+        QCOMPARE(checkMarks(model(w), 1), QStringLiteral("xx"));
+        QCOMPARE(countsOf(model(w)), QList<int>({1, count}));
+        QVERIFY(w.ui->printBtn->isEnabled());
+    }
+
+    void copiesAsLabelsHaveAnUpperBound()
+    {
+        // Without a limit a count can be as large as an int; as labels that
+        // many could not be built, so the print is refused instead.
+        MainWindow w;
+        start(w, {{"true", "2147483647", "a1", "b1"}, {"true", "1", "a2", "b2"}});
+        clickOption(w, w.ui->labelsInsteadOfCopiesCheckBox);
+        BoxCollector boxes;
+        clickPrint(w);
+        QCOMPARE(boxes.shown(), QStringList{"Warning: Too many labels: 2147483648 were asked for, at most 100000 can "
+                                            "be printed at once."});
+        QCOMPARE(spooledJobs(), QStringList());
+        QCOMPARE(checkMarks(model(w), 1), QStringLiteral("xx"));
+    }
+
+    void rowWhoseCountIsNoNumberIsLeftOut()
+    {
+        MainWindow w;
+        start(w, {{"true", "2", "a1", "b1"}, {"true", "1", "a2", "b2"}, {"true", "4", "a3", "b3"}});
+        QAbstractItemModel *rows = model(w);
+        rows->setData(rows->index(1, rows->columnCount() - 1), QStringLiteral("two"), Qt::EditRole);
+        clickPrint(w);
+        QCOMPARE(labelsOf(readUtf8(spooledJobs().value(0))), QStringList({"2|A=a1|B=b1", "4|A=a3|B=b3"}));
+    }
+
+    void printWithNoRowChecked()
+    {
+        MainWindow w;
+        start(w, {{"false", "2", "a1", "b1"}});
+        BoxCollector boxes;
+        clickPrint(w);
+        QCOMPARE(boxes.shown(), QStringList());
+        // The driver still gets a document, one without labels.
+        QCOMPARE(spooledJobs().size(), 1);
+        QCOMPARE(labelsOf(readUtf8(spooledJobs().first())), QStringList());
+        QCOMPARE(readUtf8(spooledJobs().first()), expectedDocument(labelXml, {}, {}));
+        QCOMPARE(w.printerEntries.size(), 1);
+        QCOMPARE(storedSetting("PrinterName"), QStringLiteral("Valmoria LP-200|0"));
+    }
+
+    void staticTemplateAsksForTheCopyCount_data()
+    {
+        QTest::addColumn<bool>("labelsInsteadOfCopies");
+        QTest::addColumn<int>("copies"); // 0: the prompt is cancelled
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("cancelled") << false << 0 << QStringList();
+        QTest::newRow("four copies") << false << 4 << QStringList{"4"};
+        QTest::newRow("four labels") << true << 4 << QStringList{"1", "1", "1", "1"};
+    }
+
+    void staticTemplateAsksForTheCopyCount()
+    {
+        QFETCH(bool, labelsInsteadOfCopies);
+        QFETCH(int, copies);
+        QFETCH(QStringList, labels);
+        setup.labelTemplate.xml = staticXml;
+        MainWindow w;
+        start(w, {{"true", "2", "a1", "b1"}});
+        QVERIFY(w.currentTemplate.staticOnly);
+        if (labelsInsteadOfCopies)
+            clickOption(w, w.ui->labelsInsteadOfCopiesCheckBox);
+
+        QString prompt;
+        int startsAt = 0;
+        int minimum = 0;
+        whenModal<QInputDialog>([&](QInputDialog *dialog) {
+            prompt = dialog->windowTitle() + "|" + dialog->labelText();
+            startsAt = dialog->intValue();
+            minimum = dialog->intMinimum();
+            if (copies == 0) {
+                dialog->reject();
+                return;
+            }
+            dialog->setIntValue(copies);
+            dialog->accept();
+        });
+        BoxCollector boxes;
+        clickPrint(w);
+        QCOMPARE(prompt, QCoreApplication::applicationName() + "|Please enter copy count:");
+        QCOMPARE(startsAt, 1);
+        QCOMPARE(minimum, 1);
+        QCOMPARE(boxes.shown(), QStringList());
+        if (copies == 0) {
+            QCOMPARE(spooledJobs(), QStringList());
+            QVERIFY(w.printerEntries.isEmpty());
+            return;
+        }
+        QCOMPARE(spooledJobs().size(), 1);
+        QCOMPARE(labelsOf(readUtf8(spooledJobs().first())), labels);
+        // No row operation follows a print of a static template.
+        QCOMPARE(storedRows(), QStringList{"true|2|a1|b1"});
+    }
+
+    void failedPrintKeepsTheRowsAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("identifier"); // null: the driver's own
+        QTest::addColumn<bool>("brokenFormula");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("settings refused")
+            << "SetStringParameter" << QString() << false
+            << QStringList{"Error: Parametr PrinterName error: refused", "Error: Parametr DPI error: refused",
+                           "Error: Parametr Printerlanguage error: refused", "Error: Parametr MediaType error: refused",
+                           "Error: Parametr CutMode error: refused", "Error: Some settings wasn't set!"};
+        QTest::newRow("open fails") << "Open" << QString() << false
+                                    << QStringList{"Error: refused", "Error: No valid printers"};
+        QTest::newRow("open gives no identifier") << QString() << "" << false << QStringList{"Error: No valid printers"};
+        QTest::newRow("printer not ready") << "InitializePrinter" << QString() << false
+                                           << QStringList{"Error: Print error: refused"};
+        QTest::newRow("print refused") << "PrintLabels" << QString() << false
+                                       << QStringList{"Error: Print error: refused"};
+        QTest::newRow("document cannot be built")
+            << QString() << QString() << true
+            << QStringList{"Error: Failed to calculate formula for the field \"C\". Error: The formula is empty"};
+    }
+
+    void failedPrintKeepsTheRowsAndSaysWhy()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, identifier);
+        QFETCH(bool, brokenFormula);
+        QFETCH(QStringList, shown);
+        MainWindow w;
+        start(w, {{"true", "3", "a1", "b1"}, {"false", "5", "a2", "b2"}, {"true", "2", "a3", "b3"}});
+        clickOption(w, w.ui->resetCopyCountCheckBox);
+        if (brokenFormula)
+            w.currentTemplate.xml = brokenFormulaXml;
+        if (!failing.isEmpty()) {
+            qputenv("VALMORIA_FAIL", failing.toUtf8());
+            qputenv("VALMORIA_FAIL_MESSAGE", "refused");
+        }
+        if (!identifier.isNull())
+            qputenv("VALMORIA_OPEN_IDENTIFIER", identifier.toUtf8());
+        const QString toolTip = w.ui->selectAllBtn->toolTip();
+
+        BoxCollector boxes;
+        clickPrint(w);
+        QCOMPARE(boxes.shown(), shown);
+        for (const BoxCollector::Box &box : boxes.boxes)
+            QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(spooledJobs(), QStringList());
+        QCOMPARE(checkMarks(model(w), 1), QStringLiteral("x-x"));
+        QCOMPARE(countsOf(model(w)), QList<int>({3, 5, 2}));
+        QCOMPARE(storedRows(), QStringList({"true|3|a1|b1", "false|5|a2|b2", "true|2|a3|b3"}));
+        QCOMPARE(w.ui->selectAllBtn->toolTip(), toolTip);
+        for (QWidget *control : {(QWidget *)w.ui->printBtn, (QWidget *)w.ui->tableView, (QWidget *)w.ui->setCountBtn,
+                                 (QWidget *)w.ui->sourceComboBox, (QWidget *)w.ui->templateComboBox,
+                                 (QWidget *)w.ui->copyTemplateBtn, (QWidget *)w.ui->deleteSourceBtn})
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+
+        // Called directly, the print says it did not print.
+        boxes.boxes.clear();
+        QVERIFY(!w.print({{"fa", {"x"}}, {"fb", {"y"}}}, {{"x"}, {"y"}}, {1}));
+        QCOMPARE(boxes.shown(), shown);
+    }
+
+    void adminLockSurvivesAPrint()
+    {
+        {
+            QSettings ini(configurationFilePath(), QSettings::IniFormat);
+            ini.setValue(adminPasswordKey, QStringLiteral("secret"));
+        }
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
+        QVERIFY(writeDataRows(setup, {{"true", "1", "n0", "a1", "b1"}}));
+        MainWindow w;
+        whenModal<QInputDialog>([](QInputDialog *dialog) { dialog->reject(); });
+        QVERIFY(w.init());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.ui->editTemplateBtn->isEnabled());
+        clickPrint(w);
+        QCOMPARE(spooledJobs().size(), 1);
+        for (QWidget *control : {(QWidget *)w.ui->editSourceBtn, (QWidget *)w.ui->deleteSourceBtn,
+                                 (QWidget *)w.ui->addTemplateBtn, (QWidget *)w.ui->editTemplateBtn,
+                                 (QWidget *)w.ui->copyTemplateBtn, (QWidget *)w.ui->deleteTemplateBtn})
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY(w.ui->sourceComboBox->isEnabled());
+        QVERIFY(w.ui->templateComboBox->isEnabled());
+    }
+
+    void printerRegistry()
+    {
+        MainWindow w;
+        start(w, {{"true", "1", "a1", "b1"}});
+        BoxCollector boxes;
+        w.ui->selectAllBtn->setToolTip("Check all");
+
+        // A failed Open records nothing.
+        qputenv("VALMORIA_FAIL", "Open");
+        clickPrint(w);
+        QVERIFY(w.printerEntries.isEmpty());
+        qunsetenv("VALMORIA_FAIL");
+
+        for (const QString &printer : {printerA, printerA, printerB}) {
+            QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+            w.ui->printerComboBox->setCurrentText(printer);
+            clickPrint(w);
+        }
+        QCOMPARE(spooledJobs(QStringLiteral("Valmoria_LP-200")).size(), 2);
+        QCOMPARE(spooledJobs(QStringLiteral("Valmoria_LP-400")).size(), 1);
+        QCOMPARE(w.printerEntries.size(), 2);
+        QCOMPARE(w.printerEntries.at(0).printerName, printerA);
+        QCOMPARE(w.printerEntries.at(1).printerName, printerB);
+        QCOMPARE(w.printerEntries.at(1).identifier, QStringLiteral("VLP:Valmoria LP-400"));
+
+        // The identifier is replaced at every print, even one that fails later on.
+        qputenv("VALMORIA_OPEN_IDENTIFIER", "VLP:other");
+        clickPrint(w);
+        QCOMPARE(w.printerEntries.size(), 2);
+        QCOMPARE(w.printerEntries.at(1).identifier, QStringLiteral("VLP:other"));
+        QCOMPARE(boxes.shown().last(), QStringLiteral("Error: Print error: Invalid printer identifier \"VLP:other\"."));
+    }
+
+    void clearPrintQueue()
+    {
+        MainWindow w;
+        start(w, {{"true", "1", "a1", "b1"}});
+        BoxCollector boxes;
+
+        // Before anything was printed in this run: nothing happens.
+        QDir().mkpath(spoolDirectory());
+        QFile leftOver(spoolDirectory() + "/job-000001.xml");
+        QVERIFY(leftOver.open(QIODevice::WriteOnly));
+        leftOver.close();
+        QTest::mouseClick(w.ui->clearPrintQueueBtn, Qt::LeftButton);
+        QCOMPARE(spooledJobs().size(), 1);
+
+        clickPrint(w);
+        QCOMPARE(spooledJobs().size(), 2);
+        // Printer B was not printed to: its queue button does nothing.
+        w.ui->printerComboBox->setCurrentText(printerB);
+        QTest::mouseClick(w.ui->clearPrintQueueBtn, Qt::LeftButton);
+        QCOMPARE(spooledJobs().size(), 2);
+        // Back on A, A's queue is emptied with A's identifier.
+        w.ui->printerComboBox->setCurrentText(printerA);
+        QTest::mouseClick(w.ui->clearPrintQueueBtn, Qt::LeftButton);
+        QCOMPARE(spooledJobs(), QStringList());
+        QCOMPARE(boxes.shown(), QStringList());
+
+        qputenv("VALMORIA_FAIL", "ClearPrintQueue");
+        qputenv("VALMORIA_FAIL_MESSAGE", "queue busy");
+        QTest::mouseClick(w.ui->clearPrintQueueBtn, Qt::LeftButton);
+        QCOMPARE(boxes.shown(), QStringList{"Error: queue busy"});
+    }
+
+    void clearPrintQueuePassesALongIdentifierWhole()
+    {
+        // Open may hand out up to 128 units; the whole identifier must reach
+        // ClearPrintQueue, which quotes what it got in its refusal.
+        const QString identifier = QStringLiteral("VLP:") + QString(120, QLatin1Char('x'));
+        qputenv("VALMORIA_OPEN_IDENTIFIER", identifier.toUtf8());
+        MainWindow w;
+        start(w, {{"true", "1", "a1", "b1"}});
+        BoxCollector boxes;
+        clickPrint(w);
+        QCOMPARE(w.printerEntries.value(0).identifier, identifier);
+        boxes.boxes.clear();
+        QTest::mouseClick(w.ui->clearPrintQueueBtn, Qt::LeftButton);
+        QCOMPARE(boxes.shown(), QStringList{"Error: Invalid printer identifier \"" + identifier + "\"."});
+    }
+
+    void watchedLineIsAppended_data()
+    {
+        QTest::addColumn<bool>("autoPrint");
+        QTest::newRow("without auto print") << false;
+        QTest::newRow("with auto print") << true;
+    }
+
+    void watchedLineIsAppended()
+    {
+        QFETCH(bool, autoPrint);
+        const QString file = dataDirectory() + "/watched.csv";
+        QDir().mkpath(dataDirectory());
+        appendToFile(file, "x1;y1\n");
+        MainWindow w;
+        startCsv(w, file, autoPrint);
+        QAbstractItemModel *rows = model(w);
+        QCOMPARE(rows->rowCount(), 1);
+        QVERIFY(w.csvWatcherThread->isRunning());
+
+        appendToFile(file, "x2;y2\n");
+        QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 2, 10000);
+        QCOMPARE(rows->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(int(rows->flags(rows->index(1, 0))), 61);
+        QCOMPARE(rows->index(1, 1).data().toString(), QStringLiteral("x2"));
+        QCOMPARE(rows->index(1, 2).data().toString(), QStringLiteral("y2"));
+        QCOMPARE(rows->index(1, 3).data(Qt::EditRole), QVariant(1));
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("1 row(s) selected"));
+        if (!autoPrint) {
+            QCOMPARE(spooledJobs(), QStringList());
+            return;
+        }
+        QCOMPARE(spooledJobs().size(), 1);
+        QCOMPARE(labelsOf(readUtf8(spooledJobs().first())), QStringList{"1|A=x2|B=y2"});
+        // No step of a print from the button follows: the row stays checked.
+        QCOMPARE(checkMarks(rows, 0), QStringLiteral("-x"));
+    }
+
+    void watchedLinesPrintInTheirOrder()
+    {
+        const QString file = dataDirectory() + "/watched.csv";
+        QDir().mkpath(dataDirectory());
+        appendToFile(file, "x1;y1\n");
+        MainWindow w;
+        startCsv(w, file, true);
+        // One write, so that one pass of the watcher sends all three lines.
+        appendToFile(file, "x2;y2\nx3;y3\nx4;y4\n");
+        QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), 3, 10000);
+        QStringList printed;
+        for (const QString &job : spooledJobs())
+            printed << labelsOf(readUtf8(job));
+        QCOMPARE(printed, QStringList({"1|A=x2|B=y2", "1|A=x3|B=y3", "1|A=x4|B=y4"}));
+        QCOMPARE(model(w)->rowCount(), 4);
+    }
+};
+
+QTEST_MAIN(PrintTest)
+#include "tst_app_print.moc"
