@@ -90,6 +90,7 @@ bool MainWindow::initDatabase()
         && loadSources(database, templates, sources, error, &recreated);
     if (!ok) {
         QMessageBox::critical(this, trObject("Error"), error, QMessageBox::Ok);
+        forgetConnection(database);
         return false;
     }
     if (!recreated.isEmpty()) {

@@ -162,7 +162,8 @@ QWidget *MainWindow::createWaitingWidget()
     waiting->setMaximumSize(64, 64);
     waiting->setAttribute(Qt::WA_NoSystemBackground);
     waiting->setAttribute(Qt::WA_TranslucentBackground);
-    waiting->setAttribute(Qt::WA_PaintOnScreen);
+    // No WA_PaintOnScreen: without a paint engine of its own the widget would
+    // not paint at all, and the animation would never be seen.
     waiting->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QVBoxLayout(waiting);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,11 +1,13 @@
 // Loads a generated CSV file (100,000 rows x 8 fields, tracking on) and a
-// generated .xlsx workbook (100,000 rows x 8 columns) through the real
-// readers, and measures how fast the watcher reports an appended line.
+// generated .xlsx workbook (100,000 rows x 8 columns, written here with QuaZip)
+// through the real readers, and measures how fast the watcher reports an
+// appended line.
 //
 //   bench_sources_load [rows]
 //
-// Prints the load times, the peak resident memory of each load (VmHWM, reset
-// before each one where the kernel allows it) and the watcher's latencies.
+// Each kind of load runs twice in a process of its own: the first load pays
+// for fresh memory, the second reuses what the first freed. Printed: the load
+// times, the peak resident memory (VmHWM) and the watcher's latencies.
 
 #include "sources/autoupdatecsvfile.h"
 #include "sources/csvreader.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -229,57 +232,65 @@ LoadFigures measureLoad(Reader *reader)
     return figures;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+DataSource csvSource(const QString &path)
 {
-    QCoreApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    DataSource csv;
+    csv.type = Csv;
+    csv.id = QStringLiteral("src");
+    csv.path = path;
+    csv.fields = csvFields();
+    csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), true, true, false, false);
+    return csv;
+}
 
-    QTemporaryDir dir;
-    const QString csvPath = dir.filePath(QStringLiteral("bench.csv"));
-    const QString xlsxPath = dir.filePath(QStringLiteral("bench.xlsx"));
-    if (!writeCsv(csvPath, rows) || !writeXlsx(xlsxPath, rows)) {
-        std::fprintf(stderr, "cannot write the input files\n");
-        return 1;
-    }
-    std::printf("rows: %d x %d fields; CSV %lld bytes, .xlsx %lld bytes\n", rows, columnCount,
-                QFileInfo(csvPath).size(), QFileInfo(xlsxPath).size());
-    std::printf("baseline peak memory: %lld MB (peak reset %s)\n", peakMemoryKb() / 1024,
-                resetPeakMemory() ? "works" : "not available");
+DataSource xlsxSource(const QString &path)
+{
+    DataSource excel;
+    excel.type = Excel;
+    excel.id = QStringLiteral("src");
+    excel.path = path;
+    for (int c = 0; c < columnCount; ++c)
+        excel.fields << Field(QString::number(c), QStringLiteral("Column %1").arg(c));
+    excel.settings = excelSettingsText(QStringLiteral("Data"), true, false, -1);
+    return excel;
+}
 
+// One kind of load in a process of its own: the first load pays for fresh
+// memory, the second one reuses what the first freed.
+int loadInThisProcess(const QString &kind, const QString &path)
+{
     AutoUpdateCSVFile watcher;
     if (!watcher.isDatabaseReady()) {
         std::fprintf(stderr, "watcher database not ready\n");
         return 1;
     }
+    for (int run = 1; run <= 2; ++run) {
+        LoadFigures figures;
+        if (kind == QLatin1String("csv"))
+            figures = measureLoad(new CsvReader(csvSource(path), bounds(false), watcher.database));
+        else
+            figures = measureLoad(new ExcelReader(xlsxSource(path), bounds(true)));
+        std::printf("%s load %s: %lld ms, peak %lld MB, %d rows\n",
+                    kind == QLatin1String("csv") ? "CSV (tracking on)" : ".xlsx",
+                    run == 1 ? "in a fresh process" : "again", figures.ms, figures.peakMb, figures.rows);
+        std::fflush(stdout);
+    }
+    return 0;
+}
 
-    DataSource csv;
-    csv.type = Csv;
-    csv.id = QStringLiteral("src");
-    csv.path = csvPath;
-    csv.fields = csvFields();
-    csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), true, true, false, false);
-    for (int i = 0; i < 4; ++i) { const LoadFigures f = measureLoad(new CsvReader(csv, bounds(false), watcher.database)); std::printf("csv %lld\n", f.ms); }
-    csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), true, false, false, false);
-    for (int i = 0; i < 3; ++i) { const LoadFigures f = measureLoad(new CsvReader(csv, bounds(false), watcher.database)); std::printf("csv untracked %lld\n", f.ms); }
-    const LoadFigures csvFigures = measureLoad(new CsvReader(csv, bounds(false), watcher.database));
-    std::printf("CSV load (tracking on): %lld ms, peak %lld MB, %d rows  [target < 1000 ms, < 400 MB]\n",
-                csvFigures.ms, csvFigures.peakMb, csvFigures.rows);
+int measureWatcher(const QString &path)
+{
+    AutoUpdateCSVFile watcher;
+    const DataSource csv = csvSource(path);
+    auto *reader = new CsvReader(csv, bounds(false), watcher.database);
+    QString error;
+    if (!watcher.isDatabaseReady() || !reader->loadSettings(error)) {
+        std::fprintf(stderr, "cannot set up the watcher\n");
+        delete reader;
+        return 1;
+    }
+    runReader(reader);
 
-    DataSource excel;
-    excel.type = Excel;
-    excel.id = QStringLiteral("src");
-    excel.path = xlsxPath;
-    for (int c = 0; c < columnCount; ++c)
-        excel.fields << Field(QString::number(c), QStringLiteral("Column %1").arg(c));
-    excel.settings = excelSettingsText(QStringLiteral("Data"), true, false, -1);
-    const LoadFigures xlsxFigures = measureLoad(new ExcelReader(excel, bounds(true)));
-    std::printf(".xlsx load: %lld ms, peak %lld MB, %d rows  [target < 3000 ms, < 400 MB]\n", xlsxFigures.ms,
-                xlsxFigures.peakMb, xlsxFigures.rows);
-
-    // The watcher on the loaded CSV file: time from writing a line to newValue.
     QThread thread;
     watcher.moveToThread(&thread);
     QObject::connect(&thread, &QThread::started, &watcher, &AutoUpdateCSVFile::process);
@@ -325,9 +336,49 @@ int main(int argc, char *argv[])
     QElapsedTimer stopTimer;
     stopTimer.start();
     stopWatcherThread(&watcher, &thread);
-    std::printf("watcher: appended line reported after %lld ms on average, %lld ms at worst (%d appends)  "
-                "[target < 1500 ms]\n",
+    std::printf("watcher: appended line reported after %lld ms on average, %lld ms at worst (%d appends)\n",
                 total / appends, worst, appends);
     std::printf("watcher stop: %lld ms\n", stopTimer.elapsed());
     return 0;
+}
+
+void quietDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    qInstallMessageHandler(quietDebug);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("--load"))
+        return loadInThisProcess(args.at(2), args.at(3));
+
+    const int rows = args.size() > 1 ? args.at(1).toInt() : 100000;
+    QTemporaryDir dir;
+    const QString csvPath = dir.filePath(QStringLiteral("bench.csv"));
+    const QString xlsxPath = dir.filePath(QStringLiteral("bench.xlsx"));
+    if (rows <= 0 || !writeCsv(csvPath, rows) || !writeXlsx(xlsxPath, rows)) {
+        std::fprintf(stderr, "cannot write the input files\n");
+        return 1;
+    }
+    std::printf("rows: %d x %d fields; CSV %lld bytes, .xlsx %lld bytes\n", rows, columnCount,
+                QFileInfo(csvPath).size(), QFileInfo(xlsxPath).size());
+    std::printf("targets: CSV < 1000 ms, .xlsx < 3000 ms, peak < 400 MB, watcher < 1500 ms\n");
+    std::fflush(stdout);
+
+    for (const QString &kind : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(app.applicationFilePath(),
+                    {QStringLiteral("--load"), kind, kind == QLatin1String("csv") ? csvPath : xlsxPath});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0)
+            std::fprintf(stderr, "%s load failed\n", qPrintable(kind));
+    }
+    return measureWatcher(csvPath);
 }

@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QTextCodec>
 #include <QTextStream>
+#include <new>
 
 CsvReader::CsvReader(const DataSource &source, const QList<FieldBound> &columnBounds,
                      const QSqlDatabase &watcherDatabase)
@@ -38,7 +39,15 @@ void CsvReader::process()
 {
     done = false;
     model = new QStandardItemModel;
-    readFile();
+    try {
+        readFile();
+    } catch (const std::bad_alloc &) {
+        // A file too large for the memory left gives an empty table, not a crash.
+        if (watcherDatabase.isValid())
+            rollbackTransaction(watcherDatabase);
+        delete model;
+        model = new QStandardItemModel;
+    }
     prepareModelForHandOver(model);
     emit returnValues();
     waitForHandOver(done);
@@ -91,8 +100,14 @@ void CsvReader::readFile()
             skipCaptions = false;
             continue;
         }
-        if (record)
+        if (record) {
             recorded << QStringList{key, line};
+            // In batches, so that a large file's lines are not all held at once.
+            if (recorded.size() >= 10000) {
+                insertRows(watcherDatabase, watcherTableName, watcherColumns, recorded);
+                recorded.clear();
+            }
+        }
 
         QList<QStandardItem *> items;
         items.reserve(columnBounds.size() + 2);

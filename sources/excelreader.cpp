@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QStandardItemModel>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -67,12 +68,18 @@ void ExcelReader::process()
 {
     done = false;
     const QString last = source.path.right(1).toLower();
-    if (last == QLatin1String("x"))
-        readXlsx();
-    else if (last == QLatin1String("s"))
-        readXls();
-    else
+    try {
+        if (last == QLatin1String("x"))
+            readXlsx();
+        else if (last == QLatin1String("s"))
+            readXls();
+        else
+            model = new QStandardItemModel;
+    } catch (const std::bad_alloc &) {
+        // A sheet too large for the memory left gives an empty table, not a crash.
+        delete model;
         model = new QStandardItemModel;
+    }
     prepareModelForHandOver(model);
     emit returnValues();
     waitForHandOver(done);
@@ -104,10 +111,15 @@ void ExcelReader::readXlsx()
                 continue;
             }
             hasData = true;
-            if (book.isDateCell(row, column + 1))
-                texts << book.dateTimeValue(row, column + 1).toString(Qt::TextDate);
+            // Only numbers can be dates; texts need no second look-up.
+            QString text;
+            if (value.type() == QVariant::String)
+                text = value.toString();
+            else if (book.isDateCell(row, column + 1))
+                text = book.dateTimeValue(row, column + 1).toString(Qt::TextDate);
             else
-                texts << book.cellText(row, column + 1).replace(QStringLiteral("_x001D_"), QString(QChar(0x1D)));
+                text = book.cellText(row, column + 1);
+            texts << text.replace(QStringLiteral("_x001D_"), QString(QChar(0x1D)));
         }
         // The table ends at the first row without data in any bound column.
         if (!hasData)

@@ -219,6 +219,18 @@ QStringList sourceValues(const DataSource &source)
 
 } // namespace
 
+void forgetConnection(QSqlDatabase &db)
+{
+    if (db.isOpen()) {
+        closeDatabase(db);
+    } else if (db.isValid()) {
+        const QString name = db.connectionName();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    db = QSqlDatabase();
+}
+
 QString sourceDatabasePath(const QString &directory, const QString &sourceId)
 {
     return directory + QLatin1Char('/') + sourceId + QStringLiteral(".sqlite");
@@ -293,13 +305,14 @@ bool loadSources(QSqlDatabase db, const QList<LabelTemplate> &templates, QList<D
             }
             if (!openDatabase(source.db, file)) {
                 error = databaseErrorText(source.db);
+                forgetConnection(source.db);
                 return false;
             }
             // A file that is not a database fails only at its first statement;
             // the load below reports it with SQLite's message.
             if (!source.loadDataTables(templates, error)) {
                 source.releaseTableModels();
-                closeDatabase(source.db);
+                forgetConnection(source.db);
                 return false;
             }
         }

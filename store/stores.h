@@ -66,6 +66,9 @@ bool deleteSource(QSqlDatabase db, DataSource &source, QString &error);
 bool loadSources(QSqlDatabase db, const QList<LabelTemplate> &templates, QList<DataSource> &sources,
                  QString &error, QStringList *recreated = nullptr);
 bool updateSource(QSqlDatabase db, const DataSource &source, QString &error);
+// Closes the handle's connection and removes it from the registry, also when
+// it never opened, so that the same file name can be opened again later.
+void forgetConnection(QSqlDatabase &db);
 // Path of the source database of an internal source in the directory `directory`.
 QString sourceDatabasePath(const QString &directory, const QString &sourceId);
 

@@ -71,6 +71,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("table missing") << "missing" << "no such table: FIELDBOUND";
         QTest::newRow("not a database") << "junk" << "file is not a database";
+        QTest::newRow("cannot be opened") << "directory" << "unable to open database file";
     }
 
     void brokenMainDatabaseEndsStartUp()
@@ -79,6 +80,8 @@ private slots:
         QFETCH(QString, message);
         if (fault == "missing") {
             QVERIFY(runOnFile(mainDatabaseFile(), {"CREATE TABLE FIELD (parent_id TEXT, id TEXT, name TEXT)"}));
+        } else if (fault == "directory") {
+            QVERIFY(QDir().mkpath(mainDatabaseFile()));
         } else {
             QFile junk(mainDatabaseFile());
             QVERIFY(junk.open(QIODevice::WriteOnly));

@@ -225,6 +225,33 @@ private slots:
         QVERIFY2(box.text.contains("not a database"), qPrintable(box.text));
     }
 
+    void startsMaximisedAndClosesCleanly()
+    {
+        // runApplication on a fresh profile: the window comes up maximised with
+        // its three tabs and the event loop ends when it is closed.
+        bool seen = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&]() {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *window = qobject_cast<MainWindow *>(w);
+                if (window && window->isVisible()) {
+                    seen = true;
+                    QVERIFY(window->isMaximized());
+                    QCOMPARE(window->ui->tabWidget->count(), 3);
+                    QCOMPARE(window->windowTitle(), QStringLiteral("Valmoria Quintara"));
+                    QVERIFY(window->database.isOpen());
+                    window->close();
+                }
+            }
+        });
+        probe.start(20);
+        QCOMPARE(runApplication(*qApp), 0);
+        QVERIFY(seen);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(QFile::exists(data + "/sw_database.sqlite"));
+        QVERIFY(QFile::exists(configurationFilePath()));
+    }
+
     void russianTexts()
     {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

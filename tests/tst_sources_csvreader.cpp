@@ -395,6 +395,23 @@ void TestCsvReader::trackingRecordsLoadedLines()
     QVERIFY(selectRows(watcher.database, watcherTableName, {watcherLineColumn}, lines, {watcherIdColumn},
                        {"other.csv"}));
     QCOMPARE(lines, QStringList{"kept;line"});
+
+    // A large file: every line recorded, each once, the old ones replaced.
+    QByteArray big;
+    for (int i = 0; i < 25001; ++i)
+        big += "v" + QByteArray::number(i) + ";" + QByteArray::number(i) + "\n";
+    writeFile(QStringLiteral("tracked.csv"), big);
+    const auto bigModel = load(csvSource(path, settingsText("ASCII", ";", false, false, true), {"A", "B"}),
+                               boundsFor(QStringLiteral("src"), fieldIds(2)), watcher.database);
+    QVERIFY(bigModel);
+    QCOMPARE(bigModel->rowCount(), 25001);
+    QCOMPARE(bigModel->headerData(25000, Qt::Vertical).toString(), QStringLiteral("25001"));
+    lines.clear();
+    QVERIFY(selectRows(watcher.database, watcherTableName, {watcherLineColumn}, lines, {watcherIdColumn},
+                       {"tracked.csv"}));
+    QCOMPARE(lines.size(), 25001);
+    QCOMPARE(lines.first(), QStringLiteral("v0;0"));
+    QCOMPARE(lines.last(), QStringLiteral("v25000;25000"));
 }
 
 void TestCsvReader::unopenableFileGivesEmptyTableAndKeepsRecords()

@@ -65,6 +65,7 @@ private slots:
     void lastLineWithoutEndReportedAfterSettling();
     void quickSuccessiveChangesAreAllSeen();
     void stopIsPromptAndRestartWorks();
+    void stopDuringALongScanIsPrompt();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -395,6 +396,22 @@ void TestWatcher::stopIsPromptAndRestartWorks()
     append(other, "c;3\n");
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 5000);
     QCOMPARE(got.at(1), row("c", "3"));
+}
+
+void TestWatcher::stopDuringALongScanIsPrompt()
+{
+    const QString path = writeFile(QStringLiteral("long.csv"), "a;1\n");
+    QVERIFY(startOn(source(path, csvSettingsText("ASCII", ";", false, true, false, false))));
+    QByteArray lines;
+    for (int i = 0; i < 200000; ++i)
+        lines += "l" + QByteArray::number(i) + ";" + QByteArray::number(i) + "\n";
+    append(path, lines);
+    QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty(), 10000);
+    QElapsedTimer timer;
+    timer.start();
+    stop();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(thread->isFinished());
 }
 
 QTEST_GUILESS_MAIN(TestWatcher)
