@@ -107,10 +107,7 @@ bool MainWindow::loadPrinterSettings()
 
         if (fixedBox) {
             fillChoices(fixedBox, element, setting);
-            if (setting.value.isEmpty() && !setting.values.isEmpty()) {
-                fixedBox->setCurrentIndex(0);
-                setting.value = setting.values.first();
-            }
+            takeFirstChoiceWhenEmpty(fixedBox, setting);
         } else {
             height += 31;
             auto *caption = new QLabel(element.attribute(QStringLiteral("Caption")), ui->extendedGroupBox);

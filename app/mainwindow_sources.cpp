@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMovie>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QVBoxLayout>
@@ -43,8 +44,8 @@ void MainWindow::createCsvWatcher()
     connect(csvWatcher, &AutoUpdateCSVFile::newValue, this, &MainWindow::on_newValueInCsvFile);
     // The watcher has no parent; it goes with its thread, which the window
     // deletes after the destructor has stopped it.
-    AutoUpdateCSVFile *watcher = csvWatcher;
-    connect(csvWatcherThread, &QObject::destroyed, [watcher]() { delete watcher; });
+    QPointer<AutoUpdateCSVFile> watcher = csvWatcher;
+    connect(csvWatcherThread, &QObject::destroyed, [watcher]() { delete watcher.data(); });
 }
 
 void MainWindow::stopCsvWatcher()

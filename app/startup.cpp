@@ -30,14 +30,11 @@ QTranslator *installTranslation()
 
 QString instanceLockPath()
 {
-    // The temporary directory is shared by every user here; the runtime
-    // directory is the user's own.
+    // The temporary directory is shared by every user; the runtime directory is
+    // the user's own. Without one, every start must still meet the same lock.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) {
-        dir = QDir::tempPath() + QStringLiteral("/quintara-")
-            + qEnvironmentVariable("USER", QString::number(qlonglong(QCoreApplication::applicationPid())));
-        QDir().mkpath(dir);
-    }
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
     return dir + QStringLiteral("/Quintara.lock");
 }
 

@@ -218,9 +218,13 @@ QString FormulaEvaluator::evaluateDynamicValue(const QJsonValue &value)
 
     if (saveResults && header.contains(QLatin1String("save_field"))) {
         // A running int is stored without its leading zeros, a date-time in the
-        // fixed form; a double as it is printed.
-        const QVariant stored = valueType == QLatin1String("double") ? QVariant(formatted)
-                                                                     : QVariant(result.toString());
+        // fixed form; a double as it is printed but without digit grouping,
+        // which the number parser would read as a second decimal point.
+        QString stored = result.toString();
+        if (valueType == QLatin1String("double")) {
+            stored = formatted;
+            stored.remove(QLocale().groupSeparator());
+        }
         if (!saveGlobalFieldValue(database, header.value(QLatin1String("save_field")).toString(),
                                   stored, errorText))
             return QString();

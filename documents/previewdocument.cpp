@@ -3,7 +3,6 @@
 #include "documents/formula.h"
 #include "documents/templatedocument.h"
 
-#include <QObject>
 #include <QSet>
 
 using namespace TemplateDocument;
@@ -11,41 +10,28 @@ using namespace TemplateDocument;
 QString buildPreviewDocument(const QString &xml, const QMap<QString, QString> &valuesById,
                              const QStringList &rowValues, QSqlDatabase db, bool &ok)
 {
-    ok = true;
     QDomDocument document;
     QString message;
-    if (!parse(document, xml, &message)) {
-        ok = false;
+    const QDomElement root = openDocument(document, xml, &message);
+    ok = !root.isNull();
+    if (!ok)
         return message;
-    }
-    const QDomElement root = dataRoot(document);
-    if (root.isNull()) {
-        ok = false;
-        return QString();
-    }
-    const QDomElement formatting = formattingElement(root);
-    for (const QString &kind : itemKinds()) {
-        for (QDomElement item : itemsOfKind(formatting, kind)) {
-            if (!isDataItem(item))
-                continue;
-            const bool formula = isFormulaItem(item, kind);
-            item.setAttribute(QStringLiteral("static"), QStringLiteral("true"));
-            QString value;
-            if (formula) {
-                QString error;
-                value = calculateFormula(item.attribute(QStringLiteral("jsonValue")), db, rowValues,
-                                         false, error);
-                if (value.isEmpty()) {
-                    ok = false;
-                    return QObject::tr("Failed to calculate formula for the field \"%1\". Error: ")
-                               .arg(item.attribute(QStringLiteral("fieldname")))
-                        + error;
-                }
-            } else {
-                value = valuesById.value(item.attribute(QStringLiteral("id")));
+    for (const DataItem &dataItem : dataItems(formattingElement(root))) {
+        QDomElement item = dataItem.element;
+        item.setAttribute(QStringLiteral("static"), QStringLiteral("true"));
+        QString value;
+        if (dataItem.formula) {
+            QString error;
+            value = calculateFormula(item.attribute(QStringLiteral("jsonValue")), db, rowValues, false,
+                                     error);
+            if (value.isEmpty()) {
+                ok = false;
+                return formulaFailure(item.attribute(QStringLiteral("fieldname")), error);
             }
-            item.setAttribute(QStringLiteral("value"), value);
+        } else {
+            value = valuesById.value(item.attribute(QStringLiteral("id")));
         }
+        item.setAttribute(QStringLiteral("value"), value);
     }
     return serialise(document);
 }
@@ -56,10 +42,8 @@ QString restoreDataItems(const QString &templateXml, const QString &editedXml)
     // be read: losing the operator's edit would be worse than a stale item.
     QDomDocument templateDocument;
     QDomDocument edited;
-    if (!parse(templateDocument, templateXml) || !parse(edited, editedXml))
-        return editedXml;
-    const QDomElement templateRoot = dataRoot(templateDocument);
-    const QDomElement editedRoot = dataRoot(edited);
+    const QDomElement templateRoot = openDocument(templateDocument, templateXml);
+    const QDomElement editedRoot = openDocument(edited, editedXml);
     if (templateRoot.isNull() || editedRoot.isNull())
         return editedXml;
     const QDomElement templateFormatting = formattingElement(templateRoot);
@@ -84,19 +68,9 @@ QString restoreDataItems(const QString &templateXml, const QString &editedXml)
 
 QString restoreFormulaText(const QString &xml)
 {
-    QDomDocument document;
-    if (!parse(document, xml))
-        return xml;
-    const QDomElement root = dataRoot(document);
-    if (root.isNull())
-        return xml;
-    const QDomElement formatting = formattingElement(root);
-    for (const QString &kind : {QStringLiteral("text"), QStringLiteral("barcode")}) {
-        for (QDomElement item : itemsOfKind(formatting, kind)) {
-            if (item.attribute(QStringLiteral("formula")) != QLatin1String("true"))
-                continue;
+    // rfid items are never formula items.
+    return changeTextAndBarcodeItems(xml, [](QDomElement &item) {
+        if (item.attribute(QStringLiteral("formula")) == QLatin1String("true"))
             item.setAttribute(QStringLiteral("value"), item.attribute(QStringLiteral("formulaString")));
-        }
-    }
-    return serialise(document);
+    });
 }

@@ -11,19 +11,14 @@ using namespace TemplateDocument;
 
 namespace {
 
-struct DataItem
+// What a data item puts into every label, read once for all rows.
+struct RecordSource
 {
     QString fieldName;
     QString id;
     QString formula;
     bool isFormula = false;
 };
-
-QString formulaFailure(const QString &fieldName, const QString &error)
-{
-    return QObject::tr("Failed to calculate formula for the field \"%1\". Error: ").arg(fieldName)
-        + error;
-}
 
 } // namespace
 
@@ -43,38 +38,27 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
                            const QList<QStringList> &columns, const QList<int> &counts,
                            QSqlDatabase db, bool &ok)
 {
-    ok = true;
     QDomDocument document;
     QString message;
-    if (!parse(document, xml, &message)) {
-        ok = false;
+    QDomElement root = openDocument(document, xml, &message);
+    ok = !root.isNull();
+    if (!ok)
         return message;
-    }
-    QDomElement root = dataRoot(document);
-    if (root.isNull()) {
-        ok = false;
-        return QString();
-    }
-    const QDomElement formatting = formattingElement(root);
     QDomElement labels = document.elementsByTagName(QStringLiteral("Labels")).item(0).toElement();
     if (labels.isNull())
         labels = document.createElement(QStringLiteral("Labels"));
 
-    QVector<DataItem> items;
+    QVector<RecordSource> items;
     bool anyFormula = false;
-    for (const QString &kind : itemKinds()) {
-        for (const QDomElement &element : itemsOfKind(formatting, kind)) {
-            if (!isDataItem(element))
-                continue;
-            DataItem item;
-            item.fieldName = element.attribute(QStringLiteral("fieldname"));
-            item.id = element.attribute(QStringLiteral("id"));
-            item.isFormula = isFormulaItem(element, kind);
-            if (item.isFormula)
-                item.formula = element.attribute(QStringLiteral("jsonValue"));
-            anyFormula = anyFormula || item.isFormula;
-            items << item;
-        }
+    for (const DataItem &dataItem : dataItems(formattingElement(root))) {
+        RecordSource item;
+        item.fieldName = dataItem.element.attribute(QStringLiteral("fieldname"));
+        item.id = dataItem.element.attribute(QStringLiteral("id"));
+        item.isFormula = dataItem.formula;
+        if (item.isFormula)
+            item.formula = dataItem.element.attribute(QStringLiteral("jsonValue"));
+        anyFormula = anyFormula || item.isFormula;
+        items << item;
     }
 
     // Running numbers write a global field per label; one transaction saves the
@@ -97,7 +81,7 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
             rowValues << column.value(row);
         QDomElement label = document.createElement(QStringLiteral("Label"));
         label.setAttribute(QStringLiteral("Quantity"), QString::number(counts.at(row)));
-        for (const DataItem &item : qAsConst(items)) {
+        for (const RecordSource &item : qAsConst(items)) {
             QDomElement record = makeRecordElement(item.fieldName, item.id, valuesById, document, row);
             if (item.isFormula) {
                 QString error;

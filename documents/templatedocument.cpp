@@ -4,6 +4,7 @@
 #include "store/tableaccess.h"
 
 #include <QDomNodeList>
+#include <QObject>
 
 namespace TemplateDocument {
 
@@ -14,18 +15,14 @@ const QStringList &itemKinds()
     return kinds;
 }
 
-bool parse(QDomDocument &document, const QString &text, QString *message)
+QDomElement openDocument(QDomDocument &document, const QString &text, QString *message)
 {
     QString error;
-    if (document.setContent(text, false, &error))
-        return true;
-    if (message)
-        *message = error;
-    return false;
-}
-
-QDomElement dataRoot(const QDomDocument &document)
-{
+    if (!document.setContent(text, false, &error)) {
+        if (message)
+            *message = error;
+        return QDomElement();
+    }
     const QDomElement root = document.documentElement();
     if (root.isNull() || root.tagName() != QLatin1String("Data"))
         return QDomElement();
@@ -68,6 +65,37 @@ bool isFormulaItem(const QDomElement &item, const QString &kind)
         && item.attribute(QStringLiteral("formula")) == QLatin1String("true");
 }
 
+QList<DataItem> dataItems(const QDomElement &formatting)
+{
+    QList<DataItem> items;
+    for (const QString &kind : itemKinds()) {
+        for (const QDomElement &element : itemsOfKind(formatting, kind)) {
+            if (isDataItem(element))
+                items << DataItem{element, isFormulaItem(element, kind)};
+        }
+    }
+    return items;
+}
+
+QString changeTextAndBarcodeItems(const QString &xml, const std::function<void(QDomElement &)> &change)
+{
+    QDomDocument document;
+    const QDomElement root = openDocument(document, xml);
+    if (root.isNull())
+        return xml;
+    const QDomElement formatting = formattingElement(root);
+    for (const QString &kind : {QStringLiteral("text"), QStringLiteral("barcode")}) {
+        for (QDomElement item : itemsOfKind(formatting, kind))
+            change(item);
+    }
+    return serialise(document);
+}
+
+QString formulaFailure(const QString &fieldName, const QString &error)
+{
+    return QObject::tr("Failed to calculate formula for the field \"%1\". Error: ").arg(fieldName) + error;
+}
+
 QString serialise(const QDomDocument &document)
 {
     return document.toString(1);
@@ -81,53 +109,36 @@ QList<Field> syncTemplateFields(QSqlDatabase db, const QString &templateId, cons
 {
     QList<Field> fields;
     QDomDocument document;
-    if (!parse(document, xml))
-        return fields;
-    const QDomElement root = dataRoot(document);
+    const QDomElement root = openDocument(document, xml);
     if (root.isNull())
         return fields;
-    const QDomElement formatting = formattingElement(root);
-    for (const QString &kind : itemKinds()) {
-        for (const QDomElement &item : itemsOfKind(formatting, kind)) {
-            if (!isDataItem(item) || isFormulaItem(item, kind))
-                continue;
-            const Field field(item.attribute(QStringLiteral("id")),
-                              item.attribute(QStringLiteral("fieldname")));
-            // A failed write must not hide the field from the caller, who keeps
-            // the list as the template's fields.
-            QString error;
-            deleteField(db, templateId, field, error);
-            saveField(db, templateId, field, error);
-            fields << field;
-        }
+    for (const DataItem &item : dataItems(formattingElement(root))) {
+        if (item.formula)
+            continue;
+        const Field field(item.element.attribute(QStringLiteral("id")),
+                          item.element.attribute(QStringLiteral("fieldname")));
+        // saveField replaces the field's row. A failed write must not hide the
+        // field from the caller, who keeps the list as the template's fields.
+        QString error;
+        saveField(db, templateId, field, error);
+        fields << field;
     }
     return fields;
 }
 
 QString renewItemIds(const QString &xml)
 {
-    QDomDocument document;
-    if (!parse(document, xml))
-        return xml;
-    const QDomElement root = dataRoot(document);
-    if (root.isNull())
-        return xml;
-    const QDomElement formatting = formattingElement(root);
     // rfid items keep their ids: nothing compares ids across templates.
-    for (const QString &kind : {QStringLiteral("text"), QStringLiteral("barcode")}) {
-        for (QDomElement item : itemsOfKind(formatting, kind))
-            item.setAttribute(QStringLiteral("id"), generateId());
-    }
-    return serialise(document);
+    return changeTextAndBarcodeItems(xml, [](QDomElement &item) {
+        item.setAttribute(QStringLiteral("id"), generateId());
+    });
 }
 
 void LabelTemplate::updateStaticOnly()
 {
     staticOnly = false;
     QDomDocument document;
-    if (!parse(document, xml))
-        return;
-    const QDomElement root = dataRoot(document);
+    const QDomElement root = openDocument(document, xml);
     if (root.isNull())
         return;
     // Only the direct children of Formatting count; whitespace between

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Vocabulary of the template document shared by the template, print and
 // preview documents.
 namespace TemplateDocument {
@@ -16,11 +18,10 @@ namespace TemplateDocument {
 // Item kinds in the order every operation visits them.
 const QStringList &itemKinds();
 
-// Parses the text without namespace processing; false (with the parser's
-// message) when it does not parse.
-bool parse(QDomDocument &document, const QString &text, QString *message = nullptr);
-// The root element when it is named exactly "Data", else a null element.
-QDomElement dataRoot(const QDomDocument &document);
+// Parses the text without namespace processing and returns its root when
+// that is named exactly "Data". A null element when the text does not parse
+// (`message` gets the parser's words) or has another root (`message` stays).
+QDomElement openDocument(QDomDocument &document, const QString &text, QString *message = nullptr);
 // The first element named Formatting below the root, at any depth.
 QDomElement formattingElement(const QDomElement &root);
 // Every element of that name below Formatting, at any depth, in document order.
@@ -30,6 +31,23 @@ QList<QDomElement> itemsOfKind(const QDomElement &formatting, const QString &kin
 bool isDataItem(const QDomElement &item);
 // A text or barcode data item whose formula is exactly "true".
 bool isFormulaItem(const QDomElement &item, const QString &kind);
+
+struct DataItem
+{
+    QDomElement element;
+    bool formula = false;
+};
+// The data items below Formatting: all text items, then barcode, then rfid,
+// each kind in document order.
+QList<DataItem> dataItems(const QDomElement &formatting);
+
+// Hands every text item, then every barcode item, in document order, to
+// `change` and returns the changed document; a text that is no template
+// document comes back as it is.
+QString changeTextAndBarcodeItems(const QString &xml, const std::function<void(QDomElement &)> &change);
+
+// What the print and the preview report when a formula item gives nothing.
+QString formulaFailure(const QString &fieldName, const QString &error);
 
 // The whole document with an indentation of one space.
 QString serialise(const QDomDocument &document);

@@ -11,6 +11,14 @@ const char16_t *units(const QString &text)
     return reinterpret_cast<const char16_t *>(text.utf16());
 }
 
+// The first `length` units of a driver's buffer; a length beyond the buffer
+// pads it with zero units, a negative one gives an empty text.
+QString cutBuffer(std::u16string &buffer, int32_t length)
+{
+    buffer.resize(size_t(qMax(0, length)), u'\0');
+    return wstringToQString(buffer);
+}
+
 } // namespace
 
 QString wstringToQString(const std::u16string &text)
@@ -26,9 +34,7 @@ QString readDriverText(int capacity, const std::function<int32_t(char16_t *, int
     const int32_t returned = call(&buffer[0], &length);
     if (result)
         *result = returned;
-    // A negative length is read as an empty text.
-    buffer.resize(size_t(qMax(0, length)), u'\0');
-    return wstringToQString(buffer);
+    return cutBuffer(buffer, length);
 }
 
 QString driverLastError()
@@ -81,10 +87,8 @@ bool driverDeviceTest(QString &text, QString &remark)
     int32_t firstLength = 0;
     int32_t secondLength = 0;
     const int32_t result = DeviceTest(&first[0], &firstLength, &second[0], &secondLength);
-    first.resize(size_t(qMax(0, firstLength)), u'\0');
-    second.resize(size_t(qMax(0, secondLength)), u'\0');
-    text = wstringToQString(first);
-    remark = wstringToQString(second);
+    text = cutBuffer(first, firstLength);
+    remark = cutBuffer(second, secondLength);
     return result != 0;
 }
 

@@ -150,6 +150,7 @@ bool openDatabase(QSqlDatabase &db, const QString &path)
     const QString name = QFileInfo(path).fileName();
     if (!QSqlDatabase::contains(name)) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        clearLastError(db); // a former connection of that name may have left one
         db.setDatabaseName(path);
         db.open();
     }
@@ -184,9 +185,25 @@ QString databaseErrorText(const QSqlDatabase &db)
     return text;
 }
 
-bool beginTransaction(QSqlDatabase &db) { return db.transaction(); }
-bool commitTransaction(QSqlDatabase &db) { return db.commit(); }
-bool rollbackTransaction(QSqlDatabase &db) { return db.rollback(); }
+// A transaction's failure is the connection's own error; an earlier statement's
+// message must not stand in for it.
+bool beginTransaction(QSqlDatabase &db)
+{
+    clearLastError(db);
+    return db.transaction();
+}
+
+bool commitTransaction(QSqlDatabase &db)
+{
+    clearLastError(db);
+    return db.commit();
+}
+
+bool rollbackTransaction(QSqlDatabase &db)
+{
+    clearLastError(db);
+    return db.rollback();
+}
 
 QSqlDatabase databaseCopy(const QSqlDatabase &db)
 {
@@ -210,18 +227,7 @@ bool createTable(QSqlDatabase &db, const QString &table, const QStringList &colu
 bool insertRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
                const QStringList &values)
 {
-    if (!prepareOperation(db, table, columns))
-        return false;
-    QStringList placeholders;
-    for (const QString &c : columns)
-        placeholders << QLatin1Char(':') + c;
-    QSqlQuery query(db);
-    if (!prepare(db, query, QStringLiteral("INSERT INTO ") + table.toUpper() + QStringLiteral(" (")
-                  + columns.join(QStringLiteral(", ")).toLower() + QStringLiteral(") VALUES (")
-                  + placeholders.join(QStringLiteral(", ")).toLower() + QStringLiteral(");")))
-        return false;
-    bindAll(query, columns, values);
-    return run(db, query);
+    return insertRows(db, table, columns, {values});
 }
 
 bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
@@ -233,12 +239,10 @@ bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &colum
     for (const QString &c : columns)
         placeholders << QLatin1Char(':') + c;
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("INSERT INTO ") + table.toUpper() + QStringLiteral(" (")
-                       + columns.join(QStringLiteral(", ")).toLower() + QStringLiteral(") VALUES (")
-                       + placeholders.join(QStringLiteral(", ")).toLower() + QStringLiteral(");"))) {
-        setLastError(db, query.lastError().text());
+    if (!prepare(db, query, QStringLiteral("INSERT INTO ") + table.toUpper() + QStringLiteral(" (")
+                  + columns.join(QStringLiteral(", ")).toLower() + QStringLiteral(") VALUES (")
+                  + placeholders.join(QStringLiteral(", ")).toLower() + QStringLiteral(");")))
         return false;
-    }
     for (const QStringList &values : rows) {
         bindAll(query, columns, values);
         if (!run(db, query))

@@ -6,26 +6,6 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
-// Closes every message box that opens while it lives and keeps what they said.
-struct BoxCollector
-{
-    QStringList titles;
-    QStringList texts;
-    QTimer timer;
-    BoxCollector()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this]() {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                titles << box->windowTitle();
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer.start();
-    }
-};
-
 // The main database and the source databases at start-up.
 class DatabaseStartupTest : public QObject
 {
@@ -54,7 +34,7 @@ private slots:
     void firstStartCreatesTheSixTables()
     {
         MainWindow w;
-        BoxCollector boxes;
+        MessageBoxLog boxes;
         QVERIFY(w.initDatabase());
         QVERIFY(boxes.texts.isEmpty());
         QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
@@ -88,7 +68,7 @@ private slots:
             junk.write(QByteArray(2048, 'q'));
         }
         MainWindow w;
-        BoxCollector boxes;
+        MessageBoxLog boxes;
         QVERIFY(!w.initDatabase());
         QCOMPARE(boxes.titles, QStringList({"Error"}));
         QVERIFY2(boxes.texts.first().contains(message), qPrintable(boxes.texts.first()));
@@ -120,7 +100,7 @@ private slots:
         const QString wanted = sourceDatabasePath(dataDirectory(), "a1moved");
 
         MainWindow w;
-        BoxCollector boxes;
+        MessageBoxLog boxes;
         QVERIFY(w.initDatabase());
         w.relocateSourceDatabases();
         QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
@@ -150,7 +130,7 @@ private slots:
         QVERIFY(writeDataRows(kept, {{"true", "1", "k0", "x", "y"}}));
 
         MainWindow w;
-        BoxCollector boxes;
+        MessageBoxLog boxes;
         QVERIFY(w.initDatabase());
         w.relocateSourceDatabases();
         // Said once, naming the source; start-up goes on.
@@ -184,7 +164,7 @@ private slots:
         junk.write(QByteArray(4096, 'z'));
         junk.close();
         MainWindow w;
-        BoxCollector boxes;
+        MessageBoxLog boxes;
         QVERIFY(!w.initDatabase());
         QCOMPARE(boxes.titles, QStringList({"Error"}));
         QVERIFY2(boxes.texts.first().contains("file is not a database"), qPrintable(boxes.texts.first()));
@@ -226,7 +206,7 @@ private slots:
         }
         {
             MainWindow w;
-            BoxCollector boxes;
+            MessageBoxLog boxes;
             QVERIFY(w.initDatabase());
             QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
             QCOMPARE(w.templates.size(), 1);

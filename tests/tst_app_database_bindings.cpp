@@ -117,21 +117,13 @@ private slots:
         QSqlQuery q(w.database);
         QVERIFY(q.exec("DROP TABLE FIELDBOUND"));
         const Field added("fc", "C");
-        QStringList texts;
-        QTimer closer;
-        closer.setInterval(5);
-        connect(&closer, &QTimer::timeout, [&]() {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->windowTitle() + ": " + box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        closer.start();
+        MessageBoxLog boxes;
         w.addTemplateFieldToInternalSources(added, w.templates.at(0));
-        closer.stop();
+        boxes.timer.stop();
         // One box per failed binding; fields, columns and in-memory bindings still made.
-        QCOMPARE(texts.size(), 2);
-        QVERIFY2(texts.first().startsWith("Error: no such table: FIELDBOUND"), qPrintable(texts.first()));
+        QCOMPARE(boxes.texts.size(), 2);
+        QCOMPARE(boxes.titles.first(), QStringLiteral("Error"));
+        QVERIFY2(boxes.texts.first().startsWith("no such table: FIELDBOUND"), qPrintable(boxes.texts.first()));
         QCOMPARE(w.fieldBounds.size(), 6);
         QCOMPARE(w.sources.at(2).tables.value("ab12cd")->columnCount(), 6);
         QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM FIELD WHERE name = 'C'"), QStringList({"2"}));

@@ -8,31 +8,6 @@
 #include <QLineEdit>
 #include <QSqlTableModel>
 
-// Answers every message box that opens while it lives with the next answer
-// (Ok once the list is used up) and keeps what they said.
-struct BoxAnswers
-{
-    QList<QMessageBox::StandardButton> answers;
-    QStringList titles;
-    QStringList texts;
-    QTimer timer;
-    explicit BoxAnswers(const QList<QMessageBox::StandardButton> &answers = {}) : answers(answers)
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this]() {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            titles << box->windowTitle();
-            texts << box->text();
-            const QMessageBox::StandardButton answer = this->answers.isEmpty() ? QMessageBox::Ok
-                                                                               : this->answers.takeFirst();
-            box->button(answer)->click();
-        });
-        timer.start();
-    }
-};
-
 class GlobalFieldsTest : public QObject
 {
     Q_OBJECT
@@ -109,7 +84,7 @@ private slots:
         QVERIFY(w.initDatabase());
         QSqlQuery q(w.database);
         QVERIFY(q.exec("PRAGMA query_only = 1"));
-        BoxAnswers boxes;
+        MessageBoxLog boxes;
         QVERIFY(!w.initGlobalFields());
         QCOMPARE(boxes.titles, QStringList({"Error"}));
         QVERIFY2(boxes.texts.first().contains("readonly"), qPrintable(boxes.texts.first()));
@@ -164,7 +139,7 @@ private slots:
         start(w);
 
         {
-            BoxAnswers boxes;
+            MessageBoxLog boxes;
             w.ui->globalFieldsView->clearSelection();
             QTest::mouseClick(w.ui->deleteGlobalField, Qt::LeftButton);
             QCOMPARE(boxes.titles, QStringList({"Warning"}));
@@ -172,7 +147,7 @@ private slots:
         }
         {
             // Handled last-selected first: C goes, B is refused and A stays with it.
-            BoxAnswers boxes({QMessageBox::Cancel});
+            MessageBoxLog boxes({QMessageBox::Cancel});
             selectRows(w, {0, 1, 2});
             QTest::mouseClick(w.ui->deleteGlobalField, Qt::LeftButton);
             QCOMPARE(boxes.texts.size(), 1);
@@ -183,7 +158,7 @@ private slots:
         QCOMPARE(view(w)->rowCount(), 2);
         {
             // Used in two templates: asked twice; Ok twice deletes it.
-            BoxAnswers boxes({QMessageBox::Ok, QMessageBox::Ok});
+            MessageBoxLog boxes({QMessageBox::Ok, QMessageBox::Ok});
             selectRows(w, {1});
             QTest::mouseClick(w.ui->deleteGlobalField, Qt::LeftButton);
             QCOMPARE(boxes.texts.size(), 2);

@@ -9,26 +9,6 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 
-// Closes every message box that opens while it lives and keeps what they said.
-struct BoxCollector
-{
-    QStringList titles;
-    QStringList texts;
-    QTimer timer;
-    BoxCollector()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this]() {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                titles << box->windowTitle();
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer.start();
-    }
-};
-
 class RowsTest : public QObject
 {
     Q_OBJECT
@@ -279,7 +259,7 @@ private slots:
         }
         const QStringList before = storedRows();
         {
-            BoxCollector boxes;
+            MessageBoxLog boxes;
             QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton);
             QCOMPARE(boxes.texts.size(), 1);
             QCOMPARE(boxes.titles.first(), QStringLiteral("Error"));
@@ -289,19 +269,19 @@ private slots:
         QCOMPARE(storedRows(), before);
         QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("3 row(s) selected"));
         {
-            BoxCollector boxes;
+            MessageBoxLog boxes;
             w.setCountForAllRows(4);
             QCOMPARE(boxes.texts.size(), 1);
         }
         QCOMPARE(storedRows(), before);
         {
-            BoxCollector boxes;
+            MessageBoxLog boxes;
             toggleWithSpace(w, 1);
             QCOMPARE(boxes.texts.size(), 1);
             QVERIFY2(boxes.texts.first().contains(expected), qPrintable(boxes.texts.first()));
         }
         if (fault == "readonly") {
-            BoxCollector boxes;
+            MessageBoxLog boxes;
             QTest::mouseClick(w.ui->addRowBtn, Qt::LeftButton);
             QCOMPARE(boxes.texts.size(), 1);
             QCOMPARE(model(w)->rowCount(), 4); // the model keeps the new row
@@ -335,7 +315,7 @@ private slots:
         QObject::connect(&csvModel, &QAbstractItemModel::dataChanged, &w, &MainWindow::recountSelectedRows);
         w.updateSelectedRowsLabel();
         QCOMPARE(w.ui->selectAllBtn->toolTip(), QStringLiteral("Check all"));
-        BoxCollector boxes;
+        MessageBoxLog boxes;
         w.on_selectAllBtn_clicked();
         QCOMPARE(csvModel.item(0, 0)->checkState(), Qt::Checked);
         QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("1 row(s) selected"));

@@ -551,7 +551,23 @@ void TestAppSources::sheetOfAMillionRows()
     DataSource source = excelSource(QStringLiteral("e1"), path, excelSettingsText(QStringLiteral("Big"), false, false, -1), 1);
     MainWindow w;
     Boxes boxes;
+    // While the reader runs, events keep flowing: the window is disabled and the animation plays.
+    bool waitedDisabled = false;
+    bool animated = false;
+    QTimer probe;
+    probe.setInterval(20);
+    connect(&probe, &QTimer::timeout, this, [&]() {
+        if (!w.readerRunning)
+            return;
+        waitedDisabled = waitedDisabled || !w.isEnabled();
+        const QList<QMovie *> movies = w.findChildren<QMovie *>();
+        animated = animated || (movies.size() == 1 && movies.first()->state() == QMovie::Running);
+    });
+    probe.start();
     open(w, {source}, {dataTemplate()}, {FieldBound(source.id, QStringLiteral("0"), templateId, QStringLiteral("fa"))});
+    probe.stop();
+    QVERIFY(waitedDisabled);
+    QVERIFY(animated);
     QVERIFY(settled(w));
     QVERIFY(boxes.texts.isEmpty());
     QCOMPARE(rows(w)->rowCount(), count);

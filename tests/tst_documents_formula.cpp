@@ -405,23 +405,33 @@ private slots:
         QTest::addColumn<QString>("formulaText");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("double stored as printed")
-            << single(header("double", "2", counterId), {fixedPart(1234.5)}) << "1,234.50" << "1,234.50";
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("double stored as printed, without grouping")
+            << single(header("double", "2", counterId), {fixedPart(1234.5)}) << "1,234.50" << "1234.50" << "en_US";
+        // A running double past 1000 must read back what it stored.
+        QTest::newRow("double read back")
+            << formula({dynamicElement(header("double", "2", counterId), {fixedPart(1234.5)}), staticElement(" "),
+                        dynamicElement(header("double", "2"), {variablePart("GLOBAL_FIELDS", counterId, "+"), fixedPart(1)})})
+            << "1,234.50 1,235.50" << "1234.50" << "en_US";
+        QTest::newRow("double read back, comma locale")
+            << formula({dynamicElement(header("double", "2", counterId), {fixedPart(1234.5)}), staticElement(" "),
+                        dynamicElement(header("double", "2"), {variablePart("GLOBAL_FIELDS", counterId, "+"), fixedPart(1)})})
+            << "1.234,50 1.235,50" << "1234,50" << "de_DE";
         QTest::newRow("int stored unrounded")
-            << single(header("int", "3", counterId), {fixedPart(7, "/"), fixedPart(2)}) << "004" << "3.5";
+            << single(header("int", "3", counterId), {fixedPart(7, "/"), fixedPart(2)}) << "004" << "3.5" << "en_US";
         QTest::newRow("datetime stored in the fixed form")
             << single(header("datetime", "yyyy", counterId), {fixedPart("31.01.2024 10:00:00")}) << "2024"
-            << "31.01.2024 10:00:00";
+            << "31.01.2024 10:00:00" << "en_US";
         QTest::newRow("string stored whole")
-            << single(header("string", "0, 2", counterId), {fixedPart("ABCD")}) << "AB" << "ABCD";
+            << single(header("string", "0, 2", counterId), {fixedPart("ABCD")}) << "AB" << "ABCD" << "en_US";
         QTest::newRow("failing substring stores nothing")
-            << single(header("string", "9, 1", counterId), {fixedPart("ABCD")}) << "" << "0";
+            << single(header("string", "9, 1", counterId), {fixedPart("ABCD")}) << "" << "0" << "en_US";
         QTest::newRow("empty string stores nothing")
-            << single(header("string", QJsonValue::Undefined, counterId), {fixedPart("")}) << "" << "0";
+            << single(header("string", QJsonValue::Undefined, counterId), {fixedPart("")}) << "" << "0" << "en_US";
         QTest::newRow("earlier value stays stored")
             << formula({dynamicElement(header("int", QJsonValue::Undefined, counterId), {fixedPart(41)}),
                         dynamicElement(header("float"), {fixedPart(1)})})
-            << "" << "41";
+            << "" << "41" << "en_US";
     }
 
     void storedForms()
@@ -429,6 +439,8 @@ private slots:
         QFETCH(QString, formulaText);
         QFETCH(QString, result);
         QFETCH(QString, stored);
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
         QString error;
         QCOMPARE(calculateFormula(formulaText, db, {}, true, error), result);
         QCOMPARE(storedValue(counterId), stored);

@@ -150,6 +150,11 @@ private slots:
         // The next successful operation clears it.
         QVERIFY(createTable(db, "OK1", {"a"}));
         QCOMPARE(databaseErrorText(db), QStringLiteral("SQLite error!"));
+        // A failed transaction step reports its own message, not the last statement's.
+        QVERIFY(!insertRow(db, "NOPE", {"a"}, {"b"}));
+        QVERIFY(!commitTransaction(db));
+        QVERIFY2(databaseErrorText(db).contains(QStringLiteral("no transaction is active")),
+                 qPrintable(databaseErrorText(db)));
     }
 
     void openCloseReopen()
