@@ -15,6 +15,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSet>
 #include <QSpacerItem>
@@ -189,7 +190,13 @@ void MainWindow::updateExtendedSettings()
         const int minimum = rangeBound(element, QStringLiteral("Min"));
         const int maximum = rangeBound(element, QStringLiteral("Max"));
         const QValidator *previous = edit->validator();
-        edit->setValidator(new QIntValidator(minimum, maximum, edit));
+        auto *validator = new QIntValidator(minimum, maximum, edit);
+        // The value is sent as a plain decimal number: no locale's digit
+        // grouping may be typed in ("1,000" would fail to convert).
+        QLocale plain = QLocale::c();
+        plain.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        validator->setLocale(plain);
+        edit->setValidator(validator);
         delete previous;
         const int index = settingIndex(printerParameters, edit->objectName(), Qt::CaseInsensitive);
         if (index >= 0) {

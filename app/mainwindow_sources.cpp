@@ -181,8 +181,7 @@ namespace {
 
 // Runs a reader on a thread of its own; the GUI thread keeps processing
 // events, with the window disabled, until on_readerFinished took the model.
-template <typename Reader>
-void runReader(MainWindow *window, Reader *reader)
+void runReader(MainWindow *window, SourceReader *reader)
 {
     QString error;
     if (!reader->loadSettings(error)) {
@@ -198,10 +197,10 @@ void runReader(MainWindow *window, Reader *reader)
 
     auto *thread = new QThread;
     reader->moveToThread(thread);
-    QObject::connect(thread, &QThread::started, reader, &Reader::process);
-    QObject::connect(reader, &Reader::finished, thread, &QThread::quit);
-    QObject::connect(reader, &Reader::finished, reader, &QObject::deleteLater);
-    QObject::connect(reader, &Reader::returnValues, window, &MainWindow::on_readerFinished);
+    QObject::connect(thread, &QThread::started, reader, &SourceReader::process);
+    QObject::connect(reader, &SourceReader::finished, thread, &QThread::quit);
+    QObject::connect(reader, &SourceReader::finished, reader, &QObject::deleteLater);
+    QObject::connect(reader, &SourceReader::returnValues, window, &MainWindow::on_readerFinished);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 
     window->readerRunning = true;
@@ -231,12 +230,9 @@ void MainWindow::startExcelReader()
 void MainWindow::on_readerFinished()
 {
     QStandardItemModel *model = nullptr;
-    if (auto *excel = qobject_cast<ExcelReader *>(sender())) {
-        model = excel->model;
-        excel->done = true;
-    } else if (auto *csv = qobject_cast<CsvReader *>(sender())) {
-        model = csv->model;
-        csv->done = true;
+    if (auto *reader = qobject_cast<SourceReader *>(sender())) {
+        model = reader->model;
+        reader->done = true;
     }
     if (!model) {
         readerRunning = false;

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 QTranslator *installTranslation()
 {
     auto *translator = new QTranslator;
@@ -30,12 +32,13 @@ QTranslator *installTranslation()
 
 QString instanceLockPath()
 {
-    // The temporary directory is shared by every user; the runtime directory is
-    // the user's own. Without one, every start must still meet the same lock.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + QStringLiteral("/Quintara.lock");
+    // The temporary directory is shared by every user, so a lock there would let
+    // one user block all others; the runtime directory is the user's own.
+    // Without one, a temp name that carries the user id serves the same purpose.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/Quintara.lock");
+    return QDir::tempPath() + QStringLiteral("/Quintara-%1.lock").arg(qulonglong(getuid()));
 }
 
 int runApplication(QApplication &app)

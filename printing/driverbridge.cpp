@@ -12,10 +12,13 @@ const char16_t *units(const QString &text)
 }
 
 // The first `length` units of a driver's buffer; a length beyond the buffer
-// pads it with zero units, a negative one gives an empty text.
+// pads it with zero units, a negative one gives an empty text. A driver that
+// claims more than twice its buffer is broken: padding further would only
+// exhaust memory.
 QString cutBuffer(std::u16string &buffer, int32_t length)
 {
-    buffer.resize(size_t(qMax(0, length)), u'\0');
+    const qint64 limit = 2 * qint64(buffer.size());
+    buffer.resize(size_t(qBound<qint64>(0, length, limit)), u'\0');
     return wstringToQString(buffer);
 }
 

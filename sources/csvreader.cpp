@@ -13,7 +13,6 @@
 #include <QStandardItemModel>
 #include <QTextCodec>
 #include <QTextStream>
-#include <new>
 
 CsvReader::CsvReader(const DataSource &source, const QList<FieldBound> &columnBounds,
                      const QSqlDatabase &watcherDatabase)
@@ -35,23 +34,16 @@ bool CsvReader::loadSettings(QString &error)
     return true;
 }
 
-void CsvReader::process()
+void CsvReader::read()
 {
-    done = false;
     model = new QStandardItemModel;
-    try {
-        readFile();
-    } catch (const std::bad_alloc &) {
-        // A file too large for the memory left gives an empty table, not a crash.
-        if (watcherDatabase.isValid())
-            rollbackTransaction(watcherDatabase);
-        delete model;
-        model = new QStandardItemModel;
-    }
-    prepareModelForHandOver(model);
-    emit returnValues();
-    waitForHandOver(done);
-    emit finished();
+    readFile();
+}
+
+void CsvReader::abandonRead()
+{
+    if (watcherDatabase.isValid())
+        rollbackTransaction(watcherDatabase);
 }
 
 void CsvReader::readFile()

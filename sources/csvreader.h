@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sources/readerprotocol.h"
 #include "store/records.h"
 
 #include <QList>
@@ -8,12 +9,8 @@
 #include <QString>
 #include <atomic>
 
-class QStandardItemModel;
-
 // Loads the rows of a CSV source into a new model on a thread of its own.
-// Protocol: loadSettings on the GUI thread; process on the reader thread
-// builds the model, emits returnValues, waits for done, emits finished.
-class CsvReader : public QObject
+class CsvReader : public SourceReader
 {
     Q_OBJECT
 
@@ -21,17 +18,11 @@ public:
     CsvReader(const DataSource &source, const QList<FieldBound> &columnBounds,
               const QSqlDatabase &watcherDatabase);
 
-    bool loadSettings(QString &error);
+    bool loadSettings(QString &error) override;
 
-    QStandardItemModel *model = nullptr;
-    std::atomic<bool> done{false};
-
-signals:
-    void returnValues();
-    void finished();
-
-public slots:
-    void process();
+protected:
+    void read() override;
+    void abandonRead() override;
 
 private:
     void readFile();

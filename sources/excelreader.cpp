@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QStandardItemModel>
 #include <cmath>
-#include <new>
 
 namespace {
 
@@ -64,26 +63,13 @@ bool ExcelReader::loadSettings(QString &error)
     return true;
 }
 
-void ExcelReader::process()
+void ExcelReader::read()
 {
-    done = false;
     const QString last = source.path.right(1).toLower();
-    try {
-        if (last == QLatin1String("x"))
-            readXlsx();
-        else if (last == QLatin1String("s"))
-            readXls();
-        else
-            model = new QStandardItemModel;
-    } catch (const std::bad_alloc &) {
-        // A sheet too large for the memory left gives an empty table, not a crash.
-        delete model;
-        model = new QStandardItemModel;
-    }
-    prepareModelForHandOver(model);
-    emit returnValues();
-    waitForHandOver(done);
-    emit finished();
+    if (last == QLatin1String("x"))
+        readXlsx();
+    else if (last == QLatin1String("s"))
+        readXls();
 }
 
 void ExcelReader::readXlsx()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sources/readerprotocol.h"
 #include "store/records.h"
 
 #include <QList>
@@ -7,29 +8,20 @@
 #include <QString>
 #include <atomic>
 
-class QStandardItemModel;
-
 // Loads the rows of an Excel source (.xlsx or .xls) into a new model on a
 // thread of its own, with the same hand-over as CsvReader. A binding's source
 // field id is the sheet column (0-based).
-class ExcelReader : public QObject
+class ExcelReader : public SourceReader
 {
     Q_OBJECT
 
 public:
     ExcelReader(const DataSource &source, const QList<FieldBound> &columnBounds);
 
-    bool loadSettings(QString &error);
+    bool loadSettings(QString &error) override;
 
-    QStandardItemModel *model = nullptr;
-    std::atomic<bool> done{false};
-
-signals:
-    void returnValues();
-    void finished();
-
-public slots:
-    void process();
+protected:
+    void read() override;
 
 public:
     void readXlsx();

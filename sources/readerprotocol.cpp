@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QStandardItemModel>
 #include <QThread>
+#include <new>
 
 void prepareModelForHandOver(QStandardItemModel *model)
 {
@@ -27,4 +28,23 @@ void setRowNumbers(QStandardItemModel *model)
     const int rows = model->rowCount();
     for (int r = 0; r < rows; ++r)
         model->setVerticalHeaderItem(r, new QStandardItem(QString::number(r + 1)));
+}
+
+void SourceReader::process()
+{
+    done = false;
+    try {
+        read();
+    } catch (const std::bad_alloc &) {
+        // A file too large for the memory left gives an empty table, not a crash.
+        abandonRead();
+        delete model;
+        model = nullptr;
+    }
+    if (!model)
+        model = new QStandardItemModel;
+    prepareModelForHandOver(model);
+    emit returnValues();
+    waitForHandOver(done);
+    emit finished();
 }

@@ -82,28 +82,27 @@ bool prepareOperation(QSqlDatabase &db, const QString &table, const QStringList 
     return true;
 }
 
+// Keeps a failed query's message for databaseErrorText.
+bool noted(QSqlDatabase &db, const QSqlQuery &query, bool ok)
+{
+    if (!ok)
+        setLastError(db, query.lastError().text());
+    return ok;
+}
+
 bool prepare(QSqlDatabase &db, QSqlQuery &query, const QString &text)
 {
-    if (query.prepare(text))
-        return true;
-    setLastError(db, query.lastError().text());
-    return false;
+    return noted(db, query, query.prepare(text));
 }
 
 bool run(QSqlDatabase &db, QSqlQuery &query)
 {
-    if (query.exec())
-        return true;
-    setLastError(db, query.lastError().text());
-    return false;
+    return noted(db, query, query.exec());
 }
 
 bool runText(QSqlDatabase &db, QSqlQuery &query, const QString &text)
 {
-    if (query.exec(text))
-        return true;
-    setLastError(db, query.lastError().text());
-    return false;
+    return noted(db, query, query.exec(text));
 }
 
 QString terms(const QStringList &columns, const QString &separator)

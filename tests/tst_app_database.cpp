@@ -219,5 +219,5 @@ private slots:
     }
 };
 
-DATASTORE_TEST_MAIN(DatabaseStartupTest)
+QTEST_MAIN(DatabaseStartupTest)
 #include "tst_app_database.moc"

@@ -130,5 +130,5 @@ private slots:
     }
 };
 
-DATASTORE_TEST_MAIN(BindingUpkeepTest)
+QTEST_MAIN(BindingUpkeepTest)
 #include "tst_app_database_bindings.moc"

@@ -169,5 +169,5 @@ private slots:
     }
 };
 
-DATASTORE_TEST_MAIN(GlobalFieldsTest)
+QTEST_MAIN(GlobalFieldsTest)
 #include "tst_app_globalfields.moc"

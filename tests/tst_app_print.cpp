@@ -163,7 +163,6 @@ private:
 private slots:
     void initTestCase()
     {
-        Q_INIT_RESOURCE(quintara);
         // The jobs are read from the spool directory that CTest sets.
         QVERIFY(!qEnvironmentVariableIsEmpty("VALMORIA_SPOOL_DIR"));
     }

@@ -219,7 +219,6 @@ private:
 private slots:
     void initTestCase()
     {
-        Q_INIT_RESOURCE(quintara);
         QVERIFY(!qEnvironmentVariableIsEmpty("VALMORIA_SPOOL_DIR"));
     }
 
@@ -235,6 +234,7 @@ private slots:
     {
         clearDriverSwitches();
         fakeSettingsXml = QString();
+        QLocale::setDefault(QLocale::system());
     }
 
     void firstRunWithAnEmptySettingsTable()
@@ -370,6 +370,38 @@ private slots:
         chooseText(w.ui->languageComboBox, "AUTO");
         QCOMPARE(gridRow(w, 0).section('|', 0, 0), shown);
         QCOMPARE(edit->findChildren<QIntValidator *>().size(), 1);
+    }
+
+    // What the operator types is sent as a decimal number, so no locale's
+    // digit grouping gets into the value.
+    void typedNumberHasNoGrouping_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("en_US") << "en_US" << "1,000";
+        QTest::newRow("de_DE") << "de_DE" << "1.000";
+    }
+
+    void typedNumberHasNoGrouping()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QLocale::setDefault(QLocale(locale));
+        fakeSettingsXml = settingsDocument(fixedSettings(), language("VPL", "Valmoria", numericExtended("Length", "Length", 0, 30000)));
+        MainWindow w;
+        start(w);
+        w.ui->tabWidget->setCurrentWidget(w.ui->tab_2);
+        w.ui->extendedGroupBox->show();
+        auto *edit = generated<QLineEdit>(w, "Length");
+        QVERIFY(edit);
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), QStringLiteral("1000"));
+        QCOMPARE(valueOf(w, "Length"), QStringLiteral("1000"));
+        BoxCollector boxes;
+        QVERIFY(w.applyPrinterParameters());
+        QCOMPARE(boxes.shown(), QStringList());
     }
 
     void languageChoice_data()

@@ -90,7 +90,6 @@ private slots:
     void initTestCase()
     {
         // Pulls the compiled-in icons out of the static application library.
-        Q_INIT_RESOURCE(quintara);
         QVERIFY(QFile::exists(":/Icons/NewIcons/partially_checked.jpg"));
     }
 
@@ -326,5 +325,5 @@ private slots:
     }
 };
 
-DATASTORE_TEST_MAIN(RowsTest)
+QTEST_MAIN(RowsTest)
 #include "tst_app_rows.moc"

@@ -194,7 +194,6 @@ private:
 
 void TestAppSources::initTestCase()
 {
-    Q_INIT_RESOURCE(quintara);
     QVERIFY(dir.isValid());
 }
 
@@ -575,5 +574,5 @@ void TestAppSources::sheetOfAMillionRows()
     QCOMPARE(rows(w)->headerData(count - 1, Qt::Vertical).toString(), QString::number(count));
 }
 
-DATASTORE_TEST_MAIN(TestAppSources)
+QTEST_MAIN(TestAppSources)
 #include "tst_app_sources.moc"

@@ -1,5 +1,6 @@
 // The driver bridge's buffer handling against the stand-in driver, and the
 // helpers of the print request and the printer settings panel.
+#include <limits>
 #include "driver/valmoriadriver.h"
 #include "printing/driverbridge.h"
 #include "printing/printersettingsxml.h"
@@ -39,6 +40,7 @@ private slots:
         QTest::newRow("the whole buffer") << 4 << "abcd";
         QTest::newRow("beyond the buffer") << 6 << "abcd" + zero + zero;
         QTest::newRow("negative") << -2 << "";
+        QTest::newRow("absurd") << std::numeric_limits<int>::max() << "abcd" + QString(4, QChar(0));
     }
 
     void readingATextOutOfTheDriver()
