@@ -63,6 +63,13 @@ public:
     bool printWithCopyCount();
     // Row search: shows every row again.
     void showAllRows();
+    // The search task; runs on a pool thread over texts copied on the GUI thread.
+    void searchRows(const QString &text, const QList<QStringList> &rows, int request);
+    // Tray and window extras: the short shake of a pressed round button.
+    void animateButton(QWidget *button);
+    // Rows table context menu (app/mainwindow_contextmenu.cpp, app/mainwindow_export.cpp).
+    void saveTableToCsv();
+    void clearTable();
     // Ticks the three option check boxes from the stored options.
     void restoreStoredOptions();
     // Stops the watcher thread as every reload and the shutdown do: stop flag,
@@ -93,6 +100,23 @@ public:
     // field per template field, bound one to one.
     QList<Field> bindTemplateFieldsToSource(const LabelTemplate &labelTemplate, const QString &sourceId);
     void addTemplateFieldToInternalSources(const Field &templateField, const LabelTemplate &labelTemplate);
+
+    // Templates, the label designer and the preview (app/mainwindow_templates.cpp).
+    void addTemplate(const QString &name, const QString &document);
+    QString buildDataDescription(const QString &document);
+    QString removeDataDescription(const QString &document);
+    // True when the operator accepted the designer and then gave a name.
+    bool openDesigner(const QString &document, const QString &name, QString &outDocument, QString &outName);
+    // The entered name; empty when the operator cancelled.
+    QString askTemplateName(const QString &name);
+    // Shows one row of the rows table in the designer; the preview button and
+    // the table's context menu both come here.
+    void previewRow(int row);
+    // Stores the template the designer gave back as the current template, and
+    // keeps fields, bindings and data tables of internal sources in step.
+    void storeEditedTemplate(const QString &name, const QString &document);
+    // Removes, also from FIELDBOUND, the bindings of one field of one template.
+    void removeTemplateFieldBounds(const QString &templateId, const QString &templateFieldId);
 
 signals:
     void hideProgressBar();
@@ -173,6 +197,19 @@ public:
     QThread *csvWatcherThread = nullptr;
 
 private:
+    // Row search: every result is tagged with the request it answers, so that
+    // only the latest request's result reaches the table (app/mainwindow_search.cpp).
+    struct SearchTag
+    {
+        int request = 0;
+        bool mayPrint = true;
+    };
+    int searchRequest = 0;
+    const QAbstractItemModel *searchModel = nullptr;
+    QList<SearchTag> pendingSearchTags;
+    void requestShowAll(bool mayPrint);
+    void deliverSearchResult(int request, const QMap<int, bool> &result);
+
     // Printing: a print asked for while another one runs (from the event pass
     // after opening the printer, or from a message box of it) waits for it.
     struct DeferredPrint

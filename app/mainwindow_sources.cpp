@@ -205,6 +205,13 @@ void runReader(MainWindow *window, SourceReader *reader)
 
     window->readerRunning = true;
     thread->start(QThread::InheritPriority);
+    // The reader cannot end before its model is taken, so a thread that is not
+    // running was never started: nothing would ever end the wait below.
+    if (!thread->isRunning()) {
+        window->readerRunning = false;
+        delete reader;
+        delete thread;
+    }
     // Sleeps until events arrive instead of spinning; the queued returnValues wakes it.
     while (window->readerRunning)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

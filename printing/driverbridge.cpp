@@ -47,6 +47,14 @@ QString driverLastError()
     });
 }
 
+QString driverVersion()
+{
+    // One unit more than the version needs, so the text always ends in a zero.
+    return readDriverText(VALMORIA_VERSION_CAPACITY + 1, [](char16_t *buffer, int32_t *length) {
+        return Get_Version(buffer, length);
+    });
+}
+
 QString driverSettingsXml()
 {
     return readDriverText(VALMORIA_SETTINGS_CAPACITY, [](char16_t *buffer, int32_t *length) {

@@ -22,6 +22,8 @@ QString readDriverText(int capacity, const std::function<int32_t(char16_t *, int
 
 // The driver's message for its last failure.
 QString driverLastError();
+// The driver's version text (Get_Version).
+QString driverVersion();
 // The driver's printer settings XML; a failing driver gives an empty or
 // partial text, which the callers reject as XML.
 QString driverSettingsXml();

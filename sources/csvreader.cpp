@@ -13,12 +13,176 @@
 #include <QStandardItemModel>
 #include <QTextCodec>
 #include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+// Records the loaded lines of a tracked file in the watcher database on a
+// thread of its own, so that building the rows does not wait for the
+// database. The connection is still used by one thread at a time: the reader
+// waits for the recorder before it hands its model over.
+class LineRecorder
+{
+public:
+    LineRecorder(const QSqlDatabase &database, const QString &key) : database(database), key(key)
+    {
+        try {
+            thread = std::thread(&LineRecorder::run, this);
+        } catch (const std::system_error &) {
+            // No thread to spare: the lines are written when the load ends.
+        }
+    }
+    ~LineRecorder() { finish(false); }
+
+    void add(const QString &line)
+    {
+        batch << line;
+        if (batch.size() < batchSize)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.push_back(std::move(batch));
+        }
+        batch = QStringList();
+        ready.notify_one();
+    }
+
+    // Writes what is left, waits for the thread and commits; without commit
+    // the lines not yet written are dropped and the transaction rolled back.
+    void finish(bool commit)
+    {
+        if (finished)
+            return;
+        finished = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (commit && !batch.isEmpty())
+                queue.push_back(std::move(batch));
+            closing = true;
+            keep = commit;
+        }
+        batch = QStringList();
+        ready.notify_one();
+        if (thread.joinable())
+            thread.join();
+        else
+            run();
+    }
+
+private:
+    static const int batchSize = 4096;
+
+    void run()
+    {
+        try {
+            beginTransaction(database);
+            deleteRows(database, watcherTableName, {watcherIdColumn}, {key});
+            for (;;) {
+                QStringList lines;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    ready.wait(lock, [this]() { return !queue.empty() || closing; });
+                    if (queue.empty())
+                        break;
+                    lines = std::move(queue.front());
+                    queue.pop_front();
+                    if (closing && !keep)
+                        continue;
+                }
+                QList<QStringList> rows;
+                rows.reserve(lines.size());
+                for (const QString &line : qAsConst(lines))
+                    rows << QStringList{key, line};
+                insertRows(database, watcherTableName, watcherColumns, rows);
+            }
+            if (keep)
+                commitTransaction(database);
+            else
+                rollbackTransaction(database);
+        } catch (const std::bad_alloc &) {
+            rollbackTransaction(database);
+        }
+    }
+
+    QSqlDatabase database;
+    const QString key;
+    QStringList batch; // the reader thread's side
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<QStringList> queue;
+    bool closing = false;
+    bool keep = false;
+    bool finished = false;
+    std::thread thread;
+};
+
+namespace {
+
+// Rows built from a batch of lines: the items of each accepted line, and the line itself.
+struct BuiltRows
+{
+    QVector<QList<QStandardItem *>> rows;
+    QStringList lines;
+
+    void discardFrom(int first)
+    {
+        for (int i = first; i < rows.size(); ++i)
+            qDeleteAll(rows.at(i));
+        rows.clear();
+    }
+};
+
+struct RowBuilder
+{
+    CsvLineCutter cutter;
+    int fieldCount = 0;
+    QVector<int> cellOfBinding; // -1: the source has no such field, the cell gets no item
+    bool readOnly = false;
+    RowItemPrototypes prototypes;
+
+    BuiltRows build(const QStringList &lines) const
+    {
+        BuiltRows built;
+        built.rows.reserve(lines.size());
+        try {
+            for (const QString &line : lines) {
+                if (line.isEmpty())
+                    continue;
+                const QStringList cells = cutter.cut(line);
+                if (cells.size() != fieldCount)
+                    continue;
+                QList<QStandardItem *> items;
+                items.reserve(cellOfBinding.size() + 2);
+                items << prototypes.checkItem();
+                for (int index : cellOfBinding)
+                    items << (index >= 0 ? makeFieldItem(cells.at(index), readOnly) : nullptr);
+                items << prototypes.countItem(1);
+                built.rows << items;
+                built.lines << line;
+            }
+        } catch (...) {
+            built.discardFrom(0);
+            throw;
+        }
+        return built;
+    }
+};
+
+} // namespace
 
 CsvReader::CsvReader(const DataSource &source, const QList<FieldBound> &columnBounds,
                      const QSqlDatabase &watcherDatabase)
     : watcherDatabase(watcherDatabase), source(source), columnBounds(columnBounds)
 {
 }
+
+CsvReader::~CsvReader() = default;
 
 bool CsvReader::loadSettings(QString &error)
 {
@@ -42,8 +206,9 @@ void CsvReader::read()
 
 void CsvReader::abandonRead()
 {
-    if (watcherDatabase.isValid())
-        rollbackTransaction(watcherDatabase);
+    if (recorder)
+        recorder->finish(false);
+    recorder.reset();
 }
 
 void CsvReader::readFile()
@@ -58,62 +223,108 @@ void CsvReader::readFile()
     const QString key = QFileInfo(source.path).fileName();
 
     // Without the watcher database there is nothing to record into.
-    const bool record = autoTrack && watcherDatabase.isValid();
-    if (record) {
-        beginTransaction(watcherDatabase);
-        deleteRows(watcherDatabase, watcherTableName, {watcherIdColumn}, {key});
-    }
+    if (autoTrack && watcherDatabase.isValid())
+        recorder.reset(new LineRecorder(watcherDatabase, key));
 
     // For each binding, the cell index of the source field it names (the last
     // one when several share the id), -1 when the source has no such field.
-    QVector<int> cellOfBinding;
-    cellOfBinding.reserve(columnBounds.size());
+    RowBuilder builder;
+    builder.cutter = CsvLineCutter(source.fields, separator, fixedWidth);
+    builder.fieldCount = source.fields.size();
+    builder.readOnly = disableEditing;
+    builder.cellOfBinding.reserve(columnBounds.size());
     for (const FieldBound &bound : columnBounds) {
         int index = -1;
         for (int i = 0; i < source.fields.size(); ++i) {
             if (source.fields.at(i).id == bound.sourceFieldId)
                 index = i;
         }
-        cellOfBinding << index;
+        builder.cellOfBinding << index;
     }
 
-    const CsvLineCutter cutter(source.fields, separator, fixedWidth);
-    const int fieldCount = source.fields.size();
+    // Lines are read here and cut into items on pool threads, batch by batch;
+    // the rows join the model in file order. Most of a large load is spent
+    // allocating items, which the pool threads do side by side.
+    const int batchSize = 4096;
+    const int inFlight = qBound(1, QThread::idealThreadCount() - 1, 4);
+    std::deque<std::future<BuiltRows>> pending;
     bool skipCaptions = firstLine && !fixedWidth;
-    QList<QStringList> recorded;
-    do {
-        const QString line = stream.readLine();
-        if (line.isEmpty())
-            continue;
-        const QStringList cells = cutter.cut(line);
-        if (cells.size() != fieldCount)
-            continue;
-        if (skipCaptions) {
-            skipCaptions = false;
-            continue;
-        }
-        if (record) {
-            recorded << QStringList{key, line};
-            // In batches, so that a large file's lines are not all held at once.
-            if (recorded.size() >= 10000) {
-                insertRows(watcherDatabase, watcherTableName, watcherColumns, recorded);
-                recorded.clear();
+    auto takeOldest = [&]() {
+        BuiltRows built = pending.front().get();
+        pending.pop_front();
+        for (int i = 0; i < built.rows.size(); ++i) {
+            try {
+                if (skipCaptions) {
+                    // Only the first accepted line holds the captions.
+                    skipCaptions = false;
+                    qDeleteAll(built.rows.at(i));
+                    continue;
+                }
+                model->appendRow(built.rows.at(i));
+                if (recorder)
+                    recorder->add(built.lines.at(i));
+            } catch (...) {
+                // Rows up to i belong to the model now.
+                built.discardFrom(i + 1);
+                throw;
             }
         }
+    };
+    auto launch = [&](const QStringList &lines) {
+        auto task = std::make_shared<std::packaged_task<BuiltRows()>>(
+            [&builder, lines]() { return builder.build(lines); });
+        std::future<BuiltRows> future = task->get_future();
+        // Pool threads outlive the load, so the next load reuses their memory.
+        // With no pool thread free the batch is built here.
+        QRunnable *runnable = QRunnable::create([task]() { (*task)(); });
+        if (!QThreadPool::globalInstance()->tryStart(runnable)) {
+            runnable->run();
+            delete runnable;
+        }
+        try {
+            pending.push_back(std::move(future));
+        } catch (...) {
+            // The task uses the builder: it must end before the builder goes.
+            future.get().discardFrom(0);
+            throw;
+        }
+    };
 
-        QList<QStandardItem *> items;
-        items.reserve(columnBounds.size() + 2);
-        items << makeCheckItem(false);
-        for (int index : cellOfBinding)
-            items << (index >= 0 ? makeFieldItem(cells.at(index), disableEditing) : nullptr);
-        items << makeCountItem(1);
-        model->appendRow(items);
-    } while (!stream.atEnd());
+    try {
+        QStringList batch;
+        batch.reserve(batchSize);
+        do {
+            const QString line = stream.readLine();
+            if (line.isEmpty())
+                continue;
+            batch << line;
+            if (batch.size() < batchSize)
+                continue;
+            if (int(pending.size()) >= inFlight)
+                takeOldest();
+            launch(batch);
+            batch = QStringList();
+            batch.reserve(batchSize);
+        } while (!stream.atEnd());
+        if (!batch.isEmpty())
+            launch(batch);
+        while (!pending.empty())
+            takeOldest();
+    } catch (...) {
+        // Let the helpers finish and drop what they built.
+        for (std::future<BuiltRows> &future : pending) {
+            try {
+                future.get().discardFrom(0);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 
     setRowNumbers(model);
-    if (record) {
-        insertRows(watcherDatabase, watcherTableName, watcherColumns, recorded);
-        commitTransaction(watcherDatabase);
+    if (recorder) {
+        recorder->finish(true);
+        recorder.reset();
     }
     file.close();
 }

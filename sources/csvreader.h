@@ -8,6 +8,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <atomic>
+#include <memory>
+
+class LineRecorder;
 
 // Loads the rows of a CSV source into a new model on a thread of its own.
 class CsvReader : public SourceReader
@@ -17,6 +20,7 @@ class CsvReader : public SourceReader
 public:
     CsvReader(const DataSource &source, const QList<FieldBound> &columnBounds,
               const QSqlDatabase &watcherDatabase);
+    ~CsvReader() override;
 
     bool loadSettings(QString &error) override;
 
@@ -36,4 +40,5 @@ private:
     bool autoTrack = false;
     QList<FieldBound> columnBounds;
     bool disableEditing = false;
+    std::unique_ptr<LineRecorder> recorder;
 };

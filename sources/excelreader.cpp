@@ -23,15 +23,16 @@ QVector<int> boundColumns(const QList<FieldBound> &bounds)
     return columns;
 }
 
-void appendRow(QStandardItemModel *model, const QStringList &texts, int count, bool readOnly)
+void appendRow(QStandardItemModel *model, const RowItemPrototypes &prototypes, const QStringList &texts,
+               int count, bool readOnly)
 {
     QList<QStandardItem *> items;
     items.reserve(texts.size() + 2);
-    items << makeCheckItem(false);
+    items << prototypes.checkItem();
     for (const QString &text : texts)
         items << makeFieldItem(text, readOnly);
     // A copy count below one would print nothing or ask the printer for a negative count.
-    items << makeCountItem(count < 1 ? 1 : count);
+    items << prototypes.countItem(count < 1 ? 1 : count);
     model->appendRow(items);
 }
 
@@ -85,6 +86,7 @@ void ExcelReader::readXlsx()
         return;
 
     const QVector<int> columns = boundColumns(columnBounds);
+    const RowItemPrototypes prototypes;
     const int lastRow = book.rowCount();
     for (int row = firstLine ? 2 : 1; row <= lastRow; ++row) {
         QStringList texts;
@@ -116,7 +118,7 @@ void ExcelReader::readXlsx()
             if (!quantity.isNull())
                 count = quantity.toInt();
         }
-        appendRow(model, texts, count, disableEditing);
+        appendRow(model, prototypes, texts, count, disableEditing);
     }
     setRowNumbers(model);
 }
@@ -139,6 +141,7 @@ void ExcelReader::readXls()
         return;
 
     const QVector<int> columns = boundColumns(columnBounds);
+    const RowItemPrototypes prototypes;
     const int lastRow = book.rowCount();
     for (int row = firstLine ? 2 : 1; row <= lastRow; ++row) {
         QStringList texts;
@@ -150,6 +153,6 @@ void ExcelReader::readXls()
             const double quantity = xlsCellText(book, row, quantityColumn + 1).toDouble();
             count = std::isfinite(quantity) && std::fabs(quantity) < 2e9 ? int(std::trunc(quantity)) : 1;
         }
-        appendRow(model, texts, count, disableEditing);
+        appendRow(model, prototypes, texts, count, disableEditing);
     }
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "store/rowmodel.h"
+
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 class QStandardItemModel;
 
@@ -43,3 +46,17 @@ void waitForHandOver(const std::atomic<bool> &done);
 // Vertical header labels "1", "2", ... for every row. Unlike
 // setVerticalHeaderLabels this stays linear for large tables.
 void setRowNumbers(QStandardItemModel *model);
+
+// Check and count cells of file rows. Copies of one prototype share its data
+// until they are edited, which saves an allocation per cell on large tables.
+class RowItemPrototypes
+{
+public:
+    RowItemPrototypes() : check(makeCheckItem(false)), countOne(makeCountItem(1)) {}
+    QStandardItem *checkItem() const { return check->clone(); }
+    QStandardItem *countItem(int count) const { return count == 1 ? countOne->clone() : makeCountItem(count); }
+
+private:
+    std::unique_ptr<QStandardItem> check;
+    std::unique_ptr<QStandardItem> countOne;
+};

@@ -10,10 +10,12 @@
 #include <QStandardItemModel>
 #include <QThread>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
+// atHandOver runs on this thread when returnValues arrives, before done is set.
 template <typename Reader>
-std::unique_ptr<QStandardItemModel> runReaderThread(Reader *reader)
+std::unique_ptr<QStandardItemModel> runReaderThread(Reader *reader, const std::function<void()> &atHandOver = {})
 {
     QStandardItemModel *model = nullptr;
     auto *thread = new QThread;
@@ -22,7 +24,9 @@ std::unique_ptr<QStandardItemModel> runReaderThread(Reader *reader)
     QObject::connect(thread, &QThread::started, reader, &Reader::process);
     QObject::connect(reader, &Reader::finished, thread, &QThread::quit);
     QObject::connect(reader, &Reader::finished, reader, &QObject::deleteLater);
-    QObject::connect(reader, &Reader::returnValues, &context, [&model, reader]() {
+    QObject::connect(reader, &Reader::returnValues, &context, [&model, reader, &atHandOver]() {
+        if (atHandOver)
+            atHandOver();
         model = reader->model;
         reader->done = true;
     });

@@ -22,6 +22,7 @@ struct Boxes
 {
     QStringList titles;
     QStringList texts;
+    QList<bool> usable; // whether the operator could have pressed its button
     QTimer timer;
     Boxes()
     {
@@ -30,6 +31,7 @@ struct Boxes
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 titles << box->windowTitle();
                 texts << box->text();
+                usable << (box->isEnabled() && box->button(QMessageBox::Ok) && box->button(QMessageBox::Ok)->isEnabled());
                 box->done(QMessageBox::Ok);
             }
         });
@@ -452,6 +454,7 @@ void TestAppSources::badInputEndsCleanly()
         QCOMPARE(headers(rows(w)), (QStringList{"Print", "Article", "Cost", "Count"}));
     } else {
         QCOMPARE(boxes.titles, QStringList{"Error"});
+        QCOMPARE(boxes.usable, QList<bool>{true});
         QVERIFY2(boxes.texts.value(0).startsWith(message), qPrintable(boxes.texts.value(0)));
         QVERIFY(!w.ui->tableView->model());
     }
@@ -513,6 +516,7 @@ void TestAppSources::refusedWatcherStillShowsTheRows()
     open(w, {tracked}, {dataTemplate()}, bind(tracked, QStringLiteral("t10"), QStringLiteral("t12")));
     QCOMPARE(boxes.titles, QStringList{"Error"});
     QCOMPARE(boxes.texts, QStringList{"Ошибка при установке параметров потоку чтения изменений в файле!"});
+    QCOMPARE(boxes.usable, QList<bool>{true});
     QVERIFY(settled(w));
     QCOMPARE(rows(w)->rowCount(), 2);
     QVERIFY(!w.csvWatcherThread->isRunning());

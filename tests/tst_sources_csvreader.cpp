@@ -69,7 +69,8 @@ private slots:
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
     std::unique_ptr<QStandardItemModel> load(const DataSource &source, const QList<FieldBound> &bounds,
-                                             const QSqlDatabase &db = QSqlDatabase());
+                                             const QSqlDatabase &db = QSqlDatabase(),
+                                             const std::function<void()> &atHandOver = {});
     QTemporaryDir dir;
 };
 
@@ -96,7 +97,8 @@ QString TestCsvReader::writeFile(const QString &name, const QByteArray &bytes)
 
 std::unique_ptr<QStandardItemModel> TestCsvReader::load(const DataSource &source,
                                                         const QList<FieldBound> &bounds,
-                                                        const QSqlDatabase &db)
+                                                        const QSqlDatabase &db,
+                                                        const std::function<void()> &atHandOver)
 {
     auto *reader = new CsvReader(source, bounds, db);
     QString error;
@@ -105,7 +107,7 @@ std::unique_ptr<QStandardItemModel> TestCsvReader::load(const DataSource &source
         qWarning() << "loadSettings failed:" << error;
         return nullptr;
     }
-    return runReaderThread(reader);
+    return runReaderThread(reader, atHandOver);
 }
 
 void TestCsvReader::writersProduceTheStoredForm()
@@ -396,22 +398,45 @@ void TestCsvReader::trackingRecordsLoadedLines()
                        {"other.csv"}));
     QCOMPARE(lines, QStringList{"kept;line"});
 
-    // A large file: every line recorded, each once, the old ones replaced.
+    // A large file, read in several batches: rows in file order, every line
+    // recorded once, the old ones replaced. The captions are the first
+    // well-formed line, far behind a run of malformed ones.
     QByteArray big;
+    for (int i = 0; i < 5000; ++i)
+        big += "malformed\n";
     for (int i = 0; i < 25001; ++i)
         big += "v" + QByteArray::number(i) + ";" + QByteArray::number(i) + "\n";
     writeFile(QStringLiteral("tracked.csv"), big);
-    const auto bigModel = load(csvSource(path, settingsText("ASCII", ";", false, false, true), {"A", "B"}),
-                               boundsFor(QStringLiteral("src"), fieldIds(2)), watcher.database);
+    // The watcher starts right after the hand-over, so every line must be recorded by then.
+    int recordedAtHandOver = -1;
+    const auto bigModel = load(csvSource(path, settingsText("ASCII", ";", true, false, true), {"A", "B"}),
+                               boundsFor(QStringLiteral("src"), fieldIds(2)), watcher.database,
+                               [&recordedAtHandOver, &watcher]() {
+                                   QStringList atHandOver;
+                                   selectRows(watcher.database, watcherTableName, {watcherLineColumn}, atHandOver,
+                                              {watcherIdColumn}, {"tracked.csv"});
+                                   recordedAtHandOver = atHandOver.size();
+                               });
     QVERIFY(bigModel);
-    QCOMPARE(bigModel->rowCount(), 25001);
-    QCOMPARE(bigModel->headerData(25000, Qt::Vertical).toString(), QStringLiteral("25001"));
+    QCOMPARE(recordedAtHandOver, 25000);
+    QCOMPARE(bigModel->rowCount(), 25000);
+    for (int r = 0; r < 25000; ++r) {
+        if (bigModel->item(r, 1)->text() != QStringLiteral("v%1").arg(r + 1))
+            QFAIL(qPrintable(QStringLiteral("row %1 holds %2").arg(r).arg(bigModel->item(r, 1)->text())));
+    }
+    QCOMPARE(bigModel->item(24999, 2)->text(), QStringLiteral("25000"));
+    QCOMPARE(bigModel->headerData(24999, Qt::Vertical).toString(), QStringLiteral("25000"));
     lines.clear();
     QVERIFY(selectRows(watcher.database, watcherTableName, {watcherLineColumn}, lines, {watcherIdColumn},
                        {"tracked.csv"}));
-    QCOMPARE(lines.size(), 25001);
-    QCOMPARE(lines.first(), QStringLiteral("v0;0"));
+    QCOMPARE(lines.size(), 25000);
+    QCOMPARE(lines.first(), QStringLiteral("v1;1"));
     QCOMPARE(lines.last(), QStringLiteral("v25000;25000"));
+    // Each row owns its cells: ticking one leaves the others alone.
+    bigModel->item(3, 0)->setCheckState(Qt::Checked);
+    QCOMPARE(bigModel->item(4, 0)->checkState(), Qt::Unchecked);
+    bigModel->item(3, 3)->setData(5, Qt::EditRole);
+    QCOMPARE(bigModel->item(4, 3)->data(Qt::EditRole).toInt(), 1);
 }
 
 void TestCsvReader::unopenableFileGivesEmptyTableAndKeepsRecords()

@@ -1,0 +1,233 @@
+// Creating, editing and deleting sources, and choosing a file source's data file.
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "sources/newsourcewizard.h"
+#include "sources/sourcecsvdialog.h"
+#include "sources/sourceexceldialog.h"
+#include "store/directories.h"
+#include "store/stores.h"
+#include "store/tableaccess.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardItemModel>
+
+namespace {
+
+void showError(QWidget *parent, const QString &text)
+{
+    QMessageBox::critical(parent, QCoreApplication::translate("QObject", "Error"), text, QMessageBox::Ok);
+}
+
+bool containsFieldId(const QList<Field> &fields, const QString &id)
+{
+    for (const Field &field : fields) {
+        if (field.id == id)
+            return true;
+    }
+    return false;
+}
+
+// Runs a source's edit dialog; true and `edited` replaced when accepted.
+template <typename Dialog>
+bool runEditDialog(DataSource &edited)
+{
+    Dialog dialog(edited, QCoreApplication::translate("QObject", "Edit source"), nullptr);
+    prepareSourceDialog(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    edited = dialog.source;
+    return true;
+}
+
+} // namespace
+
+void MainWindow::on_addSourceBtn_clicked()
+{
+    setEnabled(true);
+    DataSource source;
+    {
+        CreateSourceDialog wizard(nullptr);
+        prepareSourceDialog(&wizard);
+        if (wizard.exec() != QDialog::Accepted)
+            return;
+        source = wizard.source;
+    }
+
+    if (source.type == Inside) {
+        source.db = QSqlDatabase();
+        bool ok = false;
+        const QString directory = appDataDirectory(ok);
+        // Without a data directory there is no place for the source's database.
+        if (!ok) {
+            showError(this, directory);
+            return;
+        }
+        if (!openDatabase(source.db, sourceDatabasePath(directory, source.id))) {
+            showError(this, databaseErrorText(source.db));
+            forgetConnection(source.db);
+            return;
+        }
+        for (const LabelTemplate &labelTemplate : qAsConst(templates)) {
+            source.fields << bindTemplateFieldsToSource(labelTemplate, source.id);
+            QString error;
+            source.createDataTable(labelTemplate, error);
+            // Loading the new, empty table gives the model its headers and no rows.
+            auto *model = new QStandardItemModel;
+            source.loadDataTable(labelTemplate, model, error);
+            source.setTableModel(labelTemplate.id, model);
+        }
+    }
+
+    sources.append(source);
+    ui->editSourceBtn->setEnabled(true);
+    ui->deleteSourceBtn->setEnabled(true);
+    ui->sourceComboBox->setEnabled(true);
+    ui->addTemplateBtn->setEnabled(true);
+
+    QString error;
+    if (!insertSource(database, source, error))
+        showError(this, error);
+
+    ui->sourceComboBox->addItem(source.name);
+    const int last = ui->sourceComboBox->count() - 1;
+    if (ui->sourceComboBox->currentIndex() != last)
+        ui->sourceComboBox->setCurrentIndex(last);
+}
+
+void MainWindow::on_editSourceBtn_clicked()
+{
+    const int idx = ui->sourceComboBox->currentIndex();
+    if (idx < 0 || idx >= sources.size())
+        return;
+    currentSource = sources.at(idx);
+    DataSource edited = currentSource;
+
+    bool accepted = true;
+    switch (edited.type) {
+    case Csv:
+        accepted = runEditDialog<SourceCsvDialog>(edited);
+        break;
+    case Excel:
+        accepted = runEditDialog<SourceExcelDialog>(edited);
+        break;
+    case Inside:
+        accepted = runEditDialog<SourceInsideDialog>(edited);
+        break;
+    default:
+        break;
+    }
+    if (!accepted)
+        return;
+
+    QString error;
+    for (const Field &field : qAsConst(currentSource.fields)) {
+        if (containsFieldId(edited.fields, field.id))
+            continue;
+        fieldBounds = removeBoundsBySourceField(fieldBounds, currentSource.id, field.id, database);
+        if (!deleteField(database, currentSource.id, field, error)) {
+            showError(this, error);
+            return;
+        }
+    }
+    for (const Field &field : qAsConst(edited.fields)) {
+        // A kept field whose name changed is written too, so the new name survives a restart.
+        if (currentSource.fields.contains(field))
+            continue;
+        if (!saveField(database, edited.id, field, error)) {
+            showError(this, error);
+            return;
+        }
+    }
+    if (!updateSource(database, edited, error))
+        showError(this, error);
+
+    sources[idx] = edited;
+    fillingCombos = true;
+    ui->sourceComboBox->removeItem(idx);
+    ui->sourceComboBox->insertItem(idx, edited.name);
+    if (ui->sourceComboBox->currentIndex() != idx)
+        ui->sourceComboBox->setCurrentIndex(idx);
+    fillingCombos = false;
+    reloadSource();
+}
+
+void MainWindow::on_deleteSourceBtn_clicked()
+{
+    const int idx = ui->sourceComboBox->currentIndex();
+    if (idx < 0 || idx >= sources.size())
+        return;
+    DataSource source = sources.at(idx);
+
+    QString error;
+    if (!deleteSource(database, source, error))
+        showError(this, error);
+    fieldBounds = removeBoundsBySource(fieldBounds, source.id, database);
+
+    // deleteSource frees the row models unless it failed before reaching them;
+    // the copy still holds them then.
+    sources.removeAt(idx);
+    source.releaseTableModels();
+    currentSource = DataSource();
+
+    ui->sourceComboBox->removeItem(idx);
+    if (sources.isEmpty()) {
+        ui->editSourceBtn->setEnabled(false);
+        ui->deleteSourceBtn->setEnabled(false);
+        ui->sourceComboBox->setEnabled(false);
+        ui->dataPathLineEdit->clear();
+    }
+}
+
+void MainWindow::on_dataPathLineEdit_textChanged(const QString &text)
+{
+    if (!ui->dataPathLineEdit->isVisibleTo(this))
+        return;
+    QPalette palette = ui->dataPathLineEdit->palette();
+    if (text.isEmpty() || !QFileInfo(text).isFile()) {
+        if (!text.isEmpty()) {
+            palette.setColor(QPalette::Text, Qt::red);
+            ui->dataPathLineEdit->setPalette(palette);
+        }
+        ui->tableView->setModel(nullptr);
+        columnBounds.clear();
+        return;
+    }
+    palette.setColor(QPalette::Text, Qt::black);
+    ui->dataPathLineEdit->setPalette(palette);
+    const int idx = ui->sourceComboBox->currentIndex();
+    if (idx >= 0 && idx < sources.size()) {
+        sources[idx].path = text;
+        QString error;
+        if (!updateSource(database, sources.at(idx), error))
+            showError(this, error);
+    }
+    reloadSource();
+}
+
+void MainWindow::on_setDataBtn_clicked()
+{
+    QString filter;
+    switch (currentSource.type) {
+    case Csv:
+        filter = QStringLiteral("CSV files (*.csv *.txt)");
+        break;
+    case Excel:
+        filter = QStringLiteral("Excel files (*.xlsx *.xls)");
+        break;
+    default:
+        filter = QStringLiteral("Any file (*.*)");
+        break;
+    }
+    const QString path = QFileDialog::getOpenFileName(
+        this, QCoreApplication::translate("QObject", "Open Accepted file"), QString(), filter);
+    if (path.isEmpty())
+        return;
+    const QString shown = ui->dataPathLineEdit->text();
+    ui->dataPathLineEdit->setText(path);
+    if (path == shown)
+        reloadSource();
+}

@@ -1,0 +1,334 @@
+// Label templates: adding, editing, copying and deleting them, the hand-over
+// to the driver's label designer, and the preview of one row through it.
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "documents/globalfields.h"
+#include "documents/previewdocument.h"
+#include "documents/templatedocument.h"
+#include "printing/designer.h"
+#include "store/rowmodel.h"
+#include "store/stores.h"
+#include "store/tableaccess.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+
+namespace {
+
+QString trObject(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+void showError(QWidget *parent, const QString &text)
+{
+    QMessageBox::critical(parent, trObject("Error"), text, QMessageBox::Ok);
+}
+
+bool hasField(const QList<Field> &fields, const QString &id)
+{
+    for (const Field &field : fields) {
+        if (field.id == id)
+            return true;
+    }
+    return false;
+}
+
+// The resolution the designer is opened with.
+const QString designerResolution = QStringLiteral("203");
+
+} // namespace
+
+void MainWindow::on_addTemplateBtn_clicked()
+{
+    if (sources.isEmpty()) {
+        showError(this, QStringLiteral("Нет добавленных источников печати..."));
+        return;
+    }
+    QString document;
+    QString name;
+    if (openDesigner(buildDataDescription(QString()), trObject("New template"), document, name))
+        addTemplate(name, document);
+}
+
+void MainWindow::on_copyTemplateBtn_clicked()
+{
+    const QString name = askTemplateName(currentTemplate.name);
+    if (name.isEmpty())
+        return;
+    addTemplate(name, renewItemIds(currentTemplate.xml));
+}
+
+void MainWindow::addTemplate(const QString &name, const QString &document)
+{
+    LabelTemplate added;
+    added.id = generateId();
+    added.name = name;
+    added.xml = document;
+    added.fields = syncTemplateFields(database, added.id, document);
+
+    QStringList headers{QStringLiteral("number"), trObject("Print")};
+    for (const Field &field : qAsConst(added.fields))
+        headers << field.name;
+    headers << trObject("Count");
+
+    for (DataSource &source : sources) {
+        if (source.type != Inside)
+            continue;
+        source.fields.append(bindTemplateFieldsToSource(added, source.id));
+        auto *model = new QStandardItemModel;
+        model->setHorizontalHeaderLabels(headers);
+        source.setTableModel(added.id, model);
+
+        if (!beginTransaction(source.db)) {
+            showError(this, databaseErrorText(source.db));
+            continue;
+        }
+        QString error;
+        if (!source.createDataTable(added, error))
+            showError(this, error);
+        if (!commitTransaction(source.db)) {
+            // Read the message before the rollback replaces it.
+            const QString message = databaseErrorText(source.db);
+            rollbackTransaction(source.db);
+            showError(this, message);
+        }
+    }
+
+    templates.append(added);
+    ui->templateComboBox->addItem(added.name);
+    ui->templateComboBox->setEnabled(true);
+    ui->editTemplateBtn->setEnabled(true);
+    ui->copyTemplateBtn->setEnabled(true);
+    ui->deleteTemplateBtn->setEnabled(true);
+
+    QString error;
+    if (!insertTemplate(database, added, error))
+        showError(this, error);
+}
+
+void MainWindow::on_editTemplateBtn_clicked()
+{
+    const QString described = buildDataDescription(currentTemplate.xml);
+    if (!described.isEmpty())
+        currentTemplate.xml = described;
+    QString document;
+    QString name;
+    if (!openDesigner(currentTemplate.xml, currentTemplate.name, document, name)) {
+        currentTemplate.xml = removeDataDescription(currentTemplate.xml);
+        return;
+    }
+    storeEditedTemplate(name, document);
+}
+
+void MainWindow::storeEditedTemplate(const QString &name, const QString &document)
+{
+    LabelTemplate edited;
+    edited.id = currentTemplate.id;
+    edited.name = name;
+    edited.xml = document;
+    edited.fields = syncTemplateFields(database, edited.id, document);
+
+    QString error;
+    if (!updateTemplate(database, edited, error))
+        showError(this, error);
+
+    bool changed = false;
+    for (const Field &old : qAsConst(currentTemplate.fields)) {
+        if (!hasField(edited.fields, old.id)) {
+            changed = true;
+            removeTemplateFieldBounds(edited.id, old.id);
+            QString ignored;
+            deleteField(database, edited.id, old, ignored);
+        } else if (!edited.fields.contains(old)) {
+            changed = true; // renamed
+        }
+    }
+    for (const Field &field : qAsConst(edited.fields)) {
+        if (!hasField(currentTemplate.fields, field.id))
+            addTemplateFieldToInternalSources(field, edited);
+    }
+    if (changed) {
+        for (DataSource &source : sources) {
+            if (source.type == Inside)
+                source.rebuildDataTable(database, edited, fieldBounds);
+        }
+    }
+
+    currentTemplate = edited;
+    const int index = ui->templateComboBox->currentIndex();
+    if (index >= 0 && index < templates.size())
+        templates[index] = edited;
+    // The item keeps its place and stays current, so no reload runs from here.
+    if (index >= 0)
+        ui->templateComboBox->setItemText(index, edited.name);
+    reloadSource();
+}
+
+void MainWindow::removeTemplateFieldBounds(const QString &templateId, const QString &templateFieldId)
+{
+    // Item ids are unique only within a document (a copy keeps its rfid ids),
+    // so the bindings of other templates are left alone.
+    QList<FieldBound> kept;
+    for (const FieldBound &bound : qAsConst(fieldBounds)) {
+        if (bound.templateId == templateId && bound.templateFieldId == templateFieldId) {
+            QString ignored;
+            deleteFieldBound(database, bound, ignored);
+        } else {
+            kept.append(bound);
+        }
+    }
+    fieldBounds = kept;
+}
+
+void MainWindow::on_deleteTemplateBtn_clicked()
+{
+    const int index = ui->templateComboBox->currentIndex();
+    if (index < 0 || index >= templates.size())
+        return;
+    const LabelTemplate removed = templates.at(index);
+
+    // Internal sources lose the rows they keep for this template: ask first.
+    QMessageBox question(QMessageBox::Question, trObject("VALMORIA Quintara"),
+                         trObject("Delete the template \"%1\"? The rows that internal sources keep for it "
+                                  "are deleted too.").arg(removed.name),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.button(QMessageBox::Yes)->setText(trObject("Yes"));
+    question.button(QMessageBox::No)->setText(trObject("No"));
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+
+    QString error;
+    if (!deleteTemplate(database, removed, error))
+        showError(this, error);
+    fieldBounds = removeBoundsByTemplate(fieldBounds, removed.id, database);
+
+    // The rows table and a running search may still use a model about to go.
+    searchFuture.waitForFinished();
+    currentSource.tables.remove(removed.id);
+    for (DataSource &source : sources) {
+        if (source.type != Inside)
+            continue;
+        QString ignored;
+        source.dropDataTable(removed.id, ignored);
+        if (ui->tableView->model() && ui->tableView->model() == source.tables.value(removed.id))
+            ui->tableView->setModel(nullptr);
+        source.releaseTableModel(removed.id);
+    }
+
+    templates.removeAt(index);
+    ui->templateComboBox->removeItem(index);
+    reloadSource();
+
+    if (templates.isEmpty()) {
+        ui->editTemplateBtn->setEnabled(false);
+        ui->copyTemplateBtn->setEnabled(false);
+        ui->deleteTemplateBtn->setEnabled(false);
+        ui->templateComboBox->setEnabled(false);
+    }
+}
+
+QString MainWindow::buildDataDescription(const QString &document)
+{
+    QList<GlobalField> globalFields;
+    QString error;
+    if (!selectGlobalFields(database, globalFields, error)) {
+        showError(this, trObject("Failed to retrieve global fiedls."));
+        return QString();
+    }
+
+    QStringList columns;
+    if (const QAbstractItemModel *model = ui->tableView->model()) {
+        const int first = firstFieldColumn(currentSource.type);
+        if (model->columnCount() >= first + 2) {
+            for (int c = first; c < countColumn(model->columnCount()); ++c)
+                columns << model->headerData(c, Qt::Horizontal).toString();
+        }
+    }
+    return addDataDescription(document, globalFields, columns);
+}
+
+QString MainWindow::removeDataDescription(const QString &document)
+{
+    return stripDataDescription(document);
+}
+
+bool MainWindow::openDesigner(const QString &document, const QString &name, QString &outDocument,
+                              QString &outName)
+{
+    setEnabled(false);
+    QCoreApplication::processEvents();
+    QString edited;
+    const bool accepted = driverOpenDesigner(document, designerResolution, edited);
+    setEnabled(true);
+    if (!accepted)
+        return false;
+
+    const QString answer = askTemplateName(name);
+    if (answer.isEmpty())
+        return false;
+    outName = answer;
+    outDocument = edited;
+    return true;
+}
+
+QString MainWindow::askTemplateName(const QString &name)
+{
+    QInputDialog dialog(this, Qt::Dialog | Qt::WindowCloseButtonHint);
+    dialog.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setCancelButtonText(QStringLiteral("Отмена"));
+    dialog.setOkButtonText(trObject("Ok"));
+    dialog.setLabelText(trObject("Name: "));
+    dialog.setWindowTitle(trObject("Input name"));
+    dialog.setTextValue(name);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.textValue();
+}
+
+void MainWindow::on_previewBtn_clicked()
+{
+    if (!ui->tableView->selectionModel())
+        return;
+    const QModelIndexList selected = ui->tableView->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    previewRow(selected.first().row());
+}
+
+void MainWindow::previewRow(int row)
+{
+    const QAbstractItemModel *model = ui->tableView->model();
+    if (!model || row < 0 || row >= model->rowCount())
+        return;
+
+    QMap<QString, QString> valuesById;
+    QStringList rowValues;
+    const int first = firstFieldColumn(currentSource.type);
+    for (int c = first, i = 0; c < countColumn(model->columnCount()); ++c, ++i) {
+        const QString value = model->index(row, c).data(Qt::DisplayRole).toString();
+        if (i < columnBounds.size())
+            valuesById.insert(columnBounds.at(i).templateFieldId, value);
+        rowValues << value;
+    }
+
+    bool ok = false;
+    const QString preview = buildPreviewDocument(currentTemplate.xml, valuesById, rowValues, database, ok);
+    if (!ok) {
+        showError(this, preview);
+        return;
+    }
+    QString document;
+    QString name;
+    if (!openDesigner(preview, currentTemplate.name, document, name))
+        return;
+    storeEditedTemplate(name, restoreFormulaText(restoreDataItems(currentTemplate.xml, document)));
+}

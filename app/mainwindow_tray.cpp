@@ -1,0 +1,139 @@
+// The window around the rows table: the tray icon for tracked CSV sources,
+// the about text, the folding panels and the shake of the round buttons.
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "printing/driverbridge.h"
+#include "sources/sourcesettings.h"
+
+#include <QDomElement>
+#include <QEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+
+namespace {
+
+const QString applicationVersion = QStringLiteral("2.4.0");
+
+// Shows a hidden panel and hides a shown one; the button tells what the next click does.
+void togglePanel(QWidget *panel, QAbstractButton *button, const QString &hideTip, const QString &showTip)
+{
+    const bool show = panel->isHidden();
+    panel->setVisible(show);
+    button->setIcon(QIcon(show ? QStringLiteral(":/Icons/NewIcons/remove.jpg")
+                               : QStringLiteral(":/Icons/NewIcons/add_y.jpg")));
+    button->setToolTip(show ? hideTip : showTip);
+}
+
+} // namespace
+
+void MainWindow::createTrayIcon()
+{
+    trayIcon = new QSystemTrayIcon(this);
+    trayIcon->setIcon(QIcon(QStringLiteral(":/icon.png")));
+    auto *menu = new QMenu(this);
+    connect(menu->addAction(tr("Maximize")), &QAction::triggered, this, &QWidget::showMaximized);
+    connect(menu->addAction(tr("Quit")), &QAction::triggered, this, &QWidget::close);
+    trayIcon->setContextMenu(menu);
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::on_trayIcon_activated);
+}
+
+void MainWindow::updateTrayIcon()
+{
+    if (!trayIcon)
+        return;
+    if (sources.isEmpty() || currentSource.type != Csv) {
+        minimizeToTray = false;
+        trayIcon->hide();
+        return;
+    }
+    QDomElement root;
+    QString parserMessage;
+    switch (parseSourceSettings(currentSource.settings, root, parserMessage)) {
+    case SettingsParse::InvalidXml:
+        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"),
+                              tr("Current source check failed to load settings. Reason: %1").arg(parserMessage),
+                              QMessageBox::Ok);
+        return;
+    case SettingsParse::WrongRoot:
+        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"),
+                              tr("\"Settings\" element not found!"), QMessageBox::Ok);
+        return;
+    case SettingsParse::Ok:
+        break;
+    }
+    // A source without the option keeps the tray as the previous one left it.
+    if (!root.hasAttribute(autoTrackAttribute))
+        return;
+    minimizeToTray = QVariant(root.attribute(autoTrackAttribute)).toBool();
+    trayIcon->setVisible(minimizeToTray);
+}
+
+void MainWindow::on_trayIcon_activated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    if (isVisible()) {
+        hide();
+    } else {
+        setVisible(true);
+        showMaximized();
+    }
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && minimizeToTray && isMinimized())
+        hide();
+}
+
+void MainWindow::setAboutText()
+{
+    const QString text = QCoreApplication::translate("QObject", "Valmoria Quintara v%1\n").arg(applicationVersion)
+        + QCoreApplication::translate("QObject", "Valmoria Label Printing Driver v%1\n").arg(driverVersion())
+        + QCoreApplication::translate("QObject", "Copyright © 2016-2026 Valmoria. All rights reserved.");
+    ui->aboutLbl->setText(text);
+}
+
+void MainWindow::on_aboutBtn_clicked()
+{
+    togglePanel(ui->aboutGroupBox, ui->aboutBtn,
+                QCoreApplication::translate("QObject", "Hide information about program"),
+                QCoreApplication::translate("QObject", "Show information about program"));
+}
+
+void MainWindow::on_extendedBtn_clicked()
+{
+    togglePanel(ui->extendedGroupBox, ui->extendedBtn, QCoreApplication::translate("QObject", "Hide extended settings"),
+                QCoreApplication::translate("QObject", "Show extended settings"));
+}
+
+void MainWindow::on_movableButton_pressed(QAbstractButton *button)
+{
+    if (auto *pushButton = qobject_cast<QPushButton *>(button))
+        animateButton(pushButton);
+}
+
+void MainWindow::animateButton(QWidget *button)
+{
+    if (!animationIdle)
+        return;
+    animationIdle = false;
+    auto *animation = new QPropertyAnimation(button, "geometry");
+    const QRect geometry = button->geometry();
+    animation->setDuration(400);
+    animation->setStartValue(geometry);
+    animation->setKeyValueAt(0.25, geometry.translated(5, 0));
+    animation->setKeyValueAt(0.75, geometry.translated(-5, 0));
+    animation->setEndValue(geometry);
+    connect(animation, &QAbstractAnimation::finished, this, &MainWindow::on_animationFinished);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::on_animationFinished()
+{
+    animationIdle = true;
+}

@@ -1,0 +1,265 @@
+#include "sources/sourceexceldialog.h"
+#include "ui_sourceexceldialog.h"
+
+#include "sources/excelworkbook.h"
+#include "sources/sourcecsvdialog.h"
+#include "sources/sourcesettings.h"
+#include "store/tableaccess.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSignalBlocker>
+
+namespace {
+
+void reportOpenFailure(QWidget *parent, const QString &error)
+{
+    QMessageBox::critical(parent, QCoreApplication::translate("QObject", "Error"),
+                          QCoreApplication::translate("QObject", "Cannot open Excel file: %1").arg(error),
+                          QMessageBox::Ok);
+}
+
+bool fileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+} // namespace
+
+QByteArray SourceExcelDialog::xlsCharset()
+{
+    return QLocale::system().name().compare(QLatin1String("ru_RU"), Qt::CaseInsensitive) == 0
+        ? QByteArrayLiteral("windows-1251")
+        : QByteArrayLiteral("UTF-8");
+}
+
+SourceExcelDialog::SourceExcelDialog(DataSource source, const QString &title, QWidget *parent)
+    : QDialog(parent), ui(new Ui_SourceExcelDialog), source(std::move(source))
+{
+    ui->setupUi(this);
+    ui->nameLineEdit->setText(this->source.name);
+    backRequested = false;
+    setWindowTitle(title);
+    if (this->source.path.isEmpty())
+        return;
+
+    // Lists the sheets and the columns of the first one.
+    ui->pathLineEdit->setText(this->source.path);
+
+    QDomElement root;
+    if (!readDialogSettings(this, this->source.settings, root))
+        return;
+    ui->useFirstLineCheckBox->setChecked(settingsFlag(root, firstLineAttribute));
+
+    // The sheet list is already filled from the path; select the stored sheet quietly
+    // and read its columns once.
+    const QString sheet = root.attribute(sheetAttribute);
+    {
+        const QSignalBlocker blocker(ui->sheetsComboBox);
+        for (int i = 0; i < ui->sheetsComboBox->count(); ++i) {
+            if (ui->sheetsComboBox->itemText(i) == sheet)
+                ui->sheetsComboBox->setCurrentIndex(i);
+        }
+    }
+    refreshColumns();
+
+    ui->useColumWithQuantityValues->setChecked(settingsFlag(root, useQuantityAttribute));
+    if (ui->useColumWithQuantityValues->isChecked()) {
+        ui->label_6->setEnabled(true);
+        ui->qantityColumnComboBox->setEnabled(true);
+        fillQuantityColumnCombo();
+        ui->qantityColumnComboBox->setCurrentIndex(settingsInt(root, quantityColumnAttribute));
+    }
+}
+
+SourceExcelDialog::~SourceExcelDialog()
+{
+    delete ui;
+}
+
+void SourceExcelDialog::updateReadyButton(bool hasColumns)
+{
+    ui->nextBtn->setEnabled(!ui->nameLineEdit->text().isEmpty() && hasColumns);
+    ui->fieldsList->setEnabled(hasColumns);
+    ui->sheetsComboBox->setEnabled(hasColumns);
+}
+
+void SourceExcelDialog::fillQuantityColumnCombo()
+{
+    if (!ui->useColumWithQuantityValues->isChecked())
+        return;
+    ui->qantityColumnComboBox->clear();
+    for (int i = 0; i < ui->fieldsList->count(); ++i)
+        ui->qantityColumnComboBox->addItem(ui->fieldsList->item(i)->text());
+    ui->qantityColumnComboBox->setCurrentIndex(0);
+}
+
+void SourceExcelDialog::on_pathLineEdit_textChanged(const QString &path)
+{
+    if (!fileExists(path)) {
+        updateReadyButton(false);
+        return;
+    }
+    // Anything not named .xlsx is tried as an .xls workbook, so a wrong file gets a message.
+    const bool xlsx = ExcelWorkbook::formatOf(path) == ExcelWorkbook::Xlsx;
+    ExcelWorkbook book;
+    QString error;
+    QStringList names;
+    if (book.open(path, xlsx ? ExcelWorkbook::Xlsx : ExcelWorkbook::Xls, error, xlsCharset())) {
+        names = book.sheetNames();
+    } else if (!xlsx) {
+        reportOpenFailure(this, error);
+        return;
+    }
+    book.close();
+    {
+        const QSignalBlocker blocker(ui->sheetsComboBox);
+        ui->sheetsComboBox->clear();
+        ui->sheetsComboBox->addItems(names);
+    }
+    if (names.isEmpty())
+        refreshColumns();
+    else
+        on_sheetsComboBox_currentIndexChanged(ui->sheetsComboBox->currentIndex());
+}
+
+void SourceExcelDialog::on_sheetsComboBox_currentIndexChanged(int)
+{
+    refreshColumns();
+}
+
+void SourceExcelDialog::refreshColumns()
+{
+    const QString path = ui->pathLineEdit->text();
+    if (ui->sheetsComboBox->currentIndex() < 0) {
+        // No sheet to read: nothing can be listed for this path.
+        ui->fieldsList->clear();
+        updateReadyButton(false);
+        return;
+    }
+    if (path.isEmpty()) {
+        ui->nextBtn->setEnabled(false);
+        return;
+    }
+    ui->fieldsList->clear();
+    setEnabled(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    switch (ExcelWorkbook::formatOf(path)) {
+    case ExcelWorkbook::Xlsx:
+        loadXlsxColumns();
+        break;
+    case ExcelWorkbook::Xls:
+        loadXlsColumns();
+        break;
+    default:
+        break;
+    }
+    setEnabled(true);
+    updateReadyButton(ui->fieldsList->count() > 0);
+    ui->sheetsComboBox->setEnabled(true);
+    fillQuantityColumnCombo();
+}
+
+void SourceExcelDialog::addColumn(int position, const QString &caption)
+{
+    auto *item = new QListWidgetItem(ui->useFirstLineCheckBox->isChecked()
+                                         ? caption
+                                         : QStringLiteral("Column %1").arg(position));
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    ui->fieldsList->addItem(item);
+}
+
+void SourceExcelDialog::loadColumns(bool xlsx)
+{
+    ExcelWorkbook book;
+    QString error;
+    const QString path = ui->pathLineEdit->text();
+    if (!book.open(path, xlsx ? ExcelWorkbook::Xlsx : ExcelWorkbook::Xls, error, xlsCharset())
+        || !book.selectSheet(ui->sheetsComboBox->currentIndex(), &error)) {
+        // An unreadable .xlsx lists nothing quietly, as its sheet listing did.
+        if (!xlsx)
+            reportOpenFailure(this, error);
+        return;
+    }
+    if (xlsx) {
+        // The captions end at the first empty cell of the first row.
+        for (int column = 1; !book.cellValue(1, column).isNull(); ++column)
+            addColumn(column, book.cellText(1, column));
+    } else {
+        for (int column = 1; column <= book.columnCount(); ++column)
+            addColumn(column, book.cellText(1, column));
+    }
+}
+
+void SourceExcelDialog::loadXlsxColumns()
+{
+    loadColumns(true);
+}
+
+void SourceExcelDialog::loadXlsColumns()
+{
+    loadColumns(false);
+}
+
+void SourceExcelDialog::on_cancelBtn_clicked()
+{
+    backRequested = true;
+    reject();
+}
+
+void SourceExcelDialog::on_useFirstLineCheckBox_clicked()
+{
+    refreshColumns();
+}
+
+void SourceExcelDialog::on_selectFileBtn_clicked()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, QCoreApplication::translate("QObject", "Open Accepted file"), QString(),
+                                     QStringLiteral("Excel files (*.xlsx *.xls)"));
+    if (path.isEmpty()) {
+        updateReadyButton(false);
+        return;
+    }
+    ui->pathLineEdit->setText(path);
+}
+
+void SourceExcelDialog::on_nextBtn_clicked()
+{
+    if (source.id.isEmpty())
+        source.id = generateId();
+    source.type = Excel;
+    source.path = ui->pathLineEdit->text();
+    source.name = ui->nameLineEdit->text();
+    const bool useQuantity = ui->useColumWithQuantityValues->isChecked();
+    const int quantityColumn = ui->qantityColumnComboBox->currentIndex();
+    source.settings = excelSettingsText(ui->sheetsComboBox->currentText(), ui->useFirstLineCheckBox->isChecked(),
+                                        useQuantity, quantityColumn);
+    source.fields.clear();
+    for (int i = 0; i < ui->fieldsList->count(); ++i) {
+        if (useQuantity && i == quantityColumn)
+            continue;
+        source.fields << Field(QString::number(i), ui->fieldsList->item(i)->text());
+    }
+    accept();
+}
+
+void SourceExcelDialog::on_nameLineEdit_textChanged(const QString &text)
+{
+    if (!text.isEmpty() && fileExists(ui->pathLineEdit->text())) {
+        updateReadyButton(ui->fieldsList->count() > 0);
+        ui->sheetsComboBox->setEnabled(ui->sheetsComboBox->count() > 0);
+    } else {
+        ui->nextBtn->setEnabled(false);
+    }
+}
+
+void SourceExcelDialog::on_useColumWithQuantityValues_clicked(bool checked)
+{
+    ui->label_6->setEnabled(checked);
+    ui->qantityColumnComboBox->setEnabled(checked);
+    fillQuantityColumnCombo();
+}

@@ -1,0 +1,249 @@
+// The search box above the rows table, driven as the operator uses it:
+// typing, Return, the clear button, and print-when-found through the
+// stand-in driver, whose spool files show what was printed.
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "datastore_fixture.h"
+#include "tst_app_extras_fixture.h"
+#include "tst_app_print_fixture.h"
+
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+namespace {
+
+// Rows of (print, count, number, fa, fb). The numbers and counts hold texts
+// that a search must never find.
+const QList<QStringList> threeRows = {{"false", "777", "num100", "Apple pie", "x1"},
+                                      {"false", "1", "num200", "banana", "GREEN APPLE"},
+                                      {"false", "1", "num300", "cherry", "sour"}};
+
+} // namespace
+
+class SearchTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    InternalSetup setup;
+
+    void start(MainWindow &w, const QList<QStringList> &rows)
+    {
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
+        QVERIFY(writeDataRows(setup, rows));
+        QVERIFY(w.init());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.ui->tableView->model());
+    }
+
+    // "+" for a shown row, "-" for a hidden one.
+    static QString shownRows(MainWindow &w)
+    {
+        QString marks;
+        for (int r = 0; r < w.ui->tableView->model()->rowCount(); ++r)
+            marks += w.ui->tableView->isRowHidden(r) ? '-' : '+';
+        return marks;
+    }
+
+    static QString checkMarks(MainWindow &w)
+    {
+        QAbstractItemModel *model = w.ui->tableView->model();
+        QString marks;
+        for (int r = 0; r < model->rowCount(); ++r)
+            marks += model->index(r, 1).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 'x' : '-';
+        return marks;
+    }
+
+    static void search(MainWindow &w, const QString &text)
+    {
+        w.ui->searchLineEdit->clear();
+        QTest::keyClicks(w.ui->searchLineEdit, text);
+        QTest::keyClick(w.ui->searchLineEdit, Qt::Key_Return);
+    }
+
+    // Searches and waits until the worker's result is in the table.
+    static void searchAndWait(MainWindow &w, const QString &text)
+    {
+        QSignalSpy results(&w, &MainWindow::toggleRows);
+        search(w, text);
+        QVERIFY(results.wait());
+        QTRY_VERIFY(w.ui->searchProgressBar->isHidden());
+        // The result reaches the table one event pass after the signal.
+        QTRY_VERIFY(w.searchFuture.isFinished());
+        QCoreApplication::processEvents();
+    }
+
+    static void switchPrintWhenFound(MainWindow &w, bool on)
+    {
+        if (w.ui->printWhenFoundCheckBox->isChecked() != on)
+            w.ui->printWhenFoundCheckBox->click();
+        QCOMPARE(w.ui->printWhenFoundCheckBox->isChecked(), on);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(!qEnvironmentVariableIsEmpty("VALMORIA_SPOOL_DIR")); }
+
+    void init()
+    {
+        resetUserDirectories();
+        clearSpool();
+        setup = InternalSetup();
+        setup.labelTemplate.xml = twoFieldLabelXml();
+    }
+
+    void filtersTheFieldColumns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("capitals find small letters in any field") << "APPLE" << "++-";
+        QTest::newRow("inside a longer text") << "err" << "--+";
+        QTest::newRow("count column is not searched") << "777" << "---";
+        QTest::newRow("number column is not searched") << "num200" << "---";
+        QTest::newRow("no match hides every row") << "zzz" << "---";
+    }
+
+    void filtersTheFieldColumns()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        MainWindow w;
+        start(w, threeRows);
+        searchAndWait(w, text);
+        QCOMPARE(shownRows(w), shown);
+        QCOMPARE(checkMarks(w), QString("---"));
+        QVERIFY(spooledJobs().isEmpty());
+    }
+
+    // Two characters, or no table at all: nothing is searched.
+    void shortTextOrNoTableSearchesNothing()
+    {
+        MainWindow w;
+        start(w, threeRows);
+        searchAndWait(w, "cherry");
+        QCOMPARE(shownRows(w), QString("--+"));
+
+        QSignalSpy results(&w, &MainWindow::toggleRows);
+        search(w, "ba");
+        QVERIFY(w.searchFuture.isFinished());
+        QCoreApplication::processEvents();
+        QCOMPARE(results.count(), 0);
+        QCOMPARE(shownRows(w), QString("--+"));
+
+        w.ui->tableView->setModel(nullptr);
+        search(w, "banana");
+        QCoreApplication::processEvents();
+        QCOMPARE(results.count(), 0);
+    }
+
+    void emptySearchAndClearButtonShowAll()
+    {
+        MainWindow w;
+        start(w, threeRows);
+        searchAndWait(w, "banana");
+        QCOMPARE(shownRows(w), QString("-+-"));
+
+        // Return on an empty line.
+        w.ui->searchLineEdit->clear();
+        QTest::keyClick(w.ui->searchLineEdit, Qt::Key_Return);
+        QTRY_COMPARE(shownRows(w), QString("+++"));
+        QVERIFY(w.ui->searchProgressBar->isHidden());
+
+        // The clear button empties the line and leaves the cursor there.
+        searchAndWait(w, "sour");
+        QCOMPARE(shownRows(w), QString("--+"));
+        w.ui->tabWidget->setCurrentIndex(0);
+        QTest::mouseClick(w.ui->clearSearchLineEdit, Qt::LeftButton);
+        QVERIFY(w.ui->searchLineEdit->text().isEmpty());
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.ui->searchLineEdit));
+        QTRY_COMPARE(shownRows(w), QString("+++"));
+    }
+
+    // A search overtaken by a show-all must not hide rows afterwards.
+    void staleResultIsDropped()
+    {
+        MainWindow w;
+        start(w, threeRows);
+        search(w, "cherry");
+        w.ui->searchLineEdit->clear();
+        QTest::keyClick(w.ui->searchLineEdit, Qt::Key_Return);
+        QTRY_VERIFY(w.searchFuture.isFinished());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(shownRows(w), QString("+++"));
+
+        // The same for a result that arrives after another table was shown.
+        search(w, "cherry");
+        auto *other = new QStandardItemModel(3, 4, &w);
+        w.ui->tableView->setModel(other);
+        QTRY_VERIFY(w.searchFuture.isFinished());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(shownRows(w), QString("+++"));
+    }
+
+    void printWhenFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shownAfter");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("one match is printed") << "banana" << "+++" << QStringList{"1|A=banana|B=GREEN APPLE"};
+        QTest::newRow("two matches are not") << "apple" << "++-" << QStringList();
+        QTest::newRow("no match prints nothing") << "kiwi" << "---" << QStringList();
+    }
+
+    void printWhenFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shownAfter);
+        QFETCH(QStringList, labels);
+        BoxCollector boxes;
+        MainWindow w;
+        start(w, threeRows);
+        switchPrintWhenFound(w, true);
+
+        searchAndWait(w, text);
+        QTRY_COMPARE(shownRows(w), shownAfter);
+        // Let the show-all that follows a print arrive before counting jobs.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(boxes.shown(), QStringList());
+        const QStringList jobs = spooledJobs();
+        QCOMPARE(jobs.size(), labels.isEmpty() ? 0 : 1);
+        if (!labels.isEmpty()) {
+            QCOMPARE(labelsOf(readUtf8(jobs.first())), labels);
+            // The print clears the search and unchecks the row again.
+            QVERIFY(w.ui->searchLineEdit->text().isEmpty());
+        }
+        QCOMPARE(checkMarks(w), QString("---"));
+    }
+
+    // With one row, the show-all after a print does not print again; the
+    // clear button's show-all finds that row and prints it.
+    void oneRowTablePrintsOncePerRequest()
+    {
+        BoxCollector boxes;
+        MainWindow w;
+        start(w, {{"false", "2", "num1", "only", "row"}});
+        switchPrintWhenFound(w, true);
+
+        searchAndWait(w, "only");
+        QTRY_COMPARE(spooledJobs().size(), 1);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(spooledJobs().size(), 1);
+        QCOMPARE(labelsOf(readUtf8(spooledJobs().first())), QStringList{"2|A=only|B=row"});
+
+        w.ui->tabWidget->setCurrentIndex(0);
+        QTest::mouseClick(w.ui->clearSearchLineEdit, Qt::LeftButton);
+        QTRY_COMPARE(spooledJobs().size(), 2);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(spooledJobs().size(), 2);
+        QCOMPARE(boxes.shown(), QStringList());
+    }
+};
+
+QTEST_MAIN(SearchTest)
+#include "tst_app_search.moc"

@@ -1,0 +1,527 @@
+// Adding, editing, copying and deleting templates from the main window, with
+// the stand-in label designer in its accept, accept-file and cancel modes.
+#include "app/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "tst_app_templates_fixture.h"
+
+#include <QRegularExpression>
+#include <QStandardItemModel>
+
+namespace {
+
+// A new label of two data items with ids of their own.
+const QString newLabel = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Data><Formatting Height=\"30\" Width=\"50\">"
+    "<text id=\"n1\" fieldname=\"Name\" static=\"false\" value=\"\"/>"
+    "<barcode id=\"n2\" fieldname=\"Code\" static=\"false\" value=\"\"/>"
+    "</Formatting><Labels/></Data>");
+
+const QString staticLabel = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Data><Formatting Height=\"30\" Width=\"50\"><text id=\"s1\" static=\"true\" value=\"Hi\"/>"
+    "</Formatting><Labels/></Data>");
+
+QStringList childNames(const QDomElement &parent)
+{
+    QStringList out;
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        out << e.tagName();
+    return out;
+}
+
+// "visibleName|serviceName|value|type" of a Table's fields.
+QStringList fieldsOf(const QDomElement &table)
+{
+    QStringList out;
+    for (QDomElement f = table.firstChildElement(); !f.isNull(); f = f.nextSiblingElement()) {
+        out << QStringList{f.attribute("visibleName"), f.attribute("serviceName"), f.attribute("value"),
+                           f.attribute("type")}.join('|');
+    }
+    return out;
+}
+
+QStringList rowValues(const QAbstractItemModel *model, int row)
+{
+    QStringList out;
+    for (int c = 2; model && c < model->columnCount() - 1; ++c)
+        out << model->index(row, c).data().toString();
+    return out;
+}
+
+} // namespace
+
+class TemplatesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    InternalSetup first{dataDirectory(), "a1first"};
+    InternalSetup second{dataDirectory(), "a2second"};
+    DataSource csv;
+
+    // Two internal sources around a CSV source; the first keeps one row.
+    void start(MainWindow &w, const QList<LabelTemplate> &templates)
+    {
+        QVERIFY(writeDataRows(first, {{"true", "3", "n0", "a", "b"}}));
+        QVERIFY(writeDataRows(second, {}));
+        const bool bound = !templates.isEmpty() && templates.first().id == first.labelTemplate.id;
+        startWindow(w, templates, {first.source, csv, second.source},
+                    bound ? first.bounds + second.bounds : QList<FieldBound>());
+    }
+
+    void expectStoredBoundsInStep(MainWindow &w)
+    {
+        QCOMPARE(storedBounds(), w.fieldBounds);
+    }
+
+private slots:
+    void init()
+    {
+        resetUserDirectories();
+        first = InternalSetup(dataDirectory(), "a1first");
+        second = InternalSetup(dataDirectory(), "a2second");
+        first.labelTemplate.xml = labels::twoFields;
+        second.labelTemplate.xml = labels::twoFields;
+        csv = DataSource();
+        csv.type = Csv;
+        csv.id = "c1csv";
+        csv.name = "Csv";
+        csv.path = "/nowhere/data.csv";
+        csv.fields = {Field("c1", "Column")};
+    }
+
+    void addingWithoutSourcesOpensNoDesigner()
+    {
+        MainWindow w;
+        startWindow(w, {}, {}, {});
+        DesignerSwitches designer;
+        designer.accept();
+        MessageBoxLog boxes;
+        w.on_addTemplateBtn_clicked();
+        boxes.timer.stop();
+        QCOMPARE(boxes.titles, QStringList{"Error"});
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Нет добавленных источников печати...")});
+        QVERIFY(!designer.opened());
+        QVERIFY(w.templates.isEmpty());
+    }
+
+    void addTemplate_data()
+    {
+        QTest::addColumn<bool>("designerAccepts");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("accepted and named") << true << "Second label" << true;
+        QTest::newRow("designer cancelled") << false << "Second label" << false;
+        QTest::newRow("name prompt cancelled") << true << QString() << false;
+        QTest::newRow("empty name") << true << "" << false;
+    }
+
+    void addTemplate()
+    {
+        QFETCH(bool, designerAccepts);
+        QFETCH(QString, answer);
+        QFETCH(bool, added);
+        MainWindow w;
+        start(w, {first.labelTemplate});
+        const QList<FieldBound> boundsBefore = w.fieldBounds;
+        const QList<Field> csvFieldsBefore = w.sources.at(1).fields;
+        const QStringList fieldRowsBefore = selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM FIELD");
+
+        DesignerSwitches designer;
+        QString prompted;
+        if (designerAccepts) {
+            designer.acceptReturning(newLabel);
+            answerNamePrompt(answer, &prompted);
+        } else {
+            designer.cancel();
+        }
+        clickButton(w.ui->addTemplateBtn);
+        QVERIFY(designer.opened());
+        QVERIFY(w.isEnabled());
+        QCOMPARE(w.sources.at(1).fields, csvFieldsBefore);
+        QVERIFY(w.sources.at(1).tables.isEmpty());
+        expectStoredBoundsInStep(w);
+
+        if (!added) {
+            QCOMPARE(w.templates.size(), 1);
+            QCOMPARE(w.ui->templateComboBox->count(), 1);
+            QCOMPARE(w.fieldBounds, boundsBefore);
+            QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM TEMPLATE"), QStringList{"1"});
+            QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM FIELD"), fieldRowsBefore);
+            QCOMPARE(w.sources.at(0).tables.keys(), QStringList{first.labelTemplate.id});
+            return;
+        }
+
+        QCOMPARE(prompted, QStringLiteral("New template"));
+        QCOMPARE(w.templates.size(), 2);
+        const LabelTemplate created = w.templates.at(1);
+        QVERIFY(QRegularExpression("^[a-f][0-9a-f]{31}$").match(created.id).hasMatch());
+        QCOMPARE(created.name, QStringLiteral("Second label"));
+        QCOMPARE(created.xml, newLabel);
+        QCOMPARE(created.fields, (QList<Field>{Field("n1", "Name"), Field("n2", "Code")}));
+        QCOMPARE(storedTemplate(created.id), (QStringList{"Second label", newLabel}));
+        QCOMPARE(storedFieldIds(created.id), (QStringList{"n1", "n2"}));
+
+        // The combo box lists it; the current template stays the one shown.
+        QCOMPARE(w.ui->templateComboBox->count(), 2);
+        QCOMPARE(w.ui->templateComboBox->itemText(1), QStringLiteral("Second label"));
+        QCOMPARE(w.ui->templateComboBox->currentIndex(), 0);
+        QCOMPARE(w.currentTemplate.id, first.labelTemplate.id);
+
+        // Each internal source: one bound field per template field, a data table and a row model.
+        const QList<FieldBound> newBounds = boundsOfTemplate(w.fieldBounds, created.id);
+        QCOMPARE(newBounds.size(), 4);
+        for (int i : {0, 2}) {
+            const DataSource &source = w.sources.at(i);
+            QCOMPARE(fieldNames(source.fields.mid(2)), (QStringList{"Name", "Code"}));
+            QVERIFY(newBounds.contains(FieldBound(source.id, source.fields.at(2).id, created.id, "n1")));
+            QVERIFY(newBounds.contains(FieldBound(source.id, source.fields.at(3).id, created.id, "n2")));
+            QCOMPARE(headersOf(source.tables.value(created.id)),
+                     (QStringList{"number", "Print", "Name", "Code", "Count"}));
+            QCOMPARE(dataTableColumns(source, created.id), (QStringList{"print", "count", "number", "n1", "n2"}));
+        }
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM FIELD WHERE parent_id = 'a1first'"),
+                 QStringList{"4"});
+    }
+
+    void addingTheFirstTemplateMakesItCurrent()
+    {
+        MainWindow w;
+        start(w, {});
+        for (QWidget *control : {(QWidget *)w.ui->templateComboBox, (QWidget *)w.ui->editTemplateBtn,
+                                 (QWidget *)w.ui->copyTemplateBtn, (QWidget *)w.ui->deleteTemplateBtn})
+            QVERIFY(!control->isEnabled());
+        DesignerSwitches designer;
+        designer.acceptReturning(newLabel);
+        answerNamePrompt("First");
+        clickButton(w.ui->addTemplateBtn);
+
+        QCOMPARE(w.templates.size(), 1);
+        for (QWidget *control : {(QWidget *)w.ui->templateComboBox, (QWidget *)w.ui->editTemplateBtn,
+                                 (QWidget *)w.ui->copyTemplateBtn, (QWidget *)w.ui->deleteTemplateBtn})
+            QVERIFY(control->isEnabled());
+        QCOMPARE(w.ui->templateComboBox->currentText(), QStringLiteral("First"));
+        QCOMPARE(w.currentTemplate.id, w.templates.first().id);
+        // The internal source's new, empty table is shown.
+        QStandardItemModel *model = w.sources.at(0).tables.value(w.currentTemplate.id);
+        QVERIFY(model);
+        QCOMPARE(w.ui->tableView->model(), model);
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(w.ui->selectedRowsCountLabel->text() == QLatin1String("---"), false);
+    }
+
+    void dataDescriptionHandedToTheDesigner_data()
+    {
+        QTest::addColumn<bool>("csvSource");
+        QTest::addColumn<bool>("globalFields");
+        QTest::newRow("internal source, global fields") << false << true;
+        QTest::newRow("CSV source, no global fields") << true << false;
+    }
+
+    void dataDescriptionHandedToTheDesigner()
+    {
+        QFETCH(bool, csvSource);
+        QFETCH(bool, globalFields);
+        const QStringList statements =
+            globalFields ? QStringList{"INSERT INTO GLOBAL_FIELDS (name, value, id) VALUES ('Counter', '41', "
+                                       "'{0d7c3f7e-1b8a-4e0e-9a3c-5f1e2d3c4b5a}')",
+                                       "INSERT INTO GLOBAL_FIELDS (name, value, id) VALUES ('Prefix', 'X-', "
+                                       "'{1d7c3f7e-1b8a-4e0e-9a3c-5f1e2d3c4b5a}')"}
+                         : QStringList();
+        QTemporaryDir dir;
+        MainWindow w;
+        if (csvSource) {
+            const DataSource file = csvSourceOnFile(dir.filePath("rows.csv"), "a1;b1\n");
+            startWindow(w, {first.labelTemplate}, {file},
+                        {FieldBound(file.id, "c1", first.labelTemplate.id, "fa"),
+                         FieldBound(file.id, "c2", first.labelTemplate.id, "fb")},
+                        statements);
+            QCOMPARE(headersOf(w.ui->tableView->model()), (QStringList{"Print", "A", "B", "Count"}));
+        } else {
+            QVERIFY(writeDataRows(first, {}));
+            startWindow(w, {first.labelTemplate}, {first.source}, first.bounds, statements);
+            QCOMPARE(headersOf(w.ui->tableView->model()), (QStringList{"number", "Print", "A", "B", "Count"}));
+        }
+
+        DesignerSwitches designer;
+        designer.cancel();
+        clickButton(w.ui->addTemplateBtn);
+
+        QDomDocument received;
+        QVERIFY(received.setContent(designer.received()));
+        const QDomElement data = received.documentElement();
+        QCOMPARE(data.tagName(), QStringLiteral("Data"));
+        // The built-in empty label, with the description as the last child.
+        QCOMPARE(childNames(data), (QStringList{"Formatting", "Labels", "ExpressionData"}));
+        QCOMPARE(data.firstChildElement("Formatting").attribute("Height"), QStringLiteral("80"));
+        QCOMPARE(data.firstChildElement("Formatting").attribute("Width"), QStringLiteral("60"));
+        const QDomElement description = data.lastChildElement();
+        QVERIFY(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(description.attribute("appId")).hasMatch());
+        QCOMPARE(childNames(description), (QStringList{"Table", "Table", "Table"}));
+        const QDomElement global = description.firstChildElement();
+        const QDomElement common = global.nextSiblingElement();
+        const QDomElement source = common.nextSiblingElement();
+        QStringList tables;
+        for (const QDomElement &t : {global, common, source})
+            tables << t.attribute("visibleName") + '|' + t.attribute("serviceName") + '|' + t.attribute("availableForSaving");
+        QCOMPARE(tables, (QStringList{"Global fields|GLOBAL_FIELDS|true", "Common values|COMMON_VALUES|false",
+                                      "Data source|DATA_SOURCE|false"}));
+        const QStringList expectedGlobals =
+            globalFields ? QStringList{"Counter|{0d7c3f7e-1b8a-4e0e-9a3c-5f1e2d3c4b5a}|41|all",
+                                       "Prefix|{1d7c3f7e-1b8a-4e0e-9a3c-5f1e2d3c4b5a}|X-|all"}
+                         : QStringList();
+        QCOMPARE(fieldsOf(global), expectedGlobals);
+        QCOMPARE(fieldsOf(common), QStringList{"Current date|current_date|Current date|datetime"});
+        QCOMPARE(fieldsOf(source), (QStringList{"A|0|A|all", "B|1|B|all"}));
+        QCOMPARE(w.templates.size(), 1);
+    }
+
+    void cancelledEditReusesAndThenDropsTheDescription()
+    {
+        // A document that came back from an earlier hand-over keeps its description.
+        const QString stored = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Data><Formatting Height=\"40\" Width=\"60\">"
+            "<text id=\"fa\" fieldname=\"A\" static=\"false\" value=\"\"/>"
+            "<text id=\"fb\" fieldname=\"B\" static=\"false\" value=\"\"/>"
+            "</Formatting><ExpressionData appId=\"old\"><Table serviceName=\"OLD\"/></ExpressionData>"
+            "<ExpressionData appId=\"older\"/><Labels/></Data>");
+        first.labelTemplate.xml = stored;
+        MainWindow w;
+        start(w, {first.labelTemplate});
+        DesignerSwitches designer;
+        designer.cancel();
+        clickButton(w.ui->editTemplateBtn);
+
+        QDomDocument received;
+        QVERIFY(received.setContent(designer.received()));
+        // The first description is reused and moved to the end; nothing else moves.
+        QCOMPARE(childNames(received.documentElement()),
+                 (QStringList{"Formatting", "ExpressionData", "Labels", "ExpressionData"}));
+        QCOMPARE(received.documentElement().lastChildElement().attribute("appId").size(), 36);
+        QStringList tables;
+        for (QDomElement t = received.documentElement().lastChildElement().firstChildElement(); !t.isNull();
+             t = t.nextSiblingElement())
+            tables << t.attribute("serviceName");
+        QCOMPARE(tables, (QStringList{"OLD", "GLOBAL_FIELDS", "COMMON_VALUES", "DATA_SOURCE"}));
+
+        // Nothing stored; the document in memory has no description left, of either.
+        QCOMPARE(storedTemplate(first.labelTemplate.id), (QStringList{"Label", stored}));
+        QVERIFY(!w.currentTemplate.xml.isEmpty());
+        QVERIFY(!w.currentTemplate.xml.contains("ExpressionData"));
+        QCOMPARE(w.templates.first().xml, stored);
+        QCOMPARE(w.fieldBounds.size(), 4);
+        QVERIFY(w.isEnabled());
+    }
+
+    void editStoresTheDesignersDocument_data()
+    {
+        QTest::addColumn<QString>("returned");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("row");
+        QTest::newRow("field renamed, field added")
+            << labels::renamedAndAdded << QStringList{"number", "Print", "Renamed", "C", "B", "Count"}
+            << QStringList{"print", "count", "number", "fa", "fb", "fc"} << QStringList{"a", "", "b"};
+        QTest::newRow("field removed") << labels::onlyA << QStringList{"number", "Print", "A", "Count"}
+                                       << QStringList{"print", "count", "number", "fa"} << QStringList{"a"};
+    }
+
+    void editStoresTheDesignersDocument()
+    {
+        QFETCH(QString, returned);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, row);
+        MainWindow w;
+        start(w, {first.labelTemplate});
+        DesignerSwitches designer;
+        designer.acceptReturning(returned);
+        QString prompted;
+        answerNamePrompt("Edited", &prompted);
+        clickButton(w.ui->editTemplateBtn);
+
+        QCOMPARE(prompted, QStringLiteral("Label"));
+        QVERIFY(designer.received().contains("ExpressionData"));
+        QCOMPARE(storedTemplate(first.labelTemplate.id), (QStringList{"Edited", returned}));
+        QCOMPARE(w.ui->templateComboBox->count(), 1);
+        QCOMPARE(w.ui->templateComboBox->itemText(0), QStringLiteral("Edited"));
+        QCOMPARE(w.currentTemplate.name, QStringLiteral("Edited"));
+        QCOMPARE(w.templates.first().xml, returned);
+        QCOMPARE(fieldNames(w.currentTemplate.fields), headers.mid(2, headers.size() - 3));
+
+        // Template fields, bindings and data tables follow the document.
+        QStringList fieldIds = columns.mid(3);
+        QCOMPARE(storedFieldIds(first.labelTemplate.id), fieldIds);
+        expectStoredBoundsInStep(w);
+        QCOMPARE(w.fieldBounds.size(), 2 * fieldIds.size());
+        for (int i : {0, 2}) {
+            const DataSource &source = w.sources.at(i);
+            QStringList boundIds;
+            for (const FieldBound &bound : w.fieldBounds) {
+                if (bound.sourceId == source.id)
+                    boundIds << bound.templateFieldId;
+            }
+            boundIds.sort();
+            QCOMPARE(boundIds, fieldIds);
+            QCOMPARE(source.fields.size(), fieldIds.size());
+            QCOMPARE(dataTableColumns(source, first.labelTemplate.id), columns);
+            QCOMPARE(headersOf(source.tables.value(first.labelTemplate.id)), headers);
+        }
+        // The rows are kept and shown again.
+        QCOMPARE(w.ui->tableView->model(), w.sources.at(0).tables.value(first.labelTemplate.id));
+        QCOMPARE(w.ui->tableView->model()->rowCount(), 1);
+        QCOMPARE(rowValues(w.ui->tableView->model(), 0), row);
+    }
+
+    void removedFieldKeepsOtherTemplatesBindings()
+    {
+        // Another template whose items carry the same ids (a copy keeps rfid ids).
+        LabelTemplate other = first.labelTemplate;
+        other.id = "cd34ef";
+        other.name = "Other";
+        first.source.fields << Field("a1firstoa", "A") << Field("a1firstob", "B");
+        const QList<FieldBound> otherBounds = {FieldBound(first.source.id, "a1firstoa", other.id, "fa"),
+                                               FieldBound(first.source.id, "a1firstob", other.id, "fb")};
+        first.bounds << otherBounds;
+        MainWindow w;
+        start(w, {first.labelTemplate, other});
+        DesignerSwitches designer;
+        designer.acceptReturning(labels::onlyA);
+        answerNamePrompt("Label");
+        clickButton(w.ui->editTemplateBtn);
+
+        QCOMPARE(boundsOfTemplate(w.fieldBounds, other.id), otherBounds);
+        QCOMPARE(boundsOfTemplate(w.fieldBounds, first.labelTemplate.id).size(), 2);
+        expectStoredBoundsInStep(w);
+        QCOMPARE(storedFieldIds(other.id), (QStringList{"fa", "fb"}));
+        QVERIFY(w.sources.at(0).fields.contains(Field("a1firstob", "B")));
+        QCOMPARE(dataTableColumns(w.sources.at(0), other.id), (QStringList{"print", "count", "number", "fa", "fb"}));
+    }
+
+    void copyTemplate_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("name kept") << "Label";
+        QTest::newRow("prompt cancelled") << QString();
+    }
+
+    void copyTemplate()
+    {
+        QFETCH(QString, answer);
+        MainWindow w;
+        start(w, {first.labelTemplate});
+        DesignerSwitches designer;
+        designer.accept();
+        QString prompted;
+        QString title;
+        answerNamePrompt(answer, &prompted, &title);
+        clickButton(w.ui->copyTemplateBtn);
+
+        QCOMPARE(prompted, QStringLiteral("Label"));
+        QCOMPARE(title, QStringLiteral("Input name"));
+        QVERIFY(!designer.opened());
+        if (answer.isNull()) {
+            QCOMPARE(w.templates.size(), 1);
+            QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM TEMPLATE"), QStringList{"1"});
+            QCOMPARE(w.fieldBounds.size(), 4);
+            return;
+        }
+        QCOMPARE(w.templates.size(), 2);
+        const LabelTemplate copy = w.templates.at(1);
+        QCOMPARE(copy.name, QStringLiteral("Label"));
+        QVERIFY(copy.id != first.labelTemplate.id);
+        QCOMPARE(fieldNames(copy.fields), (QStringList{"A", "B"}));
+        // Every item has a new id; everything else is the same.
+        QDomDocument document;
+        QVERIFY(document.setContent(copy.xml));
+        QStringList ids;
+        for (const QString &kind : {"text", "barcode"}) {
+            const QDomNodeList items = document.elementsByTagName(kind);
+            for (int i = 0; i < items.size(); ++i)
+                ids << items.at(i).toElement().attribute("id");
+        }
+        QCOMPARE(ids.size(), 3);
+        for (const QString &id : ids)
+            QVERIFY2(!QStringList({"fa", "fb", "t0"}).contains(id), qPrintable(id));
+        QCOMPARE(copy.fields.at(0).id, ids.at(0));
+        QCOMPARE(storedTemplate(copy.id), (QStringList{"Label", copy.xml}));
+        QCOMPARE(w.ui->templateComboBox->itemText(1), QStringLiteral("Label"));
+        QCOMPARE(boundsOfTemplate(w.fieldBounds, copy.id).size(), 4);
+        expectStoredBoundsInStep(w);
+        for (int i : {0, 2}) {
+            QCOMPARE(headersOf(w.sources.at(i).tables.value(copy.id)), (QStringList{"number", "Print", "A", "B", "Count"}));
+            QCOMPARE(dataTableColumns(w.sources.at(i), copy.id).size(), 5);
+        }
+        // The original keeps its rows.
+        QCOMPARE(w.sources.at(0).tables.value(first.labelTemplate.id)->rowCount(), 1);
+    }
+
+    void deleteTemplate_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("declined") << false;
+    }
+
+    void deleteTemplate()
+    {
+        QFETCH(bool, confirmed);
+        LabelTemplate other;
+        other.id = "cd34ef";
+        other.name = "Other";
+        other.xml = staticLabel;
+        MainWindow w;
+        start(w, {first.labelTemplate, other});
+        QCOMPARE(w.currentTemplate.id, first.labelTemplate.id);
+
+        {
+            MessageBoxLog boxes({confirmed ? QMessageBox::Yes : QMessageBox::No});
+            clickButton(w.ui->deleteTemplateBtn);
+            boxes.timer.stop();
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.first().contains("\"Label\""), qPrintable(boxes.texts.first()));
+        }
+        if (!confirmed) {
+            QCOMPARE(w.templates.size(), 2);
+            QCOMPARE(w.fieldBounds.size(), 4);
+            QCOMPARE(storedTemplate(first.labelTemplate.id).size(), 2);
+            QCOMPARE(dataTableColumns(w.sources.at(0), first.labelTemplate.id).size(), 5);
+            QCOMPARE(w.ui->tableView->model()->rowCount(), 1);
+            return;
+        }
+
+        QCOMPARE(w.templates.size(), 1);
+        QCOMPARE(w.templates.first().id, other.id);
+        QCOMPARE(w.ui->templateComboBox->count(), 1);
+        QCOMPARE(w.currentTemplate.id, other.id);
+        QVERIFY(storedTemplate(first.labelTemplate.id).isEmpty());
+        QVERIFY(storedFieldIds(first.labelTemplate.id).isEmpty());
+        QVERIFY(w.fieldBounds.isEmpty());
+        expectStoredBoundsInStep(w);
+        for (int i : {0, 2}) {
+            QVERIFY(!w.sources.at(i).tables.contains(first.labelTemplate.id));
+            QVERIFY(dataTableColumns(w.sources.at(i), first.labelTemplate.id).isEmpty());
+        }
+        QVERIFY(w.ui->editTemplateBtn->isEnabled());
+
+        // The last one goes too: only adding stays possible.
+        {
+            MessageBoxLog boxes({QMessageBox::Yes});
+            clickButton(w.ui->deleteTemplateBtn);
+        }
+        QVERIFY(w.templates.isEmpty());
+        QCOMPARE(w.ui->templateComboBox->count(), 0);
+        for (QWidget *control : {(QWidget *)w.ui->templateComboBox, (QWidget *)w.ui->editTemplateBtn,
+                                 (QWidget *)w.ui->copyTemplateBtn, (QWidget *)w.ui->deleteTemplateBtn})
+            QVERIFY(!control->isEnabled());
+        QVERIFY(w.ui->addTemplateBtn->isEnabled());
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM TEMPLATE"), QStringList{"0"});
+    }
+};
+
+QTEST_MAIN(TemplatesTest)
+#include "tst_app_templates.moc"

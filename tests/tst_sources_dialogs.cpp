@@ -1,0 +1,590 @@
+#include "sources/newsourcewizard.h"
+#include "sources/sourcecsvdialog.h"
+#include "sources/sourceexceldialog.h"
+#include "sources/sourcesettings.h"
+#include "ui_createsourcedialog.h"
+#include "ui_sourcecsvdialog.h"
+#include "ui_sourceexceldialog.h"
+#include "ui_sourceinsidedialog.h"
+#include "testutil.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+namespace {
+
+DataSource newSource(int type)
+{
+    DataSource s;
+    s.type = type;
+    s.id = QStringLiteral("a0new");
+    s.name = QStringLiteral("New source");
+    return s;
+}
+
+QStringList columnNames(const SourceCsvDialog &d)
+{
+    QStringList out;
+    for (int r = 0; r < d.fieldsModel->rowCount(); ++r)
+        out << d.fieldsModel->index(r, 1).data().toString();
+    return out;
+}
+
+QStringList columnIds(const SourceCsvDialog &d)
+{
+    QStringList out;
+    for (int r = 0; r < d.fieldsModel->rowCount(); ++r)
+        out << d.fieldsModel->index(r, 0).data().toString();
+    return out;
+}
+
+QStringList listNames(const SourceExcelDialog &d)
+{
+    QStringList out;
+    for (int i = 0; i < d.ui->fieldsList->count(); ++i)
+        out << d.ui->fieldsList->item(i)->text();
+    return out;
+}
+
+QStringList comboItems(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+QStringList fieldIds(const QList<Field> &fields)
+{
+    QStringList out;
+    for (const Field &f : fields)
+        out << f.id;
+    return out;
+}
+
+QStringList fieldNames(const QList<Field> &fields)
+{
+    QStringList out;
+    for (const Field &f : fields)
+        out << f.name;
+    return out;
+}
+
+QDomElement settingsRoot(const QString &text)
+{
+    QDomElement root;
+    QString message;
+    if (parseSourceSettings(text, root, message) != SettingsParse::Ok)
+        qWarning("settings do not parse: %s", qPrintable(text));
+    return root;
+}
+
+QColor pathColour(QLineEdit *edit)
+{
+    return edit->palette().color(QPalette::Active, QPalette::Text);
+}
+
+} // namespace
+
+class SourceDialogsTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(bytes);
+        return file.fileName();
+    }
+
+private slots:
+    void csvColumnsFollowFileSeparatorAndCaptions_data();
+    void csvColumnsFollowFileSeparatorAndCaptions();
+    void csvReadyWritesSettingsAndFields();
+    void csvMissingFileAndEmptyFirstLine();
+    void csvFixedWidthColumnsKeepTheirIds();
+    void csvSeparatorModeGivesNewIdsAndBrokenSettingsAreReported();
+    void excelListsSheetsAndColumns();
+    void excelQuantityColumnAndReopen();
+    void excelXlsAndUnreadableFiles();
+    void filesChosenInTheFileDialog();
+    void wizardInternalSourceWithBack();
+    void wizardCsvAndExcelSteps();
+    void wizardClosingStepTwoCancelsAll();
+};
+
+void SourceDialogsTest::csvColumnsFollowFileSeparatorAndCaptions_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("captions");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("empty middle cell, captions") << QByteArray("a,,c\n1,2,3\n") << "," << true
+                                                 << QStringList{"a", "", "c"};
+    QTest::newRow("empty middle cell, numbered") << QByteArray("a,,c\n") << "," << false
+                                                 << QStringList{"Column 0", "Column 1", "Column 2"};
+    QTest::newRow("no separator, captions") << QByteArray("a;b;c\n") << "" << true << QStringList{"a;b;c"};
+    QTest::newRow("no separator, numbered") << QByteArray("a;b;c\n") << "" << false << QStringList{"Column 0"};
+    QTest::newRow("TAB word") << QByteArray("x\ty;z\r\n") << "TAB" << true << QStringList{"x", "y;z"};
+    QTest::newRow("multi-character separator") << QByteArray("a||b|c\n") << "||" << true
+                                               << QStringList{"a", "b|c"};
+}
+
+void SourceDialogsTest::csvColumnsFollowFileSeparatorAndCaptions()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, separator);
+    QFETCH(bool, captions);
+    QFETCH(QStringList, names);
+
+    const QString path = writeFile(QStringLiteral("columns.csv"), content);
+    SourceCsvDialog d(newSource(Csv), QStringLiteral("Step 2"));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(d.windowTitle(), QStringLiteral("Step 2"));
+    QVERIFY(d.ui->separatorLineEdit->isVisible());
+    QVERIFY(!d.ui->addColumn->isVisible());
+    QVERIFY(!d.ui->AutoPrintCheckBox->isEnabled());
+
+    d.ui->separatorLineEdit->clear();
+    QTest::keyClicks(d.ui->separatorLineEdit, separator);
+    QCOMPARE(d.ui->separatorLineEdit->text(), separator);
+    if (captions)
+        d.ui->captionCheckBox->click();
+    QTest::keyClicks(d.ui->pathLineEdit, path);
+    QCOMPARE(columnNames(d), names);
+    QVERIFY(d.ui->fieldsList->isColumnHidden(0));
+    QCOMPARE(d.fieldsModel->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Поле"));
+    QVERIFY(d.ui->nextBtn->isEnabled());
+    // Every column has its own new id.
+    const QStringList ids = columnIds(d);
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), names.size());
+}
+
+void SourceDialogsTest::csvReadyWritesSettingsAndFields()
+{
+    SourceCsvDialog d(newSource(Csv), QStringLiteral("Step 2"));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.ui->CoderComboBox->setCurrentIndex(1);
+    d.ui->captionCheckBox->click();
+    d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_utf8.csv")));
+    QCOMPARE(columnNames(d), QStringList({"Name", "Code", "Price"}));
+
+    // Tracking on allows printing; tracking off unchecks and disables it again.
+    d.ui->AutoTrackChangesCheckBox->click();
+    QVERIFY(d.ui->AutoPrintCheckBox->isEnabled());
+    d.ui->AutoPrintCheckBox->click();
+    d.ui->AutoTrackChangesCheckBox->click();
+    QVERIFY(!d.ui->AutoPrintCheckBox->isEnabled());
+    QVERIFY(!d.ui->AutoPrintCheckBox->isChecked());
+    d.ui->AutoTrackChangesCheckBox->click();
+    d.ui->AutoPrintCheckBox->click();
+
+    // An empty name disables Ready; typing one enables it again.
+    d.ui->nameLineEdit->clear();
+    QVERIFY(!d.ui->nextBtn->isEnabled());
+    QTest::keyClicks(d.ui->nameLineEdit, QStringLiteral("Goods"));
+    QVERIFY(d.ui->nextBtn->isEnabled());
+
+    const QStringList ids = columnIds(d);
+    QTest::mouseClick(d.ui->nextBtn, Qt::LeftButton);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.source.id, QStringLiteral("a0new"));
+    QCOMPARE(d.source.type, int(Csv));
+    QCOMPARE(d.source.name, QStringLiteral("Goods"));
+    QCOMPARE(d.source.path, testDataPath(QStringLiteral("csv_utf8.csv")));
+    QCOMPARE(fieldIds(d.source.fields), ids);
+    QCOMPARE(fieldNames(d.source.fields), QStringList({"Name", "Code", "Price"}));
+    QVERIFY(d.source.settings.startsWith(QStringLiteral("<!DOCTYPE Settings>")));
+    const QDomElement root = settingsRoot(d.source.settings);
+    QCOMPARE(root.attribute("Coder"), QStringLiteral("UTF-8"));
+    QCOMPARE(root.attribute("Separator"), QStringLiteral(";"));
+    QCOMPARE(root.attribute("FirstLine"), QStringLiteral("true"));
+    QCOMPARE(root.attribute("AutoTrackChangesCheckBox"), QStringLiteral("true"));
+    QCOMPARE(root.attribute("AutoPrintCheckBox"), QStringLiteral("true"));
+    QCOMPARE(root.attribute("SeparateByCharCheckBox"), QStringLiteral("false"));
+
+    // The encoding matters: the UTF-16 file read as UNICODE gives its captions.
+    SourceCsvDialog utf16(newSource(Csv), QString());
+    utf16.ui->CoderComboBox->setCurrentIndex(2);
+    utf16.ui->captionCheckBox->setChecked(true);
+    utf16.ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_utf16le_bom.csv")));
+    QCOMPARE(columnNames(utf16), QStringList({"Name", "Code", "Price"}));
+}
+
+void SourceDialogsTest::csvMissingFileAndEmptyFirstLine()
+{
+    SourceCsvDialog d(newSource(Csv), QString());
+    d.ui->pathLineEdit->setText(dir.filePath(QStringLiteral("missing.csv")));
+    QCOMPARE(pathColour(d.ui->pathLineEdit), QColor(Qt::red));
+    QVERIFY(!d.ui->nextBtn->isEnabled());
+    QCOMPARE(d.fieldsModel->rowCount(), 0);
+
+    d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_ascii.csv")));
+    QCOMPARE(pathColour(d.ui->pathLineEdit), QColor(Qt::black));
+    QCOMPARE(d.fieldsModel->rowCount(), 3);
+    QVERIFY(d.ui->nextBtn->isEnabled());
+
+    // An empty first line lists nothing, whatever follows.
+    d.ui->pathLineEdit->setText(writeFile(QStringLiteral("empty-first.csv"), "\na;b\n"));
+    QCOMPARE(d.fieldsModel->rowCount(), 0);
+    QVERIFY(!d.ui->nextBtn->isEnabled());
+
+    // Back asks for step 1.
+    QVERIFY(!d.backRequested);
+    d.show();
+    QTest::mouseClick(d.ui->cancelBtn, Qt::LeftButton);
+    QVERIFY(d.backRequested);
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+}
+
+void SourceDialogsTest::csvFixedWidthColumnsKeepTheirIds()
+{
+    SourceCsvDialog d(newSource(Csv), QString());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_fixed.txt")));
+    QVERIFY(d.fieldsModel->rowCount() > 0);
+    d.ui->SeparateByCharCheckBox->click();
+    QCOMPARE(d.fieldsModel->rowCount(), 0);
+    QVERIFY(d.ui->addColumn->isVisible());
+    QVERIFY(!d.ui->separatorLineEdit->isVisible());
+    QVERIFY(!d.ui->captionCheckBox->isVisible());
+
+    QString proposed;
+    auto addColumn = [&](const QString &name, int width) {
+        whenModal<QInputDialog>([&proposed, name, width](QInputDialog *input) {
+            proposed = input->textValue();
+            QCOMPARE(input->windowTitle(), QStringLiteral("Создание колонки"));
+            input->setTextValue(name);
+            input->accept();
+            whenModal<QInputDialog>([width](QInputDialog *count) {
+                QCOMPARE(count->intMinimum(), 1);
+                count->setIntValue(width);
+                count->accept();
+            });
+        });
+        QTest::mouseClick(d.ui->addColumn, Qt::LeftButton);
+    };
+    addColumn(QStringLiteral("Name"), 6);
+    QCOMPARE(proposed, QStringLiteral("Column 0"));
+    addColumn(QStringLiteral("Code"), 4);
+    addColumn(QStringLiteral("Spare"), 1);
+    QCOMPARE(proposed, QStringLiteral("Column 2"));
+    QCOMPARE(columnNames(d), QStringList({"Name[Символов(6)]", "Code[Символов(4)]", "Spare[Символов(1)]"}));
+
+    // A cancelled name adds nothing.
+    whenModal<QInputDialog>([](QInputDialog *input) { input->reject(); });
+    QTest::mouseClick(d.ui->addColumn, Qt::LeftButton);
+    QCOMPARE(d.fieldsModel->rowCount(), 3);
+
+    d.ui->fieldsList->setCurrentIndex(d.fieldsModel->index(2, 1));
+    QTest::mouseClick(d.ui->deleteColumn, Qt::LeftButton);
+    QCOMPARE(d.fieldsModel->rowCount(), 2);
+
+    const QStringList ids = columnIds(d);
+    QTest::mouseClick(d.ui->nextBtn, Qt::LeftButton);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(fieldIds(d.source.fields), ids);
+    QCOMPARE(settingsRoot(d.source.settings).attribute("SeparateByCharCheckBox"), QStringLiteral("true"));
+
+    // Opening the dialog on the stored source shows the same columns with their ids.
+    SourceCsvDialog again(d.source, QStringLiteral("Edit source"));
+    QVERIFY(again.ui->SeparateByCharCheckBox->isChecked());
+    QCOMPARE(again.ui->pathLineEdit->text(), testDataPath(QStringLiteral("csv_fixed.txt")));
+    QCOMPARE(columnIds(again), ids);
+    QCOMPARE(columnNames(again), QStringList({"Name[Символов(6)]", "Code[Символов(4)]"}));
+    QVERIFY(again.source.fields.isEmpty());
+    again.show();
+    QTest::mouseClick(again.ui->nextBtn, Qt::LeftButton);
+    QCOMPARE(fieldIds(again.source.fields), ids);
+    QCOMPARE(again.source.id, QStringLiteral("a0new"));
+}
+
+void SourceDialogsTest::csvSeparatorModeGivesNewIdsAndBrokenSettingsAreReported()
+{
+    DataSource stored = newSource(Csv);
+    stored.name = QStringLiteral("Stored");
+    stored.path = testDataPath(QStringLiteral("csv_ascii.csv"));
+    stored.settings = csvSettingsText(QStringLiteral("UNICODE"), QStringLiteral("tab"), false, true, true, false);
+    stored.fields = {Field("x1", "Column 0")};
+    {
+        SourceCsvDialog d(stored, QString());
+        QCOMPARE(d.ui->CoderComboBox->currentText(), QStringLiteral("UNICODE"));
+        QCOMPARE(d.ui->separatorLineEdit->text(), QStringLiteral("tab"));
+        QVERIFY(!d.ui->captionCheckBox->isChecked());
+        QVERIFY(d.ui->AutoTrackChangesCheckBox->isChecked());
+        QVERIFY(d.ui->AutoPrintCheckBox->isChecked());
+        QVERIFY(d.ui->AutoPrintCheckBox->isEnabled());
+        d.ui->CoderComboBox->setCurrentIndex(0);
+        d.show();
+        QTest::mouseClick(d.ui->nextBtn, Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.source.fields.size(), 1);
+        QVERIFY(d.source.fields.at(0).id != QStringLiteral("x1"));
+        QCOMPARE(settingsRoot(d.source.settings).attribute("Separator"), QStringLiteral("tab"));
+    }
+
+    // Settings that do not parse, or whose root is wrong, are reported; the name stays.
+    MessageBoxCatcher catcher;
+    catcher.arm();
+    stored.settings = QStringLiteral("<Settings");
+    SourceCsvDialog broken(stored, QString());
+    QTRY_VERIFY(catcher.seen);
+    QCOMPARE(catcher.title, QStringLiteral("Error"));
+    QCOMPARE(broken.ui->nameLineEdit->text(), QStringLiteral("Stored"));
+    QVERIFY(broken.ui->pathLineEdit->text().isEmpty());
+
+    MessageBoxCatcher rootCatcher;
+    rootCatcher.arm();
+    stored.settings = QStringLiteral("<!DOCTYPE Settings><Other Coder=\"UTF-8\"/>");
+    SourceCsvDialog wrongRoot(stored, QString());
+    QTRY_VERIFY(rootCatcher.seen);
+    QCOMPARE(rootCatcher.text, QStringLiteral("NullrootElem"));
+}
+
+void SourceDialogsTest::excelListsSheetsAndColumns()
+{
+    SourceExcelDialog d(newSource(Excel), QStringLiteral("Step 2"));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(!d.ui->nextBtn->isEnabled());
+    QVERIFY(!d.ui->sheetsComboBox->isEnabled());
+
+    d.ui->useFirstLineCheckBox->click();
+    d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xlsx")));
+    QCOMPARE(comboItems(d.ui->sheetsComboBox), QStringList({"Товары", "Second"}));
+    QVERIFY(d.ui->sheetsComboBox->isEnabled());
+    QCOMPARE(listNames(d), QStringList({"Name", "Price", "Date", "Quantity", "Made", "Note"}));
+    QVERIFY(d.ui->nextBtn->isEnabled());
+    QVERIFY(d.ui->fieldsList->item(0)->flags() & Qt::ItemIsUserCheckable);
+
+    d.ui->useFirstLineCheckBox->click();
+    QCOMPARE(listNames(d).mid(0, 2), QStringList({"Column 1", "Column 2"}));
+
+    // The second sheet's first row breaks off at its first empty cell.
+    d.ui->sheetsComboBox->setCurrentIndex(1);
+    QCOMPARE(listNames(d), QStringList({"Column 1", "Column 2"}));
+
+    // Ready: one field per column, ids by position.
+    QTest::mouseClick(d.ui->nextBtn, Qt::LeftButton);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.source.type, int(Excel));
+    QCOMPARE(fieldIds(d.source.fields), QStringList({"0", "1"}));
+    const QDomElement root = settingsRoot(d.source.settings);
+    QCOMPARE(root.attribute("Sheet"), QStringLiteral("Second"));
+    QCOMPARE(root.attribute("FirstLine"), QStringLiteral("false"));
+    QCOMPARE(root.attribute("UseColumnWithQuantityValues"), QStringLiteral("false"));
+    QCOMPARE(root.attribute("QuantityColumn"), QStringLiteral("-1"));
+}
+
+void SourceDialogsTest::excelQuantityColumnAndReopen()
+{
+    DataSource chosen;
+    {
+        SourceExcelDialog d(newSource(Excel), QString());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.ui->useFirstLineCheckBox->setChecked(true);
+        d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xlsx")));
+        d.ui->useColumWithQuantityValues->click();
+        QVERIFY(d.ui->qantityColumnComboBox->isEnabled());
+        QVERIFY(d.ui->label_6->isEnabled());
+        QCOMPARE(comboItems(d.ui->qantityColumnComboBox), listNames(d));
+        d.ui->qantityColumnComboBox->setCurrentIndex(1);
+        QTest::mouseClick(d.ui->nextBtn, Qt::LeftButton);
+        QCOMPARE(fieldIds(d.source.fields), QStringList({"0", "2", "3", "4", "5"}));
+        QCOMPARE(fieldNames(d.source.fields), QStringList({"Name", "Date", "Quantity", "Made", "Note"}));
+        const QDomElement root = settingsRoot(d.source.settings);
+        QCOMPARE(root.attribute("Sheet"), QStringLiteral("Товары"));
+        QCOMPARE(root.attribute("UseColumnWithQuantityValues"), QStringLiteral("true"));
+        QCOMPARE(root.attribute("QuantityColumn"), QStringLiteral("1"));
+        chosen = d.source;
+    }
+
+    // Reopened, the dialog shows the stored choices, and accepting keeps the fields.
+    SourceExcelDialog d(chosen, QStringLiteral("Edit source"));
+    d.show();
+    QCOMPARE(d.ui->nameLineEdit->text(), QStringLiteral("New source"));
+    QCOMPARE(d.ui->sheetsComboBox->currentText(), QStringLiteral("Товары"));
+    QVERIFY(d.ui->useFirstLineCheckBox->isChecked());
+    QVERIFY(d.ui->useColumWithQuantityValues->isChecked());
+    QCOMPARE(d.ui->qantityColumnComboBox->currentIndex(), 1);
+    QTest::mouseClick(d.ui->nextBtn, Qt::LeftButton);
+    QCOMPARE(d.source.fields, chosen.fields);
+    QCOMPARE(d.source.settings, chosen.settings);
+
+    // A stored sheet other than the first is selected again.
+    DataSource second = chosen;
+    second.settings = excelSettingsText(QStringLiteral("Second"), false, false, -1);
+    SourceExcelDialog other(second, QString());
+    QCOMPARE(other.ui->sheetsComboBox->currentText(), QStringLiteral("Second"));
+    QCOMPARE(listNames(other), QStringList({"Column 1", "Column 2"}));
+}
+
+void SourceDialogsTest::excelXlsAndUnreadableFiles()
+{
+    SourceExcelDialog d(newSource(Excel), QString());
+    d.ui->useFirstLineCheckBox->setChecked(true);
+    d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xls")));
+    QCOMPARE(d.ui->sheetsComboBox->itemText(0), QStringLiteral("Лист1"));
+    QCOMPARE(listNames(d).mid(0, 4), QStringList({"Наименование", "Цена", "Дата", "Количество"}));
+    QVERIFY(d.ui->nextBtn->isEnabled());
+
+    // A missing file disables Ready and the lists.
+    d.ui->pathLineEdit->setText(dir.filePath(QStringLiteral("gone.xlsx")));
+    QVERIFY(!d.ui->nextBtn->isEnabled());
+    QVERIFY(!d.ui->fieldsList->isEnabled());
+    QVERIFY(!d.ui->sheetsComboBox->isEnabled());
+
+    // A damaged .xls is reported; an unreadable .xlsx lists nothing and says nothing.
+    MessageBoxCatcher catcher;
+    catcher.arm();
+    d.ui->pathLineEdit->setText(writeFile(QStringLiteral("broken.xls"), QByteArray(600, 'x')));
+    QVERIFY(catcher.seen);
+    QCOMPARE(catcher.title, QStringLiteral("Error"));
+    QVERIFY(catcher.text.startsWith(QStringLiteral("Cannot open Excel file: ")));
+
+    d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_truncated.xlsx")));
+    QCOMPARE(d.ui->sheetsComboBox->count(), 0);
+    QCOMPARE(d.ui->fieldsList->count(), 0);
+    QVERIFY(!d.ui->nextBtn->isEnabled());
+}
+
+void SourceDialogsTest::filesChosenInTheFileDialog()
+{
+    SourceCsvDialog csv(newSource(Csv), QString());
+    csv.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&csv));
+    whenModal<QFileDialog>([](QFileDialog *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Open Accepted file"));
+        QCOMPARE(d->nameFilters(), QStringList{"CSV files (*.csv *.txt)"});
+        d->selectFile(testDataPath(QStringLiteral("csv_ascii.csv")));
+        static_cast<QDialog *>(d)->accept();
+    });
+    QTest::mouseClick(csv.ui->selectBtn, Qt::LeftButton);
+    QCOMPARE(csv.ui->pathLineEdit->text(), testDataPath(QStringLiteral("csv_ascii.csv")));
+    QCOMPARE(csv.fieldsModel->rowCount(), 3);
+
+    SourceExcelDialog excel(newSource(Excel), QString());
+    excel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&excel));
+    whenModal<QFileDialog>([](QFileDialog *d) {
+        QCOMPARE(d->nameFilters(), QStringList{"Excel files (*.xlsx *.xls)"});
+        d->selectFile(testDataPath(QStringLiteral("wb_sample.xlsx")));
+        static_cast<QDialog *>(d)->accept();
+    });
+    QTest::mouseClick(excel.ui->selectFileBtn, Qt::LeftButton);
+    QCOMPARE(excel.ui->fieldsList->count(), 6);
+    QVERIFY(excel.ui->nextBtn->isEnabled());
+
+    // Cancelling the file dialog disables Ready and the lists, even after a good workbook.
+    whenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
+    QTest::mouseClick(excel.ui->selectFileBtn, Qt::LeftButton);
+    QVERIFY(!excel.ui->nextBtn->isEnabled());
+    QVERIFY(!excel.ui->fieldsList->isEnabled());
+    QVERIFY(!excel.ui->sheetsComboBox->isEnabled());
+}
+
+void SourceDialogsTest::wizardInternalSourceWithBack()
+{
+    CreateSourceDialog wizard;
+    prepareSourceDialog(&wizard);
+    QVERIFY(wizard.ui->insideRadioButton->isChecked());
+    QCOMPARE(wizard.windowFlags() & Qt::WindowContextHelpButtonHint, Qt::WindowFlags());
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+
+    QStringList ids;
+    whenModal<SourceInsideDialog>([&ids, &wizard](SourceInsideDialog *step) {
+        QCOMPARE(wizard.maximumSize(), QSize(0, 0));
+        QCOMPARE(step->windowTitle(), QStringLiteral("Creat new source. Step 2"));
+        QCOMPARE(step->ui->nameLineEdit->text(), QStringLiteral("New source"));
+        QVERIFY(step->ui->readyBtn->isEnabled());
+        step->ui->nameLineEdit->clear();
+        QVERIFY(!step->ui->readyBtn->isEnabled());
+        ids << step->source.id;
+        QTest::mouseClick(step->ui->backBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(wizard.ui->nextBtn, Qt::LeftButton);
+    QVERIFY(wizard.isVisible());
+    QCOMPARE(wizard.size(), QSize(500, 500));
+
+    whenModal<SourceInsideDialog>([&ids](SourceInsideDialog *step) {
+        QCOMPARE(step->ui->nameLineEdit->text(), QStringLiteral("New source"));
+        ids << step->source.id;
+        step->ui->nameLineEdit->setText(QStringLiteral("Shelf"));
+        QTest::mouseClick(step->ui->readyBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(wizard.ui->nextBtn, Qt::LeftButton);
+    QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    QCOMPARE(ids.size(), 2);
+    QVERIFY(ids.at(0) != ids.at(1));
+    QCOMPARE(wizard.source.id, ids.at(1));
+    QCOMPARE(wizard.source.type, int(Inside));
+    QCOMPARE(wizard.source.name, QStringLiteral("Shelf"));
+    QCOMPARE(wizard.source.path, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QVERIFY(wizard.source.settings.isEmpty());
+}
+
+void SourceDialogsTest::wizardCsvAndExcelSteps()
+{
+    {
+        CreateSourceDialog wizard;
+        wizard.show();
+        wizard.ui->csvRadioButton->click();
+        QVERIFY(!wizard.ui->insideRadioButton->isChecked());
+        whenModal<SourceCsvDialog>([](SourceCsvDialog *step) {
+            step->ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_ascii.csv")));
+            QTest::mouseClick(step->ui->nextBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(wizard.ui->nextBtn, Qt::LeftButton);
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        QCOMPARE(wizard.source.type, int(Csv));
+        QCOMPARE(wizard.source.name, QStringLiteral("New source"));
+        QCOMPARE(wizard.source.fields.size(), 3);
+        QVERIFY(!wizard.source.id.isEmpty());
+    }
+    {
+        CreateSourceDialog wizard;
+        wizard.show();
+        wizard.ui->excelRadioButton->click();
+        whenModal<SourceExcelDialog>([](SourceExcelDialog *step) {
+            step->ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xlsx")));
+            QTest::mouseClick(step->ui->nextBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(wizard.ui->nextBtn, Qt::LeftButton);
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        QCOMPARE(wizard.source.type, int(Excel));
+        QCOMPARE(wizard.source.fields.size(), 6);
+    }
+}
+
+void SourceDialogsTest::wizardClosingStepTwoCancelsAll()
+{
+    CreateSourceDialog wizard;
+    wizard.show();
+    whenModal<SourceInsideDialog>([](SourceInsideDialog *step) { step->close(); });
+    QTest::mouseClick(wizard.ui->nextBtn, Qt::LeftButton);
+    QCOMPARE(wizard.result(), int(QDialog::Rejected));
+    QVERIFY(!wizard.isVisible());
+
+    CreateSourceDialog cancelled;
+    cancelled.show();
+    QTest::mouseClick(cancelled.ui->cancelBtn, Qt::LeftButton);
+    QCOMPARE(cancelled.result(), int(QDialog::Rejected));
+}
+
+QTEST_MAIN(SourceDialogsTest)
+#include "tst_sources_dialogs.moc"
