@@ -259,7 +259,11 @@ void MainWindow::on_printerComboBox_currentIndexChanged(int index)
     const int setting = settingIndex(printerParameters, printerNameSetting, Qt::CaseSensitive);
     if (setting >= 0 && index < printerParameters.at(setting).values.size())
         printerParameters[setting].value = printerParameters.at(setting).values.at(index);
-    ui->SelectedPrinterLabel->setText(tr("Selected printer") + ui->printerComboBox->currentText());
+    // The English text carries no separator of its own (the Russian one ends in ": ").
+    QString caption = tr("Selected printer");
+    if (!caption.endsWith(QLatin1Char(' ')))
+        caption += QStringLiteral(": ");
+    ui->SelectedPrinterLabel->setText(caption + ui->printerComboBox->currentText());
 }
 
 void MainWindow::on_dpiComboBox_currentIndexChanged(int index)

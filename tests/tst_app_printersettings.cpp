@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(w.ui->printerComboBox->currentIndex(), 0);
         QCOMPARE(w.ui->dpiComboBox->currentText(), QStringLiteral("203 dpi"));
         QCOMPARE(w.ui->languageComboBox->currentText(), QStringLiteral("AUTO"));
-        QCOMPARE(w.ui->SelectedPrinterLabel->text(), QStringLiteral("Selected printerValmoria LP-200"));
+        QCOMPARE(w.ui->SelectedPrinterLabel->text(), QStringLiteral("Selected printer: Valmoria LP-200"));
 
         QCOMPARE(gridRow(w, 0), QStringLiteral("Media type|MediaType|QComboBox|500x25"));
         QCOMPARE(gridRow(w, 1), QStringLiteral("Gap|LabelGap|QLineEdit|500x25"));
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(w.ui->printerComboBox->currentText(), QStringLiteral("Valmoria LP-400"));
         QCOMPARE(w.ui->dpiComboBox->currentText(), QStringLiteral("300 dpi"));
         QCOMPARE(w.ui->languageComboBox->currentText(), QStringLiteral("VPL"));
-        QCOMPARE(w.ui->SelectedPrinterLabel->text(), QStringLiteral("Selected printerValmoria LP-400"));
+        QCOMPARE(w.ui->SelectedPrinterLabel->text(), QStringLiteral("Selected printer: Valmoria LP-400"));
         QCOMPARE(generated<QComboBox>(w, "MediaType")->currentText(), QStringLiteral("Thermal transfer"));
         // Of two rows whose names differ in letter case, the later one counts.
         QCOMPARE(generated<QLineEdit>(w, "LabelGap")->text(), QStringLiteral("5"));
@@ -466,7 +466,7 @@ private slots:
 
         chooseText(w.ui->printerComboBox, "Tarvell TX-34");
         QCOMPARE(valueOf(w, "PrinterName"), QStringLiteral("Tarvell TX-34"));
-        QCOMPARE(w.ui->SelectedPrinterLabel->text(), QStringLiteral("Selected printerTarvell TX-34"));
+        QCOMPARE(w.ui->SelectedPrinterLabel->text(), QStringLiteral("Selected printer: Tarvell TX-34"));
         chooseText(w.ui->dpiComboBox, "300 dpi");
         QCOMPARE(valueOf(w, "DPI"), QStringLiteral("300"));
         chooseText(generated<QComboBox>(w, "MediaType"), "Thermal transfer");
@@ -496,7 +496,7 @@ private slots:
         QTest::mouseClick(w.ui->getSettingsBtn, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
         QCOMPARE(comboTexts(w.ui->printerComboBox), QStringList({"Tarvell (USB)", "LP-200"}));
         QCOMPARE(valueOf(w, "PrinterName"), QStringLiteral("Tarvell TX-34"));
-        QCOMPARE(w.ui->SelectedPrinterLabel->text(), QStringLiteral("Selected printerTarvell (USB)"));
+        QCOMPARE(w.ui->SelectedPrinterLabel->text(), QStringLiteral("Selected printer: Tarvell (USB)"));
         chooseText(w.ui->printerComboBox, "LP-200");
         QCOMPARE(valueOf(w, "PrinterName"), QStringLiteral("Valmoria LP-200"));
         QCOMPARE(valueOf(w, "MediaType"), QStringLiteral("transfer"));
