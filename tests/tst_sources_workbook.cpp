@@ -508,6 +508,14 @@ private slots:
         QCOMPARE(book.columnCount(), 2);
     }
 
+    static void patchLittleEndian(QByteArray &data, int offset, quint32 value)
+    {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((value >> (8 * i)) & 0xFF);
+        data.replace(offset, 4, bytes);
+    }
+
     void codePageRewriteRefusesWhatItCannotParse()
     {
         QCOMPARE(XlsWorkbook::codePageFor("windows-1251"), 1251);
@@ -522,11 +530,11 @@ private slots:
         QVERIFY(!XlsWorkbook::withCodePage(data, 1251).isEmpty());
         // A directory pointing outside the file.
         QByteArray broken = data;
-        qToLittleEndian<quint32>(0x7FFFFFF0, broken.data() + 0x30);
+        patchLittleEndian(broken, 0x30, 0x7FFFFFF0);
         QVERIFY(XlsWorkbook::withCodePage(broken, 1251).isEmpty());
         // A FAT chain that loops back on itself.
         broken = data;
-        qToLittleEndian<quint32>(1, broken.data() + 512 + 4);
+        patchLittleEndian(broken, 512 + 4, 1);
         QVERIFY(XlsWorkbook::withCodePage(broken, 1251).isEmpty());
         // Truncated in the middle of the mini stream.
         QVERIFY(XlsWorkbook::withCodePage(data.left(data.size() - 600), 1251).isEmpty());
