@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QModelIndex>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSystemTrayIcon>
 
@@ -205,8 +206,13 @@ private:
         bool mayPrint = true;
     };
     int searchRequest = 0;
-    const QAbstractItemModel *searchModel = nullptr;
+    // Null once the model is gone, so a new model at the same address is not
+    // taken for it.
+    QPointer<QAbstractItemModel> searchModel;
+    // Context of the connections to searchModel; deleting it drops them.
+    QObject *searchModelGuard = nullptr;
     QList<SearchTag> pendingSearchTags;
+    void followSearchModel(QAbstractItemModel *model);
     void requestShowAll(bool mayPrint);
     void deliverSearchResult(int request, const QMap<int, bool> &result);
 

@@ -47,9 +47,15 @@ void MainWindow::on_searchLineEdit_returnPressed()
     }
 
     const int request = ++searchRequest;
-    searchModel = model;
-    searchFuture = QtConcurrent::run(QThreadPool::globalInstance(),
-                                     [this, text, rows, request]() { searchRows(text, rows, request); });
+    followSearchModel(model);
+    // Each task first waits for the one before it, so that waiting for the
+    // latest future (at shutdown) waits for every task that may still post
+    // its result to this window.
+    const QFuture<void> previous = searchFuture;
+    searchFuture = QtConcurrent::run(QThreadPool::globalInstance(), [this, text, rows, request, previous]() {
+        QFuture<void>(previous).waitForFinished();
+        searchRows(text, rows, request);
+    });
     searchWatcher.setFuture(searchFuture);
 }
 
@@ -76,6 +82,25 @@ void MainWindow::deliverSearchResult(int request, const QMap<int, bool> &result)
     emit toggleRows(result);
 }
 
+// Row numbers of a result only hold while the rows stay where they were:
+// removed rows or a table refilled in place make a pending result stale.
+void MainWindow::followSearchModel(QAbstractItemModel *model)
+{
+    if (searchModel == model && searchModelGuard)
+        return;
+    delete searchModelGuard;
+    searchModelGuard = nullptr;
+    searchModel = model;
+    if (!model)
+        return;
+    searchModelGuard = new QObject(this);
+    const auto invalidate = [this]() { ++searchRequest; };
+    connect(model, &QAbstractItemModel::modelReset, searchModelGuard, invalidate);
+    connect(model, &QAbstractItemModel::rowsRemoved, searchModelGuard, invalidate);
+    connect(model, &QAbstractItemModel::rowsMoved, searchModelGuard, invalidate);
+    connect(model, &QAbstractItemModel::layoutChanged, searchModelGuard, invalidate);
+}
+
 // After a print the rows come back without print-when-found, which would
 // otherwise print a one-row table again.
 void MainWindow::showAllRows()
@@ -90,7 +115,7 @@ void MainWindow::requestShowAll(bool mayPrint)
     for (int row = 0; model && row < model->rowCount(); ++row)
         result[row] = true;
     const int request = ++searchRequest;
-    searchModel = model;
+    followSearchModel(model);
     emit hideProgressBar();
     pendingSearchTags << SearchTag{request, mayPrint};
     emit toggleRows(result);

@@ -192,7 +192,11 @@ void MainWindow::on_dataPathLineEdit_textChanged(const QString &text)
             palette.setColor(QPalette::Text, Qt::red);
             ui->dataPathLineEdit->setPalette(palette);
         }
+        // A file's row model belongs to the window and lives only while shown.
+        QAbstractItemModel *shown = ui->tableView->model();
         ui->tableView->setModel(nullptr);
+        if (shown && shown->parent() == this)
+            shown->deleteLater();
         columnBounds.clear();
         return;
     }

@@ -9,6 +9,8 @@
 #include "tst_app_print_fixture.h"
 
 #include <QSignalSpy>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QStandardItemModel>
 
 namespace {
@@ -173,6 +175,15 @@ private slots:
             QCoreApplication::processEvents();
         QCOMPARE(shownRows(w), QString("+++"));
 
+        // Rows removed meanwhile shift the row numbers the result speaks of.
+        search(w, "cherry");
+        w.ui->tableView->model()->removeRow(0);
+        QTRY_VERIFY(w.searchFuture.isFinished());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(shownRows(w), QString("++"));
+        w.ui->tableView->model()->insertRow(0);
+
         // The same for a result that arrives after another table was shown.
         search(w, "cherry");
         auto *other = new QStandardItemModel(3, 4, &w);
@@ -181,6 +192,35 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(shownRows(w), QString("+++"));
+    }
+
+    // Closing waits for the latest search only; an earlier one still queued
+    // must be done by then, or it would post its result to a dead window.
+    void shutdownWaitsForEverySearch()
+    {
+        auto *w = new MainWindow;
+        start(*w, threeRows);
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore busy;
+        QSemaphore release;
+        pool->start(QRunnable::create([&]() {
+            busy.release();
+            release.acquire();
+        }));
+        busy.acquire();
+
+        search(*w, "cherry");
+        const QFuture<void> first = w->searchFuture;
+        search(*w, "banana");
+        delete w;
+        const bool firstFinished = first.isFinished();
+
+        release.release();
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+        QVERIFY(firstFinished);
     }
 
     void printWhenFound_data()

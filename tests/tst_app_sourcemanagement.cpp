@@ -14,6 +14,7 @@
 #include "testutil.h"
 
 #include <QFileDialog>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -468,8 +469,10 @@ void SourceManagementTest::dataPathFollowsTypedAndChosenFiles()
     QVERIFY(w.ui->tableView->model());
     QCOMPARE(w.ui->tableView->model()->rowCount(), 2);
 
-    // A missing file: red, no table, the stored path stays.
+    // A missing file: red, no table, the stored path stays; the file's rows go.
+    const QPointer<QAbstractItemModel> fileRows = w.ui->tableView->model();
     w.ui->dataPathLineEdit->setText(dir.filePath("missing.csv"));
+    QTRY_VERIFY(fileRows.isNull());
     QCOMPARE(w.ui->dataPathLineEdit->palette().color(QPalette::Text), QColor(Qt::red));
     QVERIFY(!w.ui->tableView->model());
     QVERIFY(w.columnBounds.isEmpty());

@@ -460,6 +460,32 @@ private slots:
         QCOMPARE(w.sources.at(0).tables.value(first.labelTemplate.id)->rowCount(), 1);
     }
 
+    void copyFailuresAreReportedAndTheRestGoesOn()
+    {
+        MainWindow w;
+        start(w, {first.labelTemplate});
+        // The first internal source cannot write, and the TEMPLATE row has no table.
+        QVERIFY(QSqlQuery(w.sources.at(0).db).exec("PRAGMA query_only = ON"));
+        QVERIFY(QSqlQuery(w.database).exec("DROP TABLE TEMPLATE"));
+        answerNamePrompt("Copy");
+        MessageBoxLog boxes;
+        clickButton(w.ui->copyTemplateBtn);
+        boxes.timer.stop();
+
+        QCOMPARE(boxes.titles, (QStringList{"Error", "Error"}));
+        QVERIFY2(boxes.texts.at(0).contains("readonly"), qPrintable(boxes.texts.at(0)));
+        QVERIFY2(boxes.texts.at(1).contains("TEMPLATE"), qPrintable(boxes.texts.at(1)));
+        // The template stays in memory and in the combo box; the other source got its table.
+        QCOMPARE(w.templates.size(), 2);
+        const QString copyId = w.templates.at(1).id;
+        QCOMPARE(w.ui->templateComboBox->itemText(1), QStringLiteral("Copy"));
+        QVERIFY(w.sources.at(0).tables.contains(copyId));
+        QVERIFY(dataTableColumns(w.sources.at(0), copyId).isEmpty());
+        QCOMPARE(dataTableColumns(w.sources.at(2), copyId).size(), 5);
+        QCOMPARE(boundsOfTemplate(w.fieldBounds, copyId).size(), 4);
+        QVERIFY(QSqlQuery(w.sources.at(0).db).exec("PRAGMA query_only = OFF"));
+    }
+
     void deleteTemplate_data()
     {
         QTest::addColumn<bool>("confirmed");
