@@ -9,7 +9,10 @@
 
 void MainWindow::on_setFieldsBtn_clicked()
 {
-    SetFieldBoundsDialog dialog(currentSource, currentTemplate, columnBounds);
+    // The stored bindings, not the shown columns: a typed path of a missing
+    // file empties the columns, and OK must not then wipe the pair's bindings.
+    SetFieldBoundsDialog dialog(currentSource, currentTemplate,
+                                boundsOfPair(fieldBounds, currentTemplate.id, currentSource.id));
     dialog.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     dialog.setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     if (dialog.exec() != QDialog::Accepted)

@@ -240,6 +240,29 @@ private slots:
         QCOMPARE(headers(w), QStringList({"Print", "B", "A", "Count"}));
     }
 
+    // A typed path of a missing file empties the shown columns, not the
+    // stored bindings: the dialog still shows them and OK keeps them.
+    void missingDataPathKeepsBindings()
+    {
+        MainWindow w;
+        start(w, {bound("c2", "fb"), bound("c1", "fa")});
+        w.ui->dataPathLineEdit->selectAll();
+        QTest::keyClicks(w.ui->dataPathLineEdit, dataDirectory() + QStringLiteral("/missing.csv"));
+        QVERIFY(!w.ui->tableView->model());
+
+        withDialog(w, [](SetFieldBoundsDialog *dialog) {
+            QCOMPARE(column(dialog->ui->tempTableWidget, 2), QStringList({"X", "Y"}));
+            QCOMPARE(dialog->bindings.size(), 2);
+            QTest::mouseClick(dialog->ui->okBtn, Qt::LeftButton);
+        });
+        QCOMPARE(stored(), QStringList({"c2>fb", "c1>fa"}));
+        QCOMPARE(w.columnBounds, QList<FieldBound>({bound("c2", "fb"), bound("c1", "fa")}));
+        // The reload goes back to the stored path, whose rows are shown again.
+        QCOMPARE(w.ui->dataPathLineEdit->text(), csv.path);
+        QCOMPARE(headers(w), QStringList({"Print", "B", "A", "Count"}));
+        QCOMPARE(firstRow(w), QStringList({"y1", "x1"}));
+    }
+
     void withoutFieldsOnlyCancelWorks()
     {
         csv.fields.clear();
