@@ -11,10 +11,13 @@
 namespace {
 
 // Ends a failed model operation: rolls back and, when even that fails, says so.
-void rollBack(QSqlDatabase &db, QString &error)
+// The model is read again: a refused row stays pending in its cache otherwise,
+// showing a field that is not stored and refusing every later insert or removal.
+void rollBack(QSqlTableModel *model, QSqlDatabase &db, QString &error)
 {
     if (!db.rollback())
         error = QObject::tr("Rollback failed. Database error: %1").arg(db.lastError().text());
+    model->select();
 }
 
 bool askToDelete(const QString &fieldName, const QString &templateName)
@@ -102,7 +105,7 @@ bool appendGlobalField(QSqlTableModel *model, QString &error)
         ok = true;
     }
     if (!ok)
-        rollBack(db, error);
+        rollBack(model, db, error);
     return ok;
 }
 
@@ -136,18 +139,18 @@ bool deleteGlobalFields(QSqlTableModel *model, QModelIndexList rows,
             break;
         if (!model->removeRows(row, 1)) {
             error = QObject::tr("Failed to remove field!");
-            rollBack(db, error);
+            rollBack(model, db, error);
             return false;
         }
     }
     if (!model->submitAll()) {
         error = QObject::tr("Failed to submit changes. Database error: %1").arg(model->lastError().text());
-        rollBack(db, error);
+        rollBack(model, db, error);
         return false;
     }
     if (!db.commit()) {
         error = QObject::tr("Failed to commit changes. Database error: %1").arg(db.lastError().text());
-        rollBack(db, error);
+        rollBack(model, db, error);
         return false;
     }
     model->select();

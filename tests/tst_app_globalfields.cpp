@@ -122,6 +122,73 @@ private slots:
         QTRY_COMPARE(storedFields().at(10), QStringLiteral("42"));
     }
 
+    // A refused write is reported, rolled back and leaves the view showing what
+    // is stored; once writing works again the next add and delete work.
+    void failedChangeLeavesStoredFields_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("message");
+        // An empty trigger: the connection refuses every write (this holds for root as well).
+        QTest::newRow("add") << true << QString() << "Failed to submit changes. Database error: ";
+        QTest::newRow("delete") << false << QString() << "Failed to remove field!";
+        // "Two" goes first and is deleted; "One" is refused, which takes "Two" back.
+        QTest::newRow("delete, second refused")
+            << false
+            << "CREATE TRIGGER keep BEFORE DELETE ON GLOBAL_FIELDS WHEN old.name = 'One' "
+               "BEGIN SELECT RAISE(ABORT, 'kept'); END"
+            << "Failed to remove field!";
+    }
+
+    void failedChangeLeavesStoredFields()
+    {
+        QFETCH(bool, add);
+        QFETCH(QString, trigger);
+        QFETCH(QString, message);
+        {
+            MainWindow w;
+            QVERIFY(w.initDatabase());
+        }
+        addStoredFields({{"One", "1", "{1}"}, {"Two", "2", "{2}"}});
+        if (!trigger.isEmpty())
+            QVERIFY(runOnFile(mainDatabaseFile(), {trigger}));
+        const QStringList before = storedFields();
+        MainWindow w;
+        start(w);
+        QSqlQuery query(w.database);
+        if (trigger.isEmpty())
+            QVERIFY(query.exec("PRAGMA query_only = 1"));
+        {
+            MessageBoxLog boxes;
+            if (add) {
+                QTest::mouseClick(w.ui->addGlobalField, Qt::LeftButton);
+            } else {
+                selectRows(w, {0, 1});
+                QTest::mouseClick(w.ui->deleteGlobalField, Qt::LeftButton);
+            }
+            QCOMPARE(boxes.titles, QStringList({"Error"}));
+            QVERIFY2(boxes.texts.first().startsWith(message), qPrintable(boxes.texts.first()));
+        }
+        QCOMPARE(storedFields(), before);
+        QCOMPARE(view(w)->rowCount(), 2);
+        QCOMPARE(view(w)->index(0, 0).data().toString(), QString("One"));
+        QCOMPARE(view(w)->index(1, 0).data().toString(), QString("Two"));
+        auto *model = qobject_cast<QSqlTableModel *>(view(w));
+        QVERIFY(model && !model->isDirty());
+        QVERIFY(!w.database.rollback()); // no transaction is left open
+
+        QVERIFY(query.exec(trigger.isEmpty() ? "PRAGMA query_only = 0" : "DROP TRIGGER keep"));
+        MessageBoxLog boxes;
+        QTest::mouseClick(w.ui->addGlobalField, Qt::LeftButton);
+        QCOMPARE(view(w)->rowCount(), 3);
+        QCOMPARE(storedFields().mid(6, 1), QStringList({"Global field 3"}));
+        selectRows(w, {0});
+        QTest::mouseClick(w.ui->deleteGlobalField, Qt::LeftButton);
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(view(w)->rowCount(), 2);
+        QCOMPARE(storedFields().mid(0, 1), QStringList({"Two"}));
+    }
+
     void deleteAsksForFieldsUsedInTemplates()
     {
         LabelTemplate first;
