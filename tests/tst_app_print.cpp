@@ -40,6 +40,23 @@ const QString brokenFormulaXml = QStringLiteral(
     "<text id=\"fc\" fieldname=\"C\" static=\"false\" formula=\"true\" jsonValue=\"\"/>"
     "</Formatting><Labels/></Data>");
 
+const QString counterId = QStringLiteral("{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}");
+
+// labelXml with a running number: the counter plus one, saved back into it.
+QString countingXml()
+{
+    const QString formula = QStringLiteral(
+        "[{\"element_type\":\"dynamic\",\"element_value\":[{\"value_type\":\"int\",\"save_field\":\"%1\"},"
+        "{\"value_part_type\":\"variable\",\"value_part_table\":\"GLOBAL_FIELDS\",\"value_part\":\"%1\","
+        "\"value_part_action\":\"+\"},{\"value_part_type\":\"fixed\",\"value_part\":1}]}]")
+                                .arg(counterId);
+    QString xml = labelXml;
+    return xml.replace(QStringLiteral("</Formatting>"),
+                       QStringLiteral("<text id=\"fn\" fieldname=\"N\" static=\"false\" formula=\"true\" "
+                                      "jsonValue=\"%1\"/></Formatting>")
+                           .arg(formula.toHtmlEscaped()));
+}
+
 QString checkMarks(QAbstractItemModel *model, int column)
 {
     QString marks;
@@ -83,6 +100,8 @@ class PrintTest : public QObject
 
 private:
     InternalSetup setup;
+    // Statements that store global fields before the window starts.
+    QStringList globalFieldRows;
 
     // Stored rows of the internal source as "print|count|fa|fb".
     QStringList storedRows()
@@ -109,6 +128,7 @@ private:
             dataRows << QStringList{rows.at(i).at(0), rows.at(i).at(1), QString("n%1").arg(i), rows.at(i).at(2),
                                     rows.at(i).at(3)};
         QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
+        QVERIFY(runOnFile(mainDatabaseFile(), globalFieldRows));
         QVERIFY(writeDataRows(setup, dataRows));
         QVERIFY(w.init());
         w.show();
@@ -131,6 +151,7 @@ private:
         const QList<FieldBound> bounds = {FieldBound(csv.id, QStringLiteral("c1"), setup.labelTemplate.id, QStringLiteral("fa")),
                                           FieldBound(csv.id, QStringLiteral("c2"), setup.labelTemplate.id, QStringLiteral("fb"))};
         QVERIFY(writeMainDatabase({setup.labelTemplate}, {csv}, bounds));
+        QVERIFY(runOnFile(mainDatabaseFile(), globalFieldRows));
         QVERIFY(w.init());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -174,6 +195,7 @@ private slots:
         clearDriverSwitches();
         setup = InternalSetup();
         setup.labelTemplate.xml = labelXml;
+        globalFieldRows.clear();
     }
 
     void cleanup()
@@ -630,6 +652,49 @@ private slots:
         QCOMPARE(labelsOf(readUtf8(spooledJobs().first())), QStringList{"1|A=x2|B=y2"});
         // No step of a print from the button follows: the row stays checked.
         QCOMPARE(checkMarks(rows, 0), QStringLiteral("-x"));
+    }
+
+    // A value that a formula stores while printing shows in the global-fields
+    // view as soon as the print is done, by either road.
+    void printShowsStoredGlobalFields_data()
+    {
+        QTest::addColumn<bool>("watched");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("print button, two rows") << false << "7";
+        QTest::newRow("watched line printed at once") << true << "6";
+    }
+
+    void printShowsStoredGlobalFields()
+    {
+        QFETCH(bool, watched);
+        QFETCH(QString, counter);
+        setup.labelTemplate.xml = countingXml();
+        globalFieldRows = QStringList{QStringLiteral("INSERT INTO GLOBAL_FIELDS VALUES ('Counter', '5', '%1')").arg(counterId)};
+        MainWindow w;
+        const QString file = dataDirectory() + "/watched.csv";
+        if (watched) {
+            QDir().mkpath(dataDirectory());
+            appendToFile(file, "x1;y1\n");
+            startCsv(w, file, true);
+        } else {
+            start(w, {{"true", "1", "a1", "b1"}, {"true", "1", "a2", "b2"}});
+        }
+        QAbstractItemModel *globals = w.ui->globalFieldsView->model();
+        QCOMPARE(globals->index(0, 1).data().toString(), QStringLiteral("5"));
+
+        BoxCollector boxes;
+        if (watched) {
+            appendToFile(file, "x2;y2\n");
+            QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), 1, 10000);
+        } else {
+            clickPrint(w);
+            QCOMPARE(spooledJobs().size(), 1);
+        }
+        QCOMPARE(boxes.shown(), QStringList());
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT value FROM GLOBAL_FIELDS"), QStringList{counter});
+        QCOMPARE(globals->rowCount(), 1);
+        QCOMPARE(globals->index(0, 0).data().toString(), QStringLiteral("Counter"));
+        QCOMPARE(globals->index(0, 1).data().toString(), counter);
     }
 
     void watchedLinesPrintInTheirOrder()
