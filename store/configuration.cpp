@@ -57,6 +57,57 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
+// A value in double quotes: the text between them, with \" and \\ standing for
+// the quote and the backslash (Qt writes its quoted strings so).
+QString unquoted(const QString &value)
+{
+    if (value.size() < 2 || !value.startsWith(QLatin1Char('"')) || !value.endsWith(QLatin1Char('"')))
+        return value;
+    QString text;
+    for (int i = 1; i < value.size() - 1; ++i) {
+        if (value.at(i) == QLatin1Char('\\') && i + 1 < value.size() - 1)
+            ++i;
+        text += value.at(i);
+    }
+    return text;
+}
+
+// The value of an INI key as written on its line (the last such line), read as
+// UTF-8: Qt's INI reading takes "ab,cd" as a list, ends a value at ";" and reads
+// bytes as Latin-1, which would change a password. False when no line has the key.
+bool writtenIniValue(const QString &path, const QString &key, QString &value)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    bool found = false;
+    QString section;
+    while (!file.atEnd()) {
+        QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QChar(0xfeff)))
+            line = line.mid(1).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            section = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed();
+            section.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (section == QLatin1String("General"))
+                section.clear();
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || line.startsWith(QLatin1Char(';')))
+            continue;
+        QString name = line.left(equals).trimmed();
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!section.isEmpty())
+            name = section + QLatin1Char('/') + name;
+        if (name == key) {
+            value = unquoted(line.mid(equals + 1).trimmed());
+            found = true;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 QString configurationFilePath()
@@ -97,16 +148,20 @@ bool loadConfiguration()
     QSettings settings(path, QSettings::IniFormat);
     writeConfigurationDefaults(settings);
 
+    QString password;
+    if (!writtenIniValue(path, adminPasswordKey, password))
+        password = settings.value(adminPasswordKey).toStringList().join(QLatin1Char(','));
     // Never leave the administrator password readable in the file.
-    const QString password = settings.value(adminPasswordKey).toString();
     if (!password.isEmpty() && !isHashedPassword(password)) {
-        settings.setValue(adminPasswordKey, hashPassword(password));
+        password = hashPassword(password);
+        settings.setValue(adminPasswordKey, password);
         settings.sync();
     }
 
     const QStringList keys = settings.allKeys();
     for (const QString &key : keys)
         cache().insert(key, settings.value(key));
+    cache().insert(adminPasswordKey, password);
     return true;
 }
 

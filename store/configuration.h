@@ -9,8 +9,8 @@ extern const QString adminPasswordKey;        // "Configuration/Access/AdminPass
 extern const QString disableTableEditingKey;  // "Configuration/Access/DisableTableEditing"
 
 // Creates the INI file when missing, writes missing keys with their defaults,
-// replaces a plain administrator password by its hashed form and reads every
-// key into the cache. False leaves the cache empty.
+// replaces a plain administrator password (read whole, as written on its line)
+// by its hashed form and reads every key into the cache. False leaves the cache empty.
 bool loadConfiguration();
 void writeConfigurationDefaults(QSettings &settings);
 // The cached value of the key, or the default when the cache does not hold it.

@@ -106,6 +106,65 @@ private slots:
         QCOMPARE(configValue(adminPasswordKey).toString(), stored);
     }
 
+    // A password written by hand is taken whole, also with the characters that
+    // Qt's INI reading takes as a list separator or a comment; the other keys stay.
+    void handWrittenPasswordIsTakenWhole_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("notPassword");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("comma") << QByteArray("ab,cd") << "ab,cd" << "ab" << QByteArray();
+        QTest::newRow("comma and blank") << QByteArray("ab, cd") << "ab, cd" << "ab,cd" << QByteArray();
+        QTest::newRow("semicolon") << QByteArray("ab;cd") << "ab;cd" << "ab" << QByteArray();
+        QTest::newRow("only a comma") << QByteArray(",") << "," << "" << QByteArray();
+        QTest::newRow("blanks around") << QByteArray("  ab;cd  ") << "ab;cd" << "  ab;cd  " << QByteArray();
+        QTest::newRow("comma, quoted") << QByteArray("\"ab,cd\"") << "ab,cd" << "\"ab,cd\"" << QByteArray();
+        QTest::newRow("semicolon, quoted") << QByteArray("\"ab;cd\"") << "ab;cd" << "ab" << QByteArray();
+        QTest::newRow("quoted with blanks") << QByteArray("\" ab;cd \"") << " ab;cd " << "ab;cd" << QByteArray();
+        QTest::newRow("quoted with escapes")
+            << QByteArray("\"a\\\"b\\\\;c\"") << "a\"b\\;c" << "a\\\"b\\\\;c" << QByteArray();
+        QTest::newRow("equals sign") << QByteArray("a=b") << "a=b" << "a" << QByteArray();
+        QTest::newRow("leading at sign") << QByteArray("@ab") << "@ab" << "ab" << QByteArray();
+        QTest::newRow("not ASCII") << QByteArray("\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c;1")
+                                   << QString::fromUtf8("\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c;1")
+                                   << QString::fromLatin1("\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c")
+                                   << QByteArray();
+        QTest::newRow("byte order mark") << QByteArray("ab;cd") << "ab;cd" << "ab" << QByteArray("\xef\xbb\xbf");
+        QTest::newRow("comment and other groups")
+            << QByteArray("ab,cd") << "ab,cd" << "ab" << QByteArray("; written by hand\n[Other]\nAccess\\AdminPassword=no\n");
+    }
+
+    void handWrittenPasswordIsTakenWhole()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(QString, password);
+        QFETCH(QString, notPassword);
+        QFETCH(QByteArray, start);
+        QDir().mkpath(appConfigDirectory());
+        {
+            QFile file(configurationFilePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(start + "[Configuration]\nAccess\\AdminPassword=" + written
+                       + "\nAccess\\DisableTableEditing=true\nPrinting\\MaxPrintCount=3\n");
+        }
+        QVERIFY(loadConfiguration());
+        const QString stored = configValue(adminPasswordKey).toString();
+        QVERIFY2(isHashedPassword(stored), qPrintable(stored));
+        QVERIFY(verifyPassword(password, stored));
+        QVERIFY(!verifyPassword(notPassword, stored));
+        QCOMPARE(configValue(maxPrintCountKey).toInt(), 3);
+        QCOMPARE(configValue(disableTableEditingKey).toBool(), true);
+
+        // The file holds the hash, which the next start reads back unchanged.
+        QFile raw(configurationFilePath());
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(!raw.readAll().contains(written));
+        QCOMPARE(QSettings(configurationFilePath(), QSettings::IniFormat).value(adminPasswordKey).toString(), stored);
+        QVERIFY(loadConfiguration());
+        QCOMPARE(configValue(adminPasswordKey).toString(), stored);
+    }
+
     void passwordForms_data()
     {
         QTest::addColumn<QString>("stored");
