@@ -16,7 +16,6 @@
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStandardItemModel>
 
 namespace {
@@ -193,17 +192,6 @@ void MainWindow::on_deleteTemplateBtn_clicked()
     if (index < 0 || index >= templates.size())
         return;
     const LabelTemplate removed = templates.at(index);
-
-    // Internal sources lose the rows they keep for this template: ask first.
-    QMessageBox question(QMessageBox::Question, trObject("VALMORIA Quintara"),
-                         trObject("Delete the template \"%1\"? The rows that internal sources keep for it "
-                                  "are deleted too.").arg(removed.name),
-                         QMessageBox::Yes | QMessageBox::No, this);
-    question.button(QMessageBox::Yes)->setText(trObject("Yes"));
-    question.button(QMessageBox::No)->setText(trObject("No"));
-    question.setDefaultButton(QMessageBox::No);
-    if (question.exec() != QMessageBox::Yes)
-        return;
 
     QString error;
     if (!deleteTemplate(database, removed, error))

@@ -486,16 +486,8 @@ private slots:
         QVERIFY(QSqlQuery(w.sources.at(0).db).exec("PRAGMA query_only = OFF"));
     }
 
-    void deleteTemplate_data()
-    {
-        QTest::addColumn<bool>("confirmed");
-        QTest::newRow("confirmed") << true;
-        QTest::newRow("declined") << false;
-    }
-
     void deleteTemplate()
     {
-        QFETCH(bool, confirmed);
         LabelTemplate other;
         other.id = "cd34ef";
         other.name = "Other";
@@ -504,21 +496,10 @@ private slots:
         start(w, {first.labelTemplate, other});
         QCOMPARE(w.currentTemplate.id, first.labelTemplate.id);
 
-        {
-            MessageBoxLog boxes({confirmed ? QMessageBox::Yes : QMessageBox::No});
-            clickButton(w.ui->deleteTemplateBtn);
-            boxes.timer.stop();
-            QCOMPARE(boxes.texts.size(), 1);
-            QVERIFY2(boxes.texts.first().contains("\"Label\""), qPrintable(boxes.texts.first()));
-        }
-        if (!confirmed) {
-            QCOMPARE(w.templates.size(), 2);
-            QCOMPARE(w.fieldBounds.size(), 4);
-            QCOMPARE(storedTemplate(first.labelTemplate.id).size(), 2);
-            QCOMPARE(dataTableColumns(w.sources.at(0), first.labelTemplate.id).size(), 5);
-            QCOMPARE(w.ui->tableView->model()->rowCount(), 1);
-            return;
-        }
+        // Nothing is asked.
+        MessageBoxLog boxes;
+        clickButton(w.ui->deleteTemplateBtn);
+        QCOMPARE(boxes.texts, QStringList());
 
         QCOMPARE(w.templates.size(), 1);
         QCOMPARE(w.templates.first().id, other.id);
@@ -535,10 +516,8 @@ private slots:
         QVERIFY(w.ui->editTemplateBtn->isEnabled());
 
         // The last one goes too: only adding stays possible.
-        {
-            MessageBoxLog boxes({QMessageBox::Yes});
-            clickButton(w.ui->deleteTemplateBtn);
-        }
+        clickButton(w.ui->deleteTemplateBtn);
+        QCOMPARE(boxes.texts, QStringList());
         QVERIFY(w.templates.isEmpty());
         QCOMPARE(w.ui->templateComboBox->count(), 0);
         for (QWidget *control : {(QWidget *)w.ui->templateComboBox, (QWidget *)w.ui->editTemplateBtn,

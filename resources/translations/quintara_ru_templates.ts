@@ -56,10 +56,6 @@
         <translation>VALMORIA Квинтара</translation>
     </message>
     <message>
-        <source>Delete the template &quot;%1&quot;? The rows that internal sources keep for it are deleted too.</source>
-        <translation>Удалить шаблон &quot;%1&quot;? Строки, которые внутренние источники хранят для него, тоже будут удалены.</translation>
-    </message>
-    <message>
         <source>Yes</source>
         <translation>Да</translation>
     </message>
