@@ -115,7 +115,9 @@ public:
     void previewRow(int row);
     // Stores the template the designer gave back as the current template, and
     // keeps fields, bindings and data tables of internal sources in step.
-    void storeEditedTemplate(const QString &name, const QString &document);
+    // False, after the message, when the template could not be stored: then
+    // nothing has changed.
+    bool storeEditedTemplate(const QString &name, const QString &document);
     // Removes, also from FIELDBOUND, the bindings of one field of one template.
     void removeTemplateFieldBounds(const QString &templateId, const QString &templateFieldId);
 

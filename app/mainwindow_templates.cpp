@@ -123,20 +123,33 @@ void MainWindow::on_editTemplateBtn_clicked()
         currentTemplate.xml = removeDataDescription(currentTemplate.xml);
         return;
     }
-    storeEditedTemplate(name, document);
+    if (!storeEditedTemplate(name, document))
+        currentTemplate.xml = removeDataDescription(currentTemplate.xml);
 }
 
-void MainWindow::storeEditedTemplate(const QString &name, const QString &document)
+bool MainWindow::storeEditedTemplate(const QString &name, const QString &document)
 {
     LabelTemplate edited;
     edited.id = currentTemplate.id;
     edited.name = name;
     edited.xml = document;
-    edited.fields = syncTemplateFields(database, edited.id, document);
 
+    // The document and its fields are stored together or not at all. What
+    // follows must not go on without them: a data table rebuilt without a
+    // field that stays stored stops the next start.
     QString error;
-    if (!updateTemplate(database, edited, error))
+    if (!beginTransaction(database)) {
+        showError(this, databaseErrorText(database));
+        return false;
+    }
+    edited.fields = syncTemplateFields(database, edited.id, document);
+    if (!updateTemplate(database, edited, error) || !commitTransaction(database)) {
+        if (error.isEmpty())
+            error = databaseErrorText(database);
+        rollbackTransaction(database);
         showError(this, error);
+        return false;
+    }
 
     bool changed = false;
     for (const Field &old : qAsConst(currentTemplate.fields)) {
@@ -168,6 +181,7 @@ void MainWindow::storeEditedTemplate(const QString &name, const QString &documen
     if (index >= 0)
         ui->templateComboBox->setItemText(index, edited.name);
     reloadSource();
+    return true;
 }
 
 void MainWindow::removeTemplateFieldBounds(const QString &templateId, const QString &templateFieldId)
@@ -193,9 +207,20 @@ void MainWindow::on_deleteTemplateBtn_clicked()
         return;
     const LabelTemplate removed = templates.at(index);
 
+    // The template's rows go together or stay; a template still stored must
+    // keep its bindings and the rows that internal sources hold for it.
     QString error;
-    if (!deleteTemplate(database, removed, error))
+    if (!beginTransaction(database)) {
+        showError(this, databaseErrorText(database));
+        return;
+    }
+    if (!deleteTemplate(database, removed, error) || !commitTransaction(database)) {
+        if (error.isEmpty())
+            error = databaseErrorText(database);
+        rollbackTransaction(database);
         showError(this, error);
+        return;
+    }
     fieldBounds = removeBoundsByTemplate(fieldBounds, removed.id, database);
 
     // The rows table and a running search may still use a model about to go.

@@ -526,6 +526,82 @@ private slots:
         QVERIFY(w.ui->addTemplateBtn->isEnabled());
         QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM TEMPLATE"), QStringList{"0"});
     }
+
+    // An edit or delete whose template rows cannot be written is reported and
+    // changes nothing: the stored rows, the data tables with their rows, the
+    // lists and the rows table stay, and the next start finds them as before.
+    void refusedChangeOfTemplateChangesNothing_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("returned");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("message");
+        const QString readOnly = QStringLiteral("PRAGMA query_only = ON");
+        QTest::newRow("edit, field renamed and added") << true << labels::renamedAndAdded << readOnly << "readonly";
+        QTest::newRow("edit, field removed") << true << labels::onlyA << readOnly << "readonly";
+        QTest::newRow("edit, template row refused")
+            << true << labels::onlyA
+            << "CREATE TEMP TRIGGER keep BEFORE UPDATE ON TEMPLATE BEGIN SELECT RAISE(ABORT, 'kept'); END"
+            << "kept";
+        QTest::newRow("delete") << false << QString() << readOnly << "readonly";
+        QTest::newRow("delete, field rows refused")
+            << false << QString()
+            << "CREATE TEMP TRIGGER keep BEFORE DELETE ON FIELD BEGIN SELECT RAISE(ABORT, 'kept'); END" << "kept";
+    }
+
+    void refusedChangeOfTemplateChangesNothing()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, returned);
+        QFETCH(QString, refusal);
+        QFETCH(QString, message);
+        const QString id = first.labelTemplate.id;
+        const QStringList columns{"print", "count", "number", "fa", "fb"};
+        const QStringList headers{"number", "Print", "A", "B", "Count"};
+        {
+            MainWindow w;
+            start(w, {first.labelTemplate});
+            const QList<FieldBound> bounds = w.fieldBounds;
+            QCOMPARE(bounds.size(), 4);
+            QVERIFY(QSqlQuery(w.database).exec(refusal));
+            DesignerSwitches designer;
+            designer.acceptReturning(returned);
+            answerNamePrompt("Edited");
+            MessageBoxLog boxes;
+            clickButton(edit ? w.ui->editTemplateBtn : w.ui->deleteTemplateBtn);
+            boxes.timer.stop();
+            QCOMPARE(boxes.titles, QStringList{"Error"});
+            QVERIFY2(boxes.texts.first().contains(message), qPrintable(boxes.texts.first()));
+
+            QCOMPARE(storedTemplate(id), (QStringList{"Label", labels::twoFields}));
+            QCOMPARE(storedFieldIds(id), (QStringList{"fa", "fb"}));
+            QCOMPARE(storedBounds(), bounds);
+            QCOMPARE(w.fieldBounds, bounds);
+            for (int i : {0, 2}) {
+                QCOMPARE(w.sources.at(i).fields.size(), 2);
+                QCOMPARE(dataTableColumns(w.sources.at(i), id), columns);
+                QCOMPARE(headersOf(w.sources.at(i).tables.value(id)), headers);
+            }
+            QCOMPARE(w.templates.size(), 1);
+            QCOMPARE(w.templates.first().xml, labels::twoFields);
+            QCOMPARE(w.currentTemplate.name, QStringLiteral("Label"));
+            QCOMPARE(fieldNames(w.currentTemplate.fields), (QStringList{"A", "B"}));
+            QVERIFY(!w.currentTemplate.xml.contains("ExpressionData"));
+            QCOMPARE(w.ui->templateComboBox->count(), 1);
+            QCOMPARE(w.ui->templateComboBox->itemText(0), QStringLiteral("Label"));
+            QCOMPARE(w.ui->tableView->model(), w.sources.at(0).tables.value(id));
+            QCOMPARE(rowValues(w.ui->tableView->model(), 0), (QStringList{"a", "b"}));
+            QVERIFY(w.isEnabled());
+        }
+        MessageBoxLog boxes;
+        MainWindow again;
+        QVERIFY(again.init());
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(fieldNames(again.currentTemplate.fields), (QStringList{"A", "B"}));
+        QCOMPARE(again.fieldBounds.size(), 4);
+        QCOMPARE(again.ui->tableView->model()->rowCount(), 1);
+        QCOMPARE(rowValues(again.ui->tableView->model(), 0), (QStringList{"a", "b"}));
+    }
 };
 
 QTEST_MAIN(TemplatesTest)
