@@ -31,6 +31,17 @@ QString trObject(const char *text)
     return QCoreApplication::translate("QObject", text);
 }
 
+// Columns as wide as their contents, the last one taking the width left. The
+// flag is switched off first: setting it while it is set does nothing, and the
+// fit to contents has just narrowed the last column.
+void fitColumns(QTableView *view)
+{
+    view->resizeColumnsToContents();
+    QHeaderView *header = view->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setStretchLastSection(true);
+}
+
 } // namespace
 
 void MainWindow::createCsvWatcher()
@@ -262,8 +273,7 @@ void MainWindow::on_readerFinished()
     ui->tableView->setModel(model);
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectItems);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    ui->tableView->resizeColumnsToContents();
-    ui->tableView->horizontalHeader()->setStretchLastSection(true);
+    fitColumns(ui->tableView);
 
     readerRunning = false;
 
@@ -290,8 +300,7 @@ void MainWindow::showInternalSourceTable()
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectItems);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->tableView->hideColumn(0);
-    ui->tableView->resizeColumnsToContents();
-    ui->tableView->horizontalHeader()->setStretchLastSection(true);
+    fitColumns(ui->tableView);
     if (!model)
         return;
     connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::on_tableView_dataChanged,

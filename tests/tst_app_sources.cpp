@@ -8,6 +8,7 @@
 #include "testutil.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QMovie>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -159,6 +160,8 @@ private slots:
     void fileSourcesLoad_data();
     void fileSourcesLoad();
     void combosSwitchTheTable();
+    void countColumnStretchesAfterEveryLoad_data();
+    void countColumnStretchesAfterEveryLoad();
     void internalSourceShowsItsTable();
     void staticOnlyTemplateLoadsNoRows();
     void pairWithoutBindingsShowsDashes();
@@ -323,6 +326,62 @@ void TestAppSources::combosSwitchTheTable()
     QCOMPARE(w.currentTemplate.id, other.id);
     QCOMPARE(headers(rows(w)), (QStringList{"Print", "Only", "Count"}));
     QCOMPARE(rows(w)->item(0, 1)->text(), QStringLiteral("x"));
+}
+
+void TestAppSources::countColumnStretchesAfterEveryLoad_data()
+{
+    QTest::addColumn<bool>("internal");
+    QTest::newRow("csv") << false;
+    QTest::newRow("internal") << true;
+}
+
+// The count column takes the width left over, after the first load and after
+// every reload that the template choice makes.
+void TestAppSources::countColumnStretchesAfterEveryLoad()
+{
+    QFETCH(bool, internal);
+    LabelTemplate other = dataTemplate();
+    other.id = QStringLiteral("cc12cd");
+    other.name = QStringLiteral("Other");
+    MainWindow w;
+    if (internal) {
+        InternalSetup setup;
+        setup.labelTemplate.xml = dataTemplate().xml;
+        other.fields = setup.labelTemplate.fields;
+        QList<FieldBound> bounds = setup.bounds;
+        for (const FieldBound &bound : setup.bounds)
+            bounds << FieldBound(bound.sourceId, bound.sourceFieldId, other.id, bound.templateFieldId);
+        QVERIFY(writeMainDatabase({setup.labelTemplate, other}, {setup.source}, bounds));
+        QVERIFY(writeDataRows(setup, {{"true", "2", "n0", "a", "b"}}));
+        QVERIFY(w.initDatabase());
+        w.adjustUi();
+        w.createCsvWatcher();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.fillSourceAndTemplateCombos();
+        w.reloadSource();
+    } else {
+        const DataSource source = csvSource(QStringLiteral("c5v"), testDataPath(QStringLiteral("csv_utf8.csv")),
+                                            csvSettings());
+        QList<FieldBound> bounds = bind(source, QStringLiteral("c5v0"), QStringLiteral("c5v2"));
+        for (const FieldBound &bound : bind(source, QStringLiteral("c5v0"), QStringLiteral("c5v2")))
+            bounds << FieldBound(bound.sourceId, bound.sourceFieldId, other.id, bound.templateFieldId);
+        open(w, {source}, {dataTemplate(), other}, bounds);
+    }
+    QHeaderView *header = w.ui->tableView->horizontalHeader();
+    const auto filledTo = [header]() {
+        const int last = header->count() - 1;
+        return header->sectionViewportPosition(last) + header->sectionSize(last);
+    };
+    for (int key : {0, int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_Down)}) {
+        if (key)
+            QTest::keyClick(w.ui->templateComboBox, Qt::Key(key));
+        QVERIFY(settled(w));
+        QVERIFY(rows(w));
+        QCOMPARE(w.currentTemplate.id, key == Qt::Key_Down ? other.id : templateId);
+        QVERIFY(header->stretchLastSection());
+        QTRY_COMPARE(filledTo(), header->viewport()->width());
+    }
 }
 
 void TestAppSources::internalSourceShowsItsTable()
