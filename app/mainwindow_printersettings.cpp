@@ -24,6 +24,9 @@ using namespace PrinterSettingsXml;
 
 namespace {
 
+// The caption a numeric setting's label had before its range was added.
+const char driverCaptionProperty[] = "quintaraDriverCaption";
+
 QString trObject(const char *text)
 {
     return QCoreApplication::translate("QObject", text);
@@ -215,8 +218,14 @@ void MainWindow::updateExtendedSettings()
         int columnSpan = 0;
         grid->getItemPosition(position, &row, &column, &rowSpan, &columnSpan);
         QLayoutItem *left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
-        if (auto *caption = left ? qobject_cast<QLabel *>(left->widget()) : nullptr)
-            caption->setText(captionWithRange(caption->text(), minimum, maximum));
+        if (auto *caption = left ? qobject_cast<QLabel *>(left->widget()) : nullptr) {
+            // From the driver's caption every time: a second remark in it would
+            // otherwise give way to the range at the next choice, keeping the old range.
+            if (!caption->property(driverCaptionProperty).isValid())
+                caption->setProperty(driverCaptionProperty, caption->text());
+            const QString driverCaption = caption->property(driverCaptionProperty).toString();
+            caption->setText(captionWithRange(driverCaption, minimum, maximum));
+        }
     }
 }
 

@@ -342,6 +342,11 @@ private slots:
         QTest::newRow("empty") << QString() << "Darkness" << "0" << "Darkness (from 1 to 5)";
         QTest::newRow("not a number") << "dark" << "Darkness (level), dots" << "0" << "Darkness, dots (from 1 to 5)";
         QTest::newRow("in range") << "3" << "Darkness (from 1 to 5)" << "3" << "Darkness (from 1 to 5)";
+        // Only the first remark gives way to the range; the second stays as it was.
+        QTest::newRow("two remarks") << "3" << "Darkness (dots) (see manual)" << "3"
+                                     << "Darkness (see manual) (from 1 to 5)";
+        QTest::newRow("remark without blank") << "3" << "Darkness(dots), gap (mm)" << "3"
+                                              << "Darkness(dots), gap (from 1 to 5)";
     }
 
     void numericRangeAndCaption()
