@@ -177,6 +177,8 @@ private:
     // Builds the window as start-up does: watcher, lists, combos, one more reload.
     void open(MainWindow &w, const QList<DataSource> &sources, const QList<LabelTemplate> &templates,
               const QList<FieldBound> &bounds);
+    // The same on the records stored in the main database.
+    void openStored(MainWindow &w);
     static QStandardItemModel *rows(MainWindow &w)
     {
         return qobject_cast<QStandardItemModel *>(w.ui->tableView->model());
@@ -216,6 +218,17 @@ void TestAppSources::open(MainWindow &w, const QList<DataSource> &sources, const
     w.sources = sources;
     w.templates = templates;
     w.fieldBounds = bounds;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.fillSourceAndTemplateCombos();
+    w.reloadSource();
+}
+
+void TestAppSources::openStored(MainWindow &w)
+{
+    QVERIFY(w.initDatabase());
+    w.adjustUi();
+    w.createCsvWatcher();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.fillSourceAndTemplateCombos();
@@ -353,13 +366,7 @@ void TestAppSources::countColumnStretchesAfterEveryLoad()
             bounds << FieldBound(bound.sourceId, bound.sourceFieldId, other.id, bound.templateFieldId);
         QVERIFY(writeMainDatabase({setup.labelTemplate, other}, {setup.source}, bounds));
         QVERIFY(writeDataRows(setup, {{"true", "2", "n0", "a", "b"}}));
-        QVERIFY(w.initDatabase());
-        w.adjustUi();
-        w.createCsvWatcher();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.fillSourceAndTemplateCombos();
-        w.reloadSource();
+        openStored(w);
     } else {
         const DataSource source = csvSource(QStringLiteral("c5v"), testDataPath(QStringLiteral("csv_utf8.csv")),
                                             csvSettings());
@@ -391,13 +398,7 @@ void TestAppSources::internalSourceShowsItsTable()
     QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
     QVERIFY(writeDataRows(setup, {{"true", "2", "n0", "a", "b"}, {"false", "1", "n1", "c", "d"}}));
     MainWindow w;
-    QVERIFY(w.initDatabase());
-    w.adjustUi();
-    w.createCsvWatcher();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.fillSourceAndTemplateCombos();
-    w.reloadSource();
+    openStored(w);
 
     QStandardItemModel *model = rows(w);
     QVERIFY(model);
