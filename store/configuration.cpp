@@ -72,22 +72,19 @@ QString unquoted(const QString &value)
     return text;
 }
 
-// The value of an INI key as written on its line (the last such line), read as
-// UTF-8: Qt's INI reading takes "ab,cd" as a list, ends a value at ";" and reads
-// bytes as Latin-1, which would change a password. False when no line has the key.
-bool writtenIniValue(const QString &path, const QString &key, QString &value)
+} // namespace
+
+bool iniValueAsWritten(const QByteArray &content, const QString &key, QString &value)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
     bool found = false;
     QString section;
-    while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray &bytes : content.split('\n')) {
+        QString line = QString::fromUtf8(bytes).trimmed();
         if (line.startsWith(QChar(0xfeff)))
             line = line.mid(1).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
-            section = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed();
+            const int end = line.indexOf(QLatin1Char(']'));
+            section = line.mid(1, end < 0 ? -1 : end - 1).trimmed();
             section.replace(QLatin1Char('\\'), QLatin1Char('/'));
             if (section == QLatin1String("General"))
                 section.clear();
@@ -107,8 +104,6 @@ bool writtenIniValue(const QString &path, const QString &key, QString &value)
     }
     return found;
 }
-
-} // namespace
 
 QString configurationFilePath()
 {
@@ -145,11 +140,19 @@ bool loadConfiguration()
         if (!file.open(QIODevice::WriteOnly))
             return false;
     }
+    // Read before QSettings writes the defaults: it rewrites the whole file then,
+    // a password with "," or ";" already changed by its own reading.
+    QByteArray content;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            content = file.readAll();
+    }
     QSettings settings(path, QSettings::IniFormat);
     writeConfigurationDefaults(settings);
 
     QString password;
-    if (!writtenIniValue(path, adminPasswordKey, password))
+    if (!iniValueAsWritten(content, adminPasswordKey, password))
         password = settings.value(adminPasswordKey).toStringList().join(QLatin1Char(','));
     // Never leave the administrator password readable in the file.
     if (!password.isEmpty() && !isHashedPassword(password)) {

@@ -15,6 +15,12 @@ bool loadConfiguration();
 void writeConfigurationDefaults(QSettings &settings);
 // The cached value of the key, or the default when the cache does not hold it.
 QVariant configValue(const QString &key, const QVariant &defaultValue = QVariant());
+// The value of an INI key as written on its line (the last such line), read as
+// UTF-8; a value in double quotes loses them, and \" and \\ inside stand for the
+// quote and the backslash. Qt's own reading takes "ab,cd" as a list, ends a value
+// at ";" and reads bytes as Latin-1, which would change a password. False when
+// no line has the key.
+bool iniValueAsWritten(const QByteArray &content, const QString &key, QString &value);
 // Path of the INI file ("QuintaraConfig.ini" in the configuration directory), empty on failure.
 QString configurationFilePath();
 

@@ -113,7 +113,7 @@ private slots:
         QTest::addColumn<QByteArray>("written");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("notPassword");
-        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("start"); // put before the group; "-": the other keys are missing
         QTest::newRow("comma") << QByteArray("ab,cd") << "ab,cd" << "ab" << QByteArray();
         QTest::newRow("comma and blank") << QByteArray("ab, cd") << "ab, cd" << "ab,cd" << QByteArray();
         QTest::newRow("semicolon") << QByteArray("ab;cd") << "ab;cd" << "ab" << QByteArray();
@@ -131,6 +131,9 @@ private slots:
                                    << QString::fromLatin1("\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c")
                                    << QByteArray();
         QTest::newRow("byte order mark") << QByteArray("ab;cd") << "ab;cd" << "ab" << QByteArray("\xef\xbb\xbf");
+        // Qt rewrites the whole file when it adds the missing keys.
+        QTest::newRow("comma, other keys missing") << QByteArray("ab,cd") << "ab,cd" << "ab, cd" << QByteArray("-");
+        QTest::newRow("semicolon, other keys missing") << QByteArray("ab;cd") << "ab;cd" << "ab" << QByteArray("-");
         QTest::newRow("comment and other groups")
             << QByteArray("ab,cd") << "ab,cd" << "ab" << QByteArray("; written by hand\n[Other]\nAccess\\AdminPassword=no\n");
     }
@@ -141,20 +144,21 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, notPassword);
         QFETCH(QByteArray, start);
+        const bool alone = start == "-";
         QDir().mkpath(appConfigDirectory());
         {
             QFile file(configurationFilePath());
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(start + "[Configuration]\nAccess\\AdminPassword=" + written
-                       + "\nAccess\\DisableTableEditing=true\nPrinting\\MaxPrintCount=3\n");
+            file.write((alone ? QByteArray() : start) + "[Configuration]\nAccess\\AdminPassword=" + written + "\n"
+                       + (alone ? "" : "Access\\DisableTableEditing=true\nPrinting\\MaxPrintCount=3\n"));
         }
         QVERIFY(loadConfiguration());
         const QString stored = configValue(adminPasswordKey).toString();
         QVERIFY2(isHashedPassword(stored), qPrintable(stored));
         QVERIFY(verifyPassword(password, stored));
         QVERIFY(!verifyPassword(notPassword, stored));
-        QCOMPARE(configValue(maxPrintCountKey).toInt(), 3);
-        QCOMPARE(configValue(disableTableEditingKey).toBool(), true);
+        QCOMPARE(configValue(maxPrintCountKey).toInt(), alone ? 0 : 3);
+        QCOMPARE(configValue(disableTableEditingKey).toBool(), !alone);
 
         // The file holds the hash, which the next start reads back unchanged.
         QFile raw(configurationFilePath());
