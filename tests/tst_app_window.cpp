@@ -177,6 +177,20 @@ void lookAtNext(QStringList *problems, bool *seen, std::function<void(T *)> befo
     });
 }
 
+void expectNothingCut(QStringList problems)
+{
+    problems.removeDuplicates();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+DataSource newSource(int type)
+{
+    DataSource source;
+    source.type = type;
+    source.name = QStringLiteral("New source");
+    return source;
+}
+
 const QList<Field> sampleFields = {Field(QStringLiteral("f1"), QStringLiteral("Наименование товара")),
                                    Field(QStringLiteral("f2"), QStringLiteral("Code"))};
 
@@ -236,8 +250,7 @@ private slots:
         QVERIFY(w.ui->extendedGroupBox->isVisible() && w.ui->aboutGroupBox->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         problems << problemsOf(&w);
-        problems.removeDuplicates();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        expectNothingCut(problems);
     }
 
     void sourceDialogs_data() { languages(); }
@@ -256,16 +269,11 @@ private slots:
             QCOMPARE(wizard.windowTitle(), bindings.windowTitle());
         }
         {
-            DataSource inside;
-            inside.name = QStringLiteral("New source");
-            SourceInsideDialog step(inside, QCoreApplication::translate("QObject", "Creat new source. Step 2"));
+            SourceInsideDialog step(newSource(Inside), QCoreApplication::translate("QObject", "Creat new source. Step 2"));
             problems << shown(step);
         }
         for (bool fixedWidth : {false, true}) {
-            DataSource csv;
-            csv.type = Csv;
-            csv.name = QStringLiteral("New source");
-            SourceCsvDialog step(csv, QStringLiteral("CSV"));
+            SourceCsvDialog step(newSource(Csv), QStringLiteral("CSV"));
             step.ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_utf8.csv")));
             if (fixedWidth)
                 QTest::mouseClick(step.ui->SeparateByCharCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 12));
@@ -273,16 +281,12 @@ private slots:
             problems << shown(step);
         }
         {
-            DataSource excel;
-            excel.type = Excel;
-            excel.name = QStringLiteral("New source");
-            SourceExcelDialog step(excel, QStringLiteral("Excel"));
+            SourceExcelDialog step(newSource(Excel), QStringLiteral("Excel"));
             step.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xlsx")));
             step.ui->useColumWithQuantityValues->click();
             problems << shown(step);
         }
-        problems.removeDuplicates();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        expectNothingCut(problems);
     }
 
     void bindingDialogs_data() { languages(); }
@@ -292,8 +296,7 @@ private slots:
         QFETCH(QString, language);
         Language texts(language);
         QStringList problems;
-        DataSource source;
-        source.type = Csv;
+        DataSource source = newSource(Csv);
         source.fields = sampleFields;
         LabelTemplate labelTemplate;
         labelTemplate.fields = sampleFields;
@@ -306,7 +309,7 @@ private slots:
                                       QCoreApplication::translate("QObject", "Select template field"));
             problems << shown(chooser);
         }
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        expectNothingCut(problems);
     }
 
     void inputDialogs_data() { languages(); }
@@ -368,9 +371,7 @@ private slots:
         w.checkAdminAccess();
         expectSeen("admin password");
 
-        DataSource csv;
-        csv.type = Csv;
-        SourceCsvDialog columns(csv, QStringLiteral("CSV"));
+        SourceCsvDialog columns(newSource(Csv), QStringLiteral("CSV"));
         bool widthSeen = false;
         whenModal<QInputDialog>([&](QInputDialog *name) {
             seen = true;
@@ -382,7 +383,7 @@ private slots:
         expectSeen("column name");
         if (!widthSeen)
             problems << QStringLiteral("column width never came");
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        expectNothingCut(problems);
     }
 };
 

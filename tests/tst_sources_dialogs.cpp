@@ -90,6 +90,17 @@ QDomElement settingsRoot(const QString &text)
     return root;
 }
 
+// A step-2 dialog of a new source, its name field to type into, its Back flag and the name it gives.
+template <typename Dialog>
+Dialog *nameStep(int type, QWidget *&focus, std::function<bool()> &back, std::function<QString()> &name)
+{
+    auto *d = new Dialog(newSource(type), QStringLiteral("Step 2"));
+    focus = d->ui->nameLineEdit;
+    back = [d]() { return d->backRequested; };
+    name = [d]() { return d->source.name; };
+    return d;
+}
+
 QColor pathColour(QLineEdit *edit)
 {
     return edit->palette().color(QPalette::Active, QPalette::Text);
@@ -623,26 +634,17 @@ void SourceDialogsTest::enterPressesTheAcceptingButton()
     std::function<bool()> backOrCancel = []() { return false; };
     std::function<QString()> result;
     if (dialog.startsWith(QLatin1String("inside"))) {
-        auto *d = new SourceInsideDialog(newSource(Inside), QStringLiteral("Step 2"));
+        auto *d = nameStep<SourceInsideDialog>(Inside, focus, backOrCancel, result);
         if (dialog == QLatin1String("inside empty"))
             d->ui->nameLineEdit->clear();
-        focus = d->ui->nameLineEdit;
-        backOrCancel = [d]() { return d->backRequested; };
-        result = [d]() { return d->source.name; };
         shown.reset(d);
     } else if (dialog == QLatin1String("csv")) {
-        auto *d = new SourceCsvDialog(newSource(Csv), QStringLiteral("Step 2"));
+        auto *d = nameStep<SourceCsvDialog>(Csv, focus, backOrCancel, result);
         d->ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_ascii.csv")));
-        focus = d->ui->nameLineEdit;
-        backOrCancel = [d]() { return d->backRequested; };
-        result = [d]() { return d->source.name; };
         shown.reset(d);
     } else if (dialog == QLatin1String("excel")) {
-        auto *d = new SourceExcelDialog(newSource(Excel), QStringLiteral("Step 2"));
+        auto *d = nameStep<SourceExcelDialog>(Excel, focus, backOrCancel, result);
         d->ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xlsx")));
-        focus = d->ui->nameLineEdit;
-        backOrCancel = [d]() { return d->backRequested; };
-        result = [d]() { return d->source.name; };
         shown.reset(d);
     } else if (dialog == QLatin1String("chooser")) {
         auto *d = new SelectFieldDialog(fields, QStringLiteral("Select template field"));
