@@ -10,6 +10,7 @@
 #include "store/stores.h"
 
 #include <QCoreApplication>
+#include <QBitmap>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -184,6 +185,10 @@ QWidget *MainWindow::createWaitingWidget()
     auto *movie = new QMovie(QStringLiteral(":/loading2.gif"), QByteArray(), label);
     label->setMovie(movie);
     layout->addWidget(label);
+    // Without a compositing manager the translucent background is drawn black;
+    // shaped to the frame's own pixels, the window shows only the spinner either way.
+    connect(movie, &QMovie::frameChanged, waiting,
+            [waiting, movie]() { waiting->setMask(movie->currentPixmap().mask()); });
     movie->start();
     return waiting;
 }

@@ -8,6 +8,7 @@
 
 #include <QDomElement>
 #include <QEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPropertyAnimation>
@@ -129,6 +130,14 @@ void MainWindow::animateButton(QWidget *button)
     animation->setKeyValueAt(0.75, geometry.translated(-5, 0));
     animation->setEndValue(geometry);
     connect(animation, &QAbstractAnimation::finished, this, &MainWindow::on_animationFinished);
+    // The layout may have moved the button while it shook (a resize, a long
+    // print); its end value is the old place, so the layout places it again.
+    connect(animation, &QAbstractAnimation::finished, button, [button]() {
+        if (QLayout *layout = button->parentWidget() ? button->parentWidget()->layout() : nullptr) {
+            layout->invalidate();
+            layout->activate();
+        }
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     QCoreApplication::processEvents();
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QLocale>
 #include <QMessageBox>
@@ -30,6 +31,18 @@ QTranslator *installTranslation()
     return translator;
 }
 
+QTranslator *installQtTranslation(const QTranslator &application, const QString &directory)
+{
+    // Qt draws its dialogs itself here, so without this they stay English.
+    auto *translator = new QTranslator;
+    if (!translator->load(QLocale(application.language()), QStringLiteral("qtbase"), QStringLiteral("_"), directory)
+        || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
+
 QString instanceLockPath()
 {
     // The temporary directory is shared by every user, so a lock there would let
@@ -45,6 +58,9 @@ int runApplication(QApplication &app)
 {
     Q_UNUSED(app);
     std::unique_ptr<QTranslator> translator(installTranslation());
+    std::unique_ptr<QTranslator> qtTranslator(
+        translator ? installQtTranslation(*translator, QLibraryInfo::location(QLibraryInfo::TranslationsPath))
+                   : nullptr);
 
     QLockFile lock(instanceLockPath());
     if (!lock.tryLock(100)) {

@@ -357,9 +357,57 @@ bool recordReceivedDocument(const QString &document)
     return true;
 }
 
-// The editor that stands in for the label designer. Returns false on cancel.
-bool runDesignerDialog(const QString &document, const QString &resolution, QString *edited)
+// One data item and one static item: copying the data item, with an id and a
+// field name of its own, is all it takes to add a field.
+QString exampleItems(const QString &indent)
 {
+    return indent
+        + QStringLiteral("<text id=\"field1\" fieldname=\"%1\" static=\"false\" value=\"\"/>\n")
+              .arg(ValmoriaDriver::tr("Field 1").toHtmlEscaped())
+        + indent
+        + QStringLiteral("<text id=\"text1\" static=\"true\" value=\"%1\"/>\n")
+              .arg(ValmoriaDriver::tr("Label text").toHtmlEscaped());
+}
+
+// The document the editor starts from. The editor draws nothing, so a label
+// without items (no text at all, or a Formatting element holding nothing, as
+// for a new template) gets the example items; everything else stays as it came.
+QString startingDocument(const QString &document)
+{
+    if (document.trimmed().isEmpty()) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data>\n"
+                              " <Formatting Height=\"80\" Width=\"60\">\n")
+            + exampleItems(QStringLiteral("  "))
+            + QStringLiteral(" </Formatting>\n <Labels/>\n</Data>\n");
+    }
+    QXmlStreamReader reader(document);
+    if (!reader.readNextStartElement() || reader.name() != QLatin1String("Data"))
+        return document;
+    while (!reader.atEnd() && !(reader.isStartElement() && reader.name() == QLatin1String("Formatting")))
+        reader.readNext();
+    if (reader.atEnd())
+        return document;
+    const int open = int(reader.characterOffset());
+    while (reader.readNext() != QXmlStreamReader::EndElement) {
+        if (!reader.isWhitespace())
+            return document; // items, comments, text or a broken document
+    }
+    const int tag = document.lastIndexOf(QLatin1String("<Formatting"), open);
+    const int lineStart = document.lastIndexOf(QLatin1Char('\n'), tag) + 1;
+    const QString lead = document.mid(lineStart, tag - lineStart);
+    const QString indent = lead.trimmed().isEmpty() ? lead : QString();
+    const QString items = QStringLiteral("\n") + exampleItems(indent + QLatin1Char(' ')) + indent;
+    if (document.midRef(open - 2, 2) == QLatin1String("/>")) // <Formatting .../>
+        return document.left(open - 2) + QLatin1Char('>') + items + QStringLiteral("</Formatting>")
+            + document.mid(open);
+    // Only blanks lie between the tags, so the first closing tag is the one.
+    return document.left(open) + items + document.mid(document.indexOf(QLatin1String("</Formatting"), open));
+}
+
+// The editor that stands in for the label designer. Returns false on cancel.
+bool runDesignerDialog(const QString &input, const QString &resolution, QString *edited)
+{
+    const QString document = startingDocument(input);
     QDialog dialog;
     dialog.setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -382,7 +430,7 @@ bool runDesignerDialog(const QString &document, const QString &resolution, QStri
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (!editor->document()->isModified()) {
-        *edited = document; // untouched: give back exactly what came in
+        *edited = document; // untouched: give back exactly what was shown
     } else {
         // The raw text keeps characters such as no-break spaces as they are.
         *edited = editor->document()->toRawText();

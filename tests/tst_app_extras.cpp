@@ -8,6 +8,7 @@
 #include "sources/sourcesettings.h"
 #include "tst_app_print_fixture.h"
 
+#include <QAnimationDriver>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -16,6 +17,23 @@
 #include <QStandardItemModel>
 
 namespace {
+
+// Animations advance only when the test says so.
+class ManualAnimationClock : public QAnimationDriver
+{
+public:
+    ManualAnimationClock() { install(); }
+    ~ManualAnimationClock() override { uninstall(); }
+    qint64 elapsed() const override { return now; }
+    void step(qint64 ms)
+    {
+        now += ms;
+        advance();
+    }
+
+private:
+    qint64 now = 0;
+};
 
 DataSource csvSource(const QString &id, const QString &settings, const QString &path = QString())
 {
@@ -313,6 +331,65 @@ private slots:
         // Nothing moves it any more: no second animation was started.
         QTest::qWait(150);
         QCOMPARE(button->geometry(), home);
+    }
+
+    void shakeEndsWhereTheLayoutPutsTheButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::newRow("print, wider") << "printBtn" << QSize(1024, 768) << QSize(1600, 1000);
+        QTest::newRow("print, narrower") << "printBtn" << QSize(1600, 1000) << QSize(1024, 768);
+        QTest::newRow("queue, wider") << "clearPrintQueueBtn" << QSize(1024, 768) << QSize(1400, 900);
+    }
+
+    // The layout moves a button while it shakes; when the shake ends the
+    // button stands where the layout wants it, clear of its neighbours.
+    void shakeEndsWhereTheLayoutPutsTheButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        MainWindow w;
+        start(w, {});
+        w.showNormal();
+        w.resize(from);
+        QTRY_COMPARE(w.size(), from);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *shaken = w.findChild<QPushButton *>(button);
+        QVERIFY(shaken);
+        shaken->setEnabled(true);
+        QTRY_VERIFY(shaken->isVisible());
+        const QRect before = shaken->geometry();
+
+        ManualAnimationClock clock;
+        QSignalSpy running(&clock, &QAnimationDriver::started);
+        QTest::mousePress(shaken, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        QTest::mouseRelease(shaken, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        QVERIFY(!w.animationIdle);
+        QVERIFY(running.count() == 1 || running.wait());
+        clock.step(100);
+        QCOMPARE(shaken->geometry(), before.translated(5, 0));
+
+        w.resize(to);
+        QTRY_COMPARE(w.size(), to);
+        QTRY_VERIFY(shaken->geometry().x() != before.x() + 5);
+        QVERIFY(!w.animationIdle);
+        clock.step(400);
+        QVERIFY(w.animationIdle);
+
+        const QRect ended = shaken->geometry();
+        QVERIFY(ended.x() != before.x());
+        // Laying the window out again does not move it: it is where the layout wants it.
+        QLayout *layout = w.ui->stickerGroupBox->layout();
+        layout->invalidate();
+        layout->activate();
+        QCOMPARE(shaken->geometry(), ended);
+        for (QWidget *neighbour : {(QWidget *)w.ui->printBtn, (QWidget *)w.ui->clearPrintQueueBtn,
+                                   (QWidget *)w.ui->label_9, (QWidget *)w.ui->selectedRowsCountLabel}) {
+            if (neighbour != shaken)
+                QVERIFY2(!ended.intersects(neighbour->geometry()), qPrintable(neighbour->objectName()));
+        }
     }
 
     void contextMenuEntries()

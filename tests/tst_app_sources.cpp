@@ -172,6 +172,7 @@ private slots:
     void refusedWatcherStillShowsTheRows();
     void closingWithATrackedSourceDoesNotHang();
     void sheetOfAMillionRows();
+    void waitingAnimationHasTheSpinnersShape();
 
 private:
     // Builds the window as start-up does: watcher, lists, combos, one more reload.
@@ -636,6 +637,36 @@ void TestAppSources::sheetOfAMillionRows()
     QCOMPARE(rows(w)->rowCount(), count);
     QCOMPARE(rows(w)->item(count - 1, 1)->text(), QString::number(count));
     QCOMPARE(rows(w)->headerData(count - 1, Qt::Vertical).toString(), QString::number(count));
+}
+
+// Without a compositing manager nothing of the waiting window but the spinner
+// itself may reach the screen: its shape follows the opaque pixels of each frame.
+void TestAppSources::waitingAnimationHasTheSpinnersShape()
+{
+    MainWindow w;
+    std::unique_ptr<QWidget> waiting(w.createWaitingWidget());
+    waiting->show();
+    QVERIFY(QTest::qWaitForWindowExposed(waiting.get()));
+    QMovie *movie = waiting->findChild<QMovie *>();
+    QVERIFY(movie);
+    QCOMPARE(movie->state(), QMovie::Running);
+    for (int frame = 0; frame < 3; ++frame) {
+        const QImage image = movie->currentImage();
+        QVERIFY(!image.isNull());
+        const QRegion shape = waiting->mask();
+        QVERIFY(!shape.isEmpty());
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const bool opaque = qAlpha(image.pixel(x, y)) > 0;
+                if (opaque != shape.contains(QPoint(x, y)))
+                    QFAIL(qPrintable(QStringLiteral("frame %1, pixel %2,%3").arg(frame).arg(x).arg(y)));
+            }
+        }
+        // The corners and the middle of the ring are see-through.
+        QVERIFY(!shape.contains(QPoint(0, 0)));
+        QVERIFY(!shape.contains(QPoint(32, 32)));
+        QVERIFY(movie->jumpToNextFrame());
+    }
 }
 
 QTEST_MAIN(TestAppSources)

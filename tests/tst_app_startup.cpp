@@ -5,12 +5,18 @@
 
 #include "testutil.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMovie>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTranslator>
+
+#include <memory>
 
 class StartupTest : public QObject
 {
@@ -273,6 +279,44 @@ private slots:
         }
         QCoreApplication::removeTranslator(translator);
         delete translator;
+    }
+
+    void qtOwnDialogsFollowTheTranslation_data()
+    {
+        QTest::addColumn<bool>("qtFilesThere");
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("installed") << true << QStringLiteral("Отмена") << QStringLiteral("&Имя файла:");
+        // Without Qt's file the application still starts; only Qt's texts stay English.
+        QTest::newRow("missing") << false << QStringLiteral("Cancel") << QStringLiteral("File &name:");
+    }
+
+    void qtOwnDialogsFollowTheTranslation()
+    {
+        QFETCH(bool, qtFilesThere);
+        QFETCH(QString, cancel);
+        QFETCH(QString, fileName);
+        QTemporaryDir empty;
+        const QString directory =
+            qtFilesThere ? QLibraryInfo::location(QLibraryInfo::TranslationsPath) : empty.path();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        std::unique_ptr<QTranslator> translator(installTranslation());
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(translator);
+        std::unique_ptr<QTranslator> qt(installQtTranslation(*translator, directory));
+        QCOMPARE(qt != nullptr, qtFilesThere);
+        {
+            QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
+            QCOMPARE(box.button(QMessageBox::Cancel)->text(), cancel);
+            QFileDialog files;
+            files.setOption(QFileDialog::DontUseNativeDialog);
+            auto *label = files.findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+            QVERIFY(label);
+            QCOMPARE(label->text(), fileName);
+            // The application's own texts are there either way.
+            QCOMPARE(QCoreApplication::translate("QObject", "Error"), QStringLiteral("Ошибка"));
+        }
+        // The translators leave the application when they are deleted.
     }
 
     void englishLocaleLoadsNoTranslation()

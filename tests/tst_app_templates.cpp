@@ -5,8 +5,13 @@
 
 #include "tst_app_templates_fixture.h"
 
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
@@ -210,6 +215,37 @@ private slots:
         QCOMPARE(w.ui->tableView->model(), model);
         QCOMPARE(model->rowCount(), 0);
         QCOMPARE(w.ui->selectedRowsCountLabel->text() == QLatin1String("---"), false);
+    }
+
+    // In the stand-in designer a new label starts from the example; a copy of
+    // its data item with an id and a field name of its own is a second field.
+    void newTemplateFromTheDesignersExample()
+    {
+        MainWindow w;
+        start(w, {});
+        QString shown;
+        whenModal<QDialog>([&shown](QDialog *designer) {
+            auto *edit = designer->findChild<QPlainTextEdit *>(QStringLiteral("documentEdit"));
+            if (edit) {
+                shown = edit->toPlainText();
+                QTextCursor line = edit->document()->find(QStringLiteral("id=\"field1\""));
+                line.movePosition(QTextCursor::StartOfBlock);
+                line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                const QString copy = line.selectedText();
+                line.clearSelection();
+                line.insertText(QStringLiteral("\n") + QString(copy).replace("field1", "field2").replace("Field 1", "Code"));
+                answerNamePrompt("First label");
+            }
+            QTest::mouseClick(designer->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        clickButton(w.ui->addTemplateBtn);
+        QVERIFY(shown.contains(QStringLiteral("fieldname=\"Field 1\"")));
+        QCOMPARE(w.templates.size(), 1);
+        const LabelTemplate &made = w.templates.first();
+        QCOMPARE(made.name, QStringLiteral("First label"));
+        QCOMPARE(fieldNames(made.fields), QStringList({"Field 1", "Code"}));
+        QCOMPARE(storedFieldIds(made.id), QStringList({"field1", "field2"}));
+        QVERIFY(!w.currentTemplate.staticOnly);
     }
 
     void dataDescriptionHandedToTheDesigner_data()

@@ -217,6 +217,8 @@ private slots:
     void designerDialogEditsDocument();
     void designerDialogCancel();
     void designerDialogUntouchedReturnsInputExactly();
+    void designerStartsAnEmptyLabelFromTheExample_data();
+    void designerStartsAnEmptyLabelFromTheExample();
 
 private:
     int32_t callByName(const QByteArray &function);
@@ -897,6 +899,67 @@ void TestDriverLibrary::designerDialogUntouchedReturnsInputExactly()
     Buffer edited(VALMORIA_DOCUMENT_CAPACITY);
     QCOMPARE(designer(plain, &edited), 1);
     QCOMPARE(edited.text(), plain.mid(1));
+}
+
+void TestDriverLibrary::designerStartsAnEmptyLabelFromTheExample_data()
+{
+    const QString items = QStringLiteral("<text id=\"field1\" fieldname=\"Field 1\" static=\"false\" value=\"\"/>\n"
+                                         "%1<text id=\"text1\" static=\"true\" value=\"Label text\"/>\n");
+    const QString description = QStringLiteral(" <ExpressionData appId=\"A\">\n  <Table serviceName=\"DATA_SOURCE\"/>\n"
+                                               " </ExpressionData>\n");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown");
+    // What a new template brings: the empty label with the data description.
+    QTest::newRow("new template")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data>\n <Formatting Height=\"80\" Width=\"60\"/>\n"
+                          " <Labels/>\n") + description + QStringLiteral("</Data>\n")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data>\n <Formatting Height=\"80\" Width=\"60\">\n  ")
+               + items.arg(QStringLiteral("  ")) + QStringLiteral(" </Formatting>\n <Labels/>\n") + description
+               + QStringLiteral("</Data>\n");
+    QTest::newRow("open and close tags")
+        << QStringLiteral("<Data><Formatting Height=\"40\" Width=\"60\">\n</Formatting><Labels Имя=\"Ёж\"/></Data>")
+        << QStringLiteral("<Data><Formatting Height=\"40\" Width=\"60\">\n ") + items.arg(QStringLiteral(" "))
+               + QStringLiteral("</Formatting><Labels Имя=\"Ёж\"/></Data>");
+    QTest::newRow("nothing at all")
+        << QString()
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data>\n <Formatting Height=\"80\" Width=\"60\">\n  ")
+               + items.arg(QStringLiteral("  ")) + QStringLiteral(" </Formatting>\n <Labels/>\n</Data>\n");
+    const QString drawn = QStringLiteral("<Data><Formatting><text id=\"a\" static=\"true\"/></Formatting></Data>");
+    QTest::newRow("label with items") << drawn << drawn;
+    const QString remark = QStringLiteral("<Data><Formatting> <!-- later --> </Formatting></Data>");
+    QTest::newRow("remark in the label") << remark << remark;
+    const QString other = QStringLiteral("<Label><Formatting/></Label>");
+    QTest::newRow("not a label document") << other << other;
+}
+
+// A label without items opens on a small example; accepting it unchanged
+// gives back the example as shown.
+void TestDriverLibrary::designerStartsAnEmptyLabelFromTheExample()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    QString seen;
+    whenModal<QDialog>([&](QDialog *dialog) {
+        if (auto *edit = dialog->findChild<QPlainTextEdit *>(QStringLiteral("documentEdit")))
+            seen = edit->toPlainText();
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    Buffer out(VALMORIA_DOCUMENT_CAPACITY);
+    QCOMPARE(designer(input, &out), 1);
+    QCOMPARE(seen, shown);
+    QCOMPARE(out.text(), shown);
+    QVERIFY(out.intact());
+    if (shown == input)
+        return;
+    // The example is a well-formed label: one data item and one static item.
+    QXmlStreamReader reader(out.text());
+    QStringList items;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("text"))
+            items << reader.attributes().value(QLatin1String("static")).toString();
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(items, QStringList({QStringLiteral("false"), QStringLiteral("true")}));
 }
 
 QTEST_MAIN(TestDriverLibrary)

@@ -1,8 +1,11 @@
+#include "sources/fieldbinding.h"
 #include "sources/newsourcewizard.h"
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourceexceldialog.h"
 #include "sources/sourcesettings.h"
 #include "ui_createsourcedialog.h"
+#include "ui_selectfielddialog.h"
+#include "ui_setfieldboundsdialog.h"
 #include "ui_sourcecsvdialog.h"
 #include "ui_sourceexceldialog.h"
 #include "ui_sourceinsidedialog.h"
@@ -15,6 +18,9 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTextCodec>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -84,6 +90,17 @@ QDomElement settingsRoot(const QString &text)
     return root;
 }
 
+// A step-2 dialog of a new source, its name field to type into, its Back flag and the name it gives.
+template <typename Dialog>
+Dialog *nameStep(int type, QWidget *&focus, std::function<bool()> &back, std::function<QString()> &name)
+{
+    auto *d = new Dialog(newSource(type), QStringLiteral("Step 2"));
+    focus = d->ui->nameLineEdit;
+    back = [d]() { return d->backRequested; };
+    name = [d]() { return d->source.name; };
+    return d;
+}
+
 QColor pathColour(QLineEdit *edit)
 {
     return edit->palette().color(QPalette::Active, QPalette::Text);
@@ -120,6 +137,10 @@ private slots:
     void wizardInternalSourceWithBack();
     void wizardCsvAndExcelSteps();
     void wizardClosingStepTwoCancelsAll();
+    void enterPressesTheAcceptingButton_data();
+    void enterPressesTheAcceptingButton();
+    void enterWalksTheWizardForwardKeepingTheName();
+    void enterInTheChooserBindsTheField();
 };
 
 void SourceDialogsTest::csvColumnsFollowFileSeparatorAndCaptions_data()
@@ -584,6 +605,145 @@ void SourceDialogsTest::wizardClosingStepTwoCancelsAll()
     cancelled.show();
     QTest::mouseClick(cancelled.ui->cancelBtn, Qt::LeftButton);
     QCOMPARE(cancelled.result(), int(QDialog::Rejected));
+}
+
+void SourceDialogsTest::enterPressesTheAcceptingButton_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("typed");   // typed into the focused field before Enter
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("internal source") << "inside" << " 1" << true;
+    QTest::newRow("internal source, no name") << "inside empty" << QString() << false;
+    QTest::newRow("csv source") << "csv" << " 1" << true;
+    QTest::newRow("excel source") << "excel" << " 1" << true;
+    QTest::newRow("field chooser") << "chooser" << QString() << true;
+    QTest::newRow("binding dialog") << "bindings" << QString() << true;
+}
+
+// Enter never cancels, goes back or drops what was typed: it presses the
+// button that accepts, and does nothing while that button is disabled.
+void SourceDialogsTest::enterPressesTheAcceptingButton()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    const QList<Field> fields = {Field(QStringLiteral("f1"), QStringLiteral("One")),
+                                 Field(QStringLiteral("f2"), QStringLiteral("Two"))};
+    std::unique_ptr<QDialog> shown;
+    QWidget *focus = nullptr;
+    std::function<bool()> backOrCancel = []() { return false; };
+    std::function<QString()> result;
+    if (dialog.startsWith(QLatin1String("inside"))) {
+        auto *d = nameStep<SourceInsideDialog>(Inside, focus, backOrCancel, result);
+        if (dialog == QLatin1String("inside empty"))
+            d->ui->nameLineEdit->clear();
+        shown.reset(d);
+    } else if (dialog == QLatin1String("csv")) {
+        auto *d = nameStep<SourceCsvDialog>(Csv, focus, backOrCancel, result);
+        d->ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_ascii.csv")));
+        shown.reset(d);
+    } else if (dialog == QLatin1String("excel")) {
+        auto *d = nameStep<SourceExcelDialog>(Excel, focus, backOrCancel, result);
+        d->ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xlsx")));
+        shown.reset(d);
+    } else if (dialog == QLatin1String("chooser")) {
+        auto *d = new SelectFieldDialog(fields, QStringLiteral("Select template field"));
+        d->ui->listWidget->setCurrentRow(1);
+        focus = d->ui->listWidget;
+        result = [d]() { return d->selectedId; };
+        shown.reset(d);
+    } else {
+        DataSource source = newSource(Csv);
+        source.fields = fields;
+        LabelTemplate labelTemplate;
+        labelTemplate.id = QStringLiteral("t1");
+        labelTemplate.fields = fields;
+        auto *d = new SetFieldBoundsDialog(source, labelTemplate, {});
+        focus = d->ui->tempTableWidget;
+        result = [d]() { return QString::number(d->bindings.size()); };
+        shown.reset(d);
+    }
+    const QString expected = dialog == QLatin1String("chooser") ? QStringLiteral("f2")
+        : dialog == QLatin1String("bindings")                    ? QStringLiteral("0")
+                                                                 : QStringLiteral("New source") + typed;
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    // A dialog that Enter opens by mistake is closed at once, so the test fails instead of hanging.
+    QTimer unexpected;
+    connect(&unexpected, &QTimer::timeout, []() {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            modal->reject();
+    });
+    unexpected.start(10);
+    focus->setFocus();
+    if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
+        edit->end(false);
+        QTest::keyClicks(edit, typed);
+    }
+    QTest::keyClick(focus, Qt::Key_Return);
+    QVERIFY(!backOrCancel());
+    if (!accepted) {
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->result(), 0);
+        return;
+    }
+    QVERIFY(!shown->isVisible());
+    QCOMPARE(shown->result(), int(QDialog::Accepted));
+    QCOMPARE(result(), expected);
+}
+
+void SourceDialogsTest::enterWalksTheWizardForwardKeepingTheName()
+{
+    CreateSourceDialog wizard;
+    prepareSourceDialog(&wizard);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    bool stepShown = false;
+    bool back = true;
+    whenModal<SourceInsideDialog>([&](SourceInsideDialog *step) {
+        stepShown = true;
+        QLineEdit *name = step->ui->nameLineEdit;
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Shelf"));
+        QTest::keyClick(name, Qt::Key_Enter);
+        back = step->backRequested;
+        if (step->isVisible())
+            step->reject(); // so that a failure ends the test at once
+    });
+    wizard.ui->insideRadioButton->setFocus();
+    QTest::keyClick(wizard.ui->insideRadioButton, Qt::Key_Return);
+    QVERIFY(stepShown);
+    QVERIFY(!back);
+    QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    QCOMPARE(wizard.source.name, QStringLiteral("Shelf"));
+}
+
+void SourceDialogsTest::enterInTheChooserBindsTheField()
+{
+    DataSource source = newSource(Csv);
+    source.fields = {Field(QStringLiteral("s1"), QStringLiteral("Code")), Field(QStringLiteral("s2"), QStringLiteral("Name"))};
+    LabelTemplate labelTemplate;
+    labelTemplate.id = QStringLiteral("t1");
+    labelTemplate.fields = {Field(QStringLiteral("f1"), QStringLiteral("Title"))};
+    SetFieldBoundsDialog bindings(source, labelTemplate, {});
+    bindings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bindings));
+    bindings.ui->sourceListWidget->setCurrentRow(1);
+    whenModal<SelectFieldDialog>([](SelectFieldDialog *chooser) {
+        QTimer::singleShot(0, chooser, [chooser]() {
+            chooser->ui->listWidget->setFocus();
+            QTest::keyClick(chooser->ui->listWidget, Qt::Key_Return);
+            if (chooser->isVisible())
+                chooser->reject();
+        });
+    });
+    bindings.bindSourceField(1);
+    QCOMPARE(bindings.bindings.size(), 1);
+    QCOMPARE(bindings.bindings.first().sourceFieldId, QStringLiteral("s2"));
+    QCOMPARE(bindings.bindings.first().templateFieldId, QStringLiteral("f1"));
+    QCOMPARE(bindings.ui->tempTableWidget->item(0, 2)->text(), QStringLiteral("Name"));
+    QVERIFY(bindings.isVisible());
 }
 
 QTEST_MAIN(SourceDialogsTest)

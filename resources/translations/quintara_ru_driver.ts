@@ -206,5 +206,15 @@
         <source>The label document is too long: %1 UTF-16 units, the designer returns at most %2.</source>
         <translation>Документ этикетки слишком длинный: %1 единиц UTF-16, редактор возвращает не более %2.</translation>
     </message>
+    <message>
+        <location filename="../../driver/valmoriadriver.cpp" line="366" />
+        <source>Field 1</source>
+        <translation>Поле 1</translation>
+    </message>
+    <message>
+        <location filename="../../driver/valmoriadriver.cpp" line="369" />
+        <source>Label text</source>
+        <translation>Текст этикетки</translation>
+    </message>
 </context>
 </TS>

@@ -6,7 +6,7 @@
     <message>
         <location filename="../../forms/createsourcedialog.ui" line="2"/>
         <source>Orvinta constructor</source>
-        <translation>Конструктор Orvinta</translation>
+        <translation>Конструктор Орвинта</translation>
     </message>
     <message>
         <location filename="../../forms/createsourcedialog.ui" line="2"/>
@@ -113,7 +113,7 @@ Feature 2</source>
     <message>
         <location filename="../../forms/sourcecsvdialog.ui" line="2"/>
         <source>Orvinta constructor</source>
-        <translation>Конструктор Orvinta</translation>
+        <translation>Конструктор Орвинта</translation>
     </message>
     <message>
         <location filename="../../forms/sourcecsvdialog.ui" line="2"/>
@@ -274,7 +274,7 @@ Feature 2</source>
     <message>
         <location filename="../../forms/sourceinsidedialog.ui" line="2"/>
         <source>Orvinta constructor</source>
-        <translation>Конструктор Orvinta</translation>
+        <translation>Конструктор Орвинта</translation>
     </message>
     <message>
         <location filename="../../forms/sourceinsidedialog.ui" line="2"/>
