@@ -74,7 +74,10 @@ bool MainWindow::moveFile(const QString &source, const QString &target)
 bool MainWindow::initDatabase()
 {
     const QString path = mainDatabasePath();
-    const bool existed = QFileInfo::exists(path);
+    // A file of 0 bytes is what a crash during the very first start leaves
+    // behind: SQLite sees an empty database in it, so it is treated as new.
+    const QFileInfo file(path);
+    const bool existed = file.exists() && !(file.isFile() && file.size() == 0);
     database = QSqlDatabase();
     openDatabase(database, path);
 

@@ -31,8 +31,24 @@ private slots:
 
     void cleanupTestCase() { QFile::remove(besideProgram()); }
 
+    void firstStartCreatesTheSixTables_data()
+    {
+        QTest::addColumn<bool>("emptyFileThere");
+        QTest::newRow("no file") << false;
+        // A crash while the file was first created leaves it with 0 bytes.
+        QTest::newRow("empty file") << true;
+    }
+
     void firstStartCreatesTheSixTables()
     {
+        QFETCH(bool, emptyFileThere);
+        if (emptyFileThere) {
+            QVERIFY(QDir().mkpath(dataDirectory()));
+            QFile empty(mainDatabaseFile());
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+            empty.close();
+            QCOMPARE(QFileInfo(mainDatabaseFile()).size(), 0);
+        }
         MainWindow w;
         MessageBoxLog boxes;
         QVERIFY(w.initDatabase());
