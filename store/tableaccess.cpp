@@ -105,11 +105,34 @@ bool runText(QSqlDatabase &db, QSqlQuery &query, const QString &text)
     return noted(db, query, query.exec(text));
 }
 
+// Every name goes into a statement in brackets, so that ids the designer
+// hands out such as "order" or "select" are names, not keywords. Not double
+// quotes: SQLite takes a double-quoted name that matches no column for a
+// text, so a missing column would go unnoticed.
+QString quoted(const QString &name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+QString quotedTable(const QString &table)
+{
+    return quoted(table.toUpper());
+}
+
+// Column names lower-cased and quoted, joined by ", ".
+QString quotedColumns(const QStringList &columns)
+{
+    QStringList parts;
+    for (const QString &c : columns)
+        parts << quoted(c.toLower());
+    return parts.join(QStringLiteral(", "));
+}
+
 QString terms(const QStringList &columns, const QString &separator)
 {
     QStringList parts;
     for (const QString &c : columns)
-        parts << c + QStringLiteral(" = :") + c;
+        parts << quoted(c) + QStringLiteral(" = :") + c;
     return parts.join(separator).toLower();
 }
 
@@ -215,11 +238,11 @@ bool createTable(QSqlDatabase &db, const QString &table, const QStringList &colu
         return false;
     QString definitions;
     for (const QString &c : columns)
-        definitions += c + QStringLiteral(" TEXT, ");
+        definitions += quoted(c) + QStringLiteral(" TEXT, ");
     definitions = definitions.toLower();
     definitions.chop(2);
     QSqlQuery query(db);
-    return runText(db, query, QStringLiteral("CREATE TABLE ") + table.toUpper() + QStringLiteral(" (")
+    return runText(db, query, QStringLiteral("CREATE TABLE ") + quotedTable(table) + QStringLiteral(" (")
                                   + definitions + QStringLiteral(");"));
 }
 
@@ -238,8 +261,8 @@ bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &colum
     for (const QString &c : columns)
         placeholders << QLatin1Char(':') + c;
     QSqlQuery query(db);
-    if (!prepare(db, query, QStringLiteral("INSERT INTO ") + table.toUpper() + QStringLiteral(" (")
-                  + columns.join(QStringLiteral(", ")).toLower() + QStringLiteral(") VALUES (")
+    if (!prepare(db, query, QStringLiteral("INSERT INTO ") + quotedTable(table) + QStringLiteral(" (")
+                  + quotedColumns(columns) + QStringLiteral(") VALUES (")
                   + placeholders.join(QStringLiteral(", ")).toLower() + QStringLiteral(");")))
         return false;
     for (const QStringList &values : rows) {
@@ -257,8 +280,8 @@ bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &colum
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!prepare(db, query, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")).toLower()
-                  + QStringLiteral(" FROM ") + table.toUpper() + whereClause(whereColumns)
+    if (!prepare(db, query, QStringLiteral("SELECT ") + quotedColumns(columns)
+                  + QStringLiteral(" FROM ") + quotedTable(table) + whereClause(whereColumns)
                   + QLatin1Char(';')))
         return false;
     bindAll(query, whereColumns, whereValues);
@@ -282,7 +305,7 @@ bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setCo
     if (!prepareOperation(db, table, setColumns + whereColumns))
         return false;
     QSqlQuery query(db);
-    if (!prepare(db, query, QStringLiteral("UPDATE ") + table.toUpper() + QStringLiteral(" SET ")
+    if (!prepare(db, query, QStringLiteral("UPDATE ") + quotedTable(table) + QStringLiteral(" SET ")
                   + terms(setColumns, QStringLiteral(", ")) + QStringLiteral(" WHERE ")
                   + terms(whereColumns, QStringLiteral(" AND ")) + QLatin1Char(';')))
         return false;
@@ -297,7 +320,7 @@ bool deleteRows(QSqlDatabase &db, const QString &table, const QStringList &where
     if (!prepareOperation(db, table, whereColumns))
         return false;
     QSqlQuery query(db);
-    if (!prepare(db, query, QStringLiteral("DELETE FROM ") + table.toUpper() + whereClause(whereColumns)
+    if (!prepare(db, query, QStringLiteral("DELETE FROM ") + quotedTable(table) + whereClause(whereColumns)
                   + QLatin1Char(';')))
         return false;
     bindAll(query, whereColumns, whereValues);
@@ -321,32 +344,40 @@ bool addTableColumn(QSqlDatabase &db, const QString &table, const QString &colum
     if (!prepareOperation(db, table, {column}))
         return false;
     QSqlQuery query(db);
-    return runText(db, query, QStringLiteral("ALTER TABLE ") + table.toUpper()
-                                  + QStringLiteral(" ADD COLUMN ") + column.toLower()
+    return runText(db, query, QStringLiteral("ALTER TABLE ") + quotedTable(table)
+                                  + QStringLiteral(" ADD COLUMN ") + quoted(column.toLower())
                                   + QStringLiteral(" TEXT;"));
 }
 
 bool rebuildTable(QSqlDatabase &db, const QString &table, const QString &columnDefinitions,
                   const QString &columnList)
 {
-    // Both lists are comma-separated identifiers; a definition may add a type word.
+    // Both lists are comma-separated identifiers; a definition may add a type
+    // word. They are taken apart so that every name can be quoted.
     QStringList names;
-    for (const QString &part : columnList.split(QLatin1Char(',')))
+    QStringList copied;
+    for (const QString &part : columnList.split(QLatin1Char(','))) {
         names << part.trimmed();
+        copied << quoted(part.trimmed());
+    }
+    QStringList definitions;
     for (const QString &part : columnDefinitions.split(QLatin1Char(','))) {
         const QStringList words = part.simplified().split(QLatin1Char(' '));
         names << words.first();
         if (words.size() > 2 || (words.size() == 2 && !isPlainIdentifier(words.at(1))))
             names << part.trimmed();
+        definitions << quoted(words.first()) + (words.size() == 2 ? QLatin1Char(' ') + words.at(1) : QString());
     }
     if (!prepareOperation(db, table, names))
         return false;
+    const QString name = quoted(table);
     QSqlQuery query(db);
-    return runText(db, query, QStringLiteral("CREATE TABLE tmp_tabel (") + columnDefinitions + QStringLiteral(");"))
-        && runText(db, query, QStringLiteral("INSERT INTO tmp_tabel SELECT ") + columnList
-                                  + QStringLiteral(" FROM ") + table + QStringLiteral(";"))
-        && runText(db, query, QStringLiteral("DROP TABLE ") + table + QStringLiteral(";"))
-        && runText(db, query, QStringLiteral("ALTER TABLE tmp_tabel RENAME TO ") + table + QStringLiteral(";"));
+    return runText(db, query, QStringLiteral("CREATE TABLE tmp_tabel (") + definitions.join(QStringLiteral(", "))
+                                  + QStringLiteral(");"))
+        && runText(db, query, QStringLiteral("INSERT INTO tmp_tabel SELECT ") + copied.join(QStringLiteral(", "))
+                                  + QStringLiteral(" FROM ") + name + QStringLiteral(";"))
+        && runText(db, query, QStringLiteral("DROP TABLE ") + name + QStringLiteral(";"))
+        && runText(db, query, QStringLiteral("ALTER TABLE tmp_tabel RENAME TO ") + name + QStringLiteral(";"));
 }
 
 bool dropTable(QSqlDatabase &db, const QString &table)
@@ -354,7 +385,7 @@ bool dropTable(QSqlDatabase &db, const QString &table)
     if (!prepareOperation(db, table, {}))
         return false;
     QSqlQuery query(db);
-    return runText(db, query, QStringLiteral("DROP TABLE ") + table.toUpper() + QStringLiteral(";"));
+    return runText(db, query, QStringLiteral("DROP TABLE ") + quotedTable(table) + QStringLiteral(";"));
 }
 
 bool tableExists(const QSqlDatabase &db, const QString &table)

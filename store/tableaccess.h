@@ -33,7 +33,8 @@ QSqlDatabase databaseCopy(const QSqlDatabase &db);
 
 // Table and column names must be plain identifiers (letters, digits and
 // underscore, not starting with a digit); any other name is refused before a
-// statement is built. Values are always bound.
+// statement is built. Every name is quoted in the statement, so that SQL
+// keywords such as "order" are names too. Values are always bound.
 bool isPlainIdentifier(const QString &name);
 
 bool createTable(QSqlDatabase &db, const QString &table, const QStringList &columns);

@@ -110,7 +110,7 @@ private slots:
         QString error;
         QVERIFY(source.createDataTable(labelTemplate, error));
         QCOMPARE(tableSql("AB12CD"),
-                 QStringLiteral("CREATE TABLE AB12CD (print text, count text, number text, fa text, fb text)"));
+                 QStringLiteral("CREATE TABLE [AB12CD] ([print] text, [count] text, [number] text, [fa] text, [fb] text)"));
         QVERIFY(source.dropDataTable(labelTemplate.id, error));
         QVERIFY(!tableExists(source.db, labelTemplate.id));
         QVERIFY(!source.dropDataTable(labelTemplate.id, error));
@@ -140,6 +140,37 @@ private slots:
         QCOMPARE(m->rowCount(), 0);
         delete m;
         QVERIFY(source.db.tables().isEmpty());
+    }
+
+    // Field ids taken from the designer may be SQL keywords.
+    void keywordFieldIdsWorkInEveryOperation()
+    {
+        QString error;
+        source.fields = {Field("sf1", "O"), Field("sf2", "S")};
+        for (const Field &f : source.fields)
+            QVERIFY(saveField(mainDb, source.id, f, error));
+        labelTemplate.id = "order";
+        labelTemplate.fields = {Field("order", "O"), Field("select", "S")};
+        QVERIFY2(source.createDataTable(labelTemplate, error), qPrintable(error));
+        loadModel();
+        QVERIFY2(source.addDataRow(labelTemplate, error), qPrintable(error));
+        QVERIFY(updateRows(source.db, labelTemplate.id, {"order", "select"}, {"o1", "s1"}, {"number"},
+                           {model()->index(0, 0).data().toString()}));
+        source.addDataColumn(labelTemplate.id, "group", "G");
+        labelTemplate.fields << Field("group", "G");
+        QCOMPARE(stored({"order", "select", "group", "count"}), QStringList({"o1", "s1", "", "1"}));
+
+        // The template keeps "order" and "group" and loses "select".
+        labelTemplate.fields = {Field("order", "O"), Field("group", "G")};
+        source.rebuildDataTable(mainDb, labelTemplate,
+                                {FieldBound(source.id, "sf1", labelTemplate.id, "order"),
+                                 FieldBound(source.id, "sf2", labelTemplate.id, "group")});
+        QCOMPARE(headers(model()), QStringList({"number", "Print", "O", "G", "Count"}));
+        QCOMPARE(model()->rowCount(), 1);
+        QCOMPARE(stored({"order", "group"}), QStringList({"o1", ""}));
+        QVERIFY(source.removeDataRow(labelTemplate.id, 0, error));
+        QCOMPARE(stored({"number"}), QStringList());
+        QVERIFY2(source.dropDataTable(labelTemplate.id, error), qPrintable(error));
     }
 
     void loadDataTableReadsChecksAndCounts()
@@ -263,7 +294,7 @@ private slots:
             QCOMPARE(rows(model()).at(i), QString("n%1|X|a||%2").arg(i).arg(i + 5));
             QCOMPARE(model()->index(i, 4).data(Qt::EditRole).toInt(), i + 5);
         }
-        QVERIFY(tableSql("AB12CD").endsWith("fa text, fb TEXT)"));
+        QVERIFY(tableSql("AB12CD").endsWith("[fa] text, [fb] TEXT)"));
         // The model now loads back the same way from the table.
         labelTemplate.fields << Field("fb", "B");
         auto *reloaded = new QStandardItemModel;
@@ -298,7 +329,7 @@ private slots:
         QVERIFY(selectRows(mainDb, fieldTableName, {"id"}, fieldRows));
         QCOMPARE(fieldRows, QStringList({"sf1", "sf3"}));
         QCOMPARE(tableSql("AB12CD"),
-                 QStringLiteral("CREATE TABLE \"AB12CD\" (print TEXT, count TEXT, number TEXT,fa TEXT,fb TEXT)"));
+                 QStringLiteral("CREATE TABLE \"AB12CD\" ([print] TEXT, [count] TEXT, [number] TEXT, [fa] TEXT, [fb] TEXT)"));
         QVERIFY(!tableExists(source.db, "tmp_tabel"));
         QVERIFY(!before.isNull());
         QCOMPARE(model(), before.data());

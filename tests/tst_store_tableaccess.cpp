@@ -45,7 +45,7 @@ private slots:
         QSqlQuery q(db);
         QVERIFY(q.exec("SELECT sql FROM sqlite_master WHERE name = 'FIELD'"));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("CREATE TABLE FIELD (parent_id text, id text, name text)"));
+        QCOMPARE(q.value(0).toString(), QStringLiteral("CREATE TABLE [FIELD] ([parent_id] text, [id] text, [name] text)"));
         // A second create of the same table fails and the message is SQLite's own.
         QVERIFY(!createTable(db, fieldTableName, fieldTableColumns));
         QVERIFY(databaseErrorText(db).contains(QStringLiteral("already exists")));
@@ -139,6 +139,47 @@ private slots:
         QVERIFY(!rebuildTable(db, table, column + " TEXT", column));
         QVERIFY(tableExists(db, fieldTableName));
         QVERIFY(rowsOf(fieldTableName, fieldTableColumns).isEmpty());
+    }
+
+    void keywordNamesAreQuoted_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("order") << "ORDER" << "order";
+        QTest::newRow("select from") << "select" << "from";
+        QTest::newRow("group where") << "GROUP" << "where";
+        QTest::newRow("plain table, keyword column") << "T1" << "Table";
+        QTest::newRow("default index") << "default" << "index";
+    }
+
+    // Names that are SQL keywords are plain identifiers too and work in every statement.
+    void keywordNamesAreQuoted()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        const QStringList columns{"number", column};
+        QVERIFY2(createTable(db, table, columns), qPrintable(databaseErrorText(db)));
+        QVERIFY(tableExists(db, table));
+        QVERIFY2(insertRow(db, table, columns, {"n1", "v1"}), qPrintable(databaseErrorText(db)));
+        QVERIFY(insertRows(db, table, columns, {{"n2", "v2"}, {"n3", "v3"}}));
+        QVERIFY2(updateRows(db, table, {column}, {"w2"}, {"number"}, {"n2"}), qPrintable(databaseErrorText(db)));
+        QVERIFY(insertOrUpdateRow(db, table, columns, {"n3", "w3"}, {"number"}, {"n3"}));
+        QVERIFY(deleteRows(db, table, {column}, {"v1"}));
+        QStringList found;
+        QVERIFY2(selectRows(db, table, {column}, found, {"number"}, {"n3"}), qPrintable(databaseErrorText(db)));
+        QCOMPARE(found, QStringList({"w3"}));
+
+        QVERIFY2(addTableColumn(db, table, "check"), qPrintable(databaseErrorText(db)));
+        QVERIFY(updateRows(db, table, {"check"}, {"c"}, {"number"}, {"n2"}));
+        // The rebuild keeps the keyword column and drops the other one.
+        QVERIFY2(rebuildTable(db, table.toUpper(), "number TEXT, " + column + " TEXT", "number, " + column),
+                 qPrintable(databaseErrorText(db)));
+        QCOMPARE(rowsOf(table, columns), QStringList({"n2", "w2", "n3", "w3"}));
+        QStringList gone;
+        QVERIFY(!selectRows(db, table, {"check"}, gone));
+        QVERIFY2(databaseErrorText(db).contains("no such column"), qPrintable(databaseErrorText(db)));
+        QVERIFY2(dropTable(db, table), qPrintable(databaseErrorText(db)));
+        QVERIFY(!tableExists(db, table));
     }
 
     void errorTextFallsBackToSqliteError()
