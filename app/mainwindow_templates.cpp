@@ -283,6 +283,12 @@ bool MainWindow::openDesigner(const QString &document, const QString &name, QStr
     setEnabled(true);
     if (!accepted)
         return false;
+    // Refused before the name is asked: to the operator it is as if cancelled.
+    const QString problem = designerDocumentProblem(edited);
+    if (!problem.isEmpty()) {
+        showError(this, problem);
+        return false;
+    }
 
     const QString answer = askTemplateName(name);
     if (answer.isEmpty())

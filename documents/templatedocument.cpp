@@ -134,6 +134,24 @@ QString renewItemIds(const QString &xml)
     });
 }
 
+QString designerDocumentProblem(const QString &xml)
+{
+    QDomDocument document;
+    const QDomElement root = openDocument(document, xml);
+    for (const DataItem &item : dataItems(formattingElement(root))) {
+        if (item.formula)
+            continue;
+        const QString id = item.element.attribute(QStringLiteral("id"));
+        if (isFixedDataColumn(id)) {
+            return QObject::tr("The field \"%1\" has the id \"%2\", the name of a column that every data table "
+                               "has (print, count, number). Give it another id in the label designer. "
+                               "Nothing was stored.")
+                .arg(item.element.attribute(QStringLiteral("fieldname")), id);
+        }
+    }
+    return QString();
+}
+
 void LabelTemplate::updateStaticOnly()
 {
     staticOnly = false;

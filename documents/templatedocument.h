@@ -60,3 +60,7 @@ QList<Field> syncTemplateFields(QSqlDatabase db, const QString &templateId, cons
 
 // The document of a copied template: every text and barcode item gets a new id.
 QString renewItemIds(const QString &xml);
+
+// Why a document the label designer gave back must not replace or become a
+// template, as a message for the operator; empty when it may.
+QString designerDocumentProblem(const QString &xml);

@@ -120,6 +120,11 @@ struct DataSource
     void releaseTableModels();
 };
 
+// Whether a name is one of the columns print, count and number that every
+// data table has besides its field columns, letter case ignored as SQLite
+// compares names. A template field of such an id could not get a column.
+bool isFixedDataColumn(const QString &name);
+
 struct PrinterParameter
 {
     QString name;

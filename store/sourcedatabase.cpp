@@ -43,6 +43,17 @@ bool fail(QSqlDatabase &db, QString &error)
 
 } // namespace
 
+bool isFixedDataColumn(const QString &name)
+{
+    // SQLite ignores the case of A-Z only; other letters never match these.
+    const QByteArray lower = name.toLatin1().toLower();
+    for (const QString &fixed : {printColumn, countColumnName, numberColumnName}) {
+        if (lower == fixed.toLatin1())
+            return true;
+    }
+    return false;
+}
+
 bool DataSource::createDataTable(const LabelTemplate &labelTemplate, QString &error)
 {
     return createTable(db, labelTemplate.id, dataColumns(labelTemplate)) || fail(db, error);

@@ -438,6 +438,122 @@ private slots:
         QCOMPARE(dataTableColumns(w.sources.at(0), other.id), (QStringList{"print", "count", "number", "fa", "fb"}));
     }
 
+    void designerIdsThatNameFixedColumnsAreRefused_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("item"); // added to the label the designer gives back
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("add, text count") << false << "<text id=\"count\" fieldname=\"Qty\" static=\"false\"/>" << true;
+        QTest::newRow("edit, text Print") << true << "<text id=\"Print\" fieldname=\"P\" static=\"false\"/>" << true;
+        QTest::newRow("edit, barcode NUMBER")
+            << true << "<barcode id=\"NUMBER\" fieldname=\"N\" static=\"false\"/>" << true;
+        QTest::newRow("add, rfid number") << false << "<rfid id=\"number\" fieldname=\"R\" static=\"false\"/>" << true;
+        // Only template fields become columns.
+        QTest::newRow("edit, static count") << true << "<text id=\"count\" static=\"true\" value=\"x\"/>" << false;
+        QTest::newRow("add, formula print")
+            << false << "<text id=\"print\" fieldname=\"F\" static=\"false\" formula=\"true\" jsonValue=\"\"/>"
+            << false;
+        QTest::newRow("edit, longer name") << true << "<text id=\"counter\" fieldname=\"C\" static=\"false\"/>" << false;
+    }
+
+    // The data tables of internal sources have the columns print, count and
+    // number; a template field of such an id could never get a column.
+    void designerIdsThatNameFixedColumnsAreRefused()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, item);
+        QFETCH(bool, refused);
+        MainWindow w;
+        start(w, {first.labelTemplate});
+        QString returned = labels::twoFields;
+        returned.replace("</Formatting>", item + "</Formatting>");
+        DesignerSwitches designer;
+        designer.acceptReturning(returned);
+        // Answers the name prompt should it come; it stops with this case.
+        bool asked = false;
+        QTimer namePrompt;
+        namePrompt.setInterval(5);
+        connect(&namePrompt, &QTimer::timeout, [&]() {
+            if (auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                asked = true;
+                dialog->setTextValue("Changed");
+                dialog->accept();
+            }
+        });
+        namePrompt.start();
+        MessageBoxLog boxes;
+        clickButton(edit ? w.ui->editTemplateBtn : w.ui->addTemplateBtn);
+        boxes.timer.stop();
+        QVERIFY(designer.opened());
+        QVERIFY(w.isEnabled());
+        if (!refused) {
+            QCOMPARE(boxes.texts, QStringList());
+            QVERIFY(asked);
+            QCOMPARE(w.templates.size(), edit ? 1 : 2);
+            QCOMPARE(storedTemplate(w.templates.last().id), (QStringList{"Changed", returned}));
+            return;
+        }
+
+        const QString id = item.section('"', 1, 1);
+        QCOMPARE(boxes.titles, QStringList{"Error"});
+        QVERIFY2(boxes.texts.first().contains("\"" + id + "\""), qPrintable(boxes.texts.first()));
+        QVERIFY2(boxes.texts.first().contains("Nothing was stored."), qPrintable(boxes.texts.first()));
+        // Refused before the name is asked; the template stays as it was.
+        QVERIFY(!asked);
+        QCOMPARE(w.templates.size(), 1);
+        QCOMPARE(storedTemplate(first.labelTemplate.id), (QStringList{"Label", labels::twoFields}));
+        QCOMPARE(w.templates.first().xml, labels::twoFields);
+        QVERIFY(!w.currentTemplate.xml.contains("ExpressionData"));
+        QCOMPARE(fieldNames(w.currentTemplate.fields), (QStringList{"A", "B"}));
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM TEMPLATE"), QStringList{"1"});
+        QCOMPARE(storedFieldIds(first.labelTemplate.id), (QStringList{"fa", "fb"}));
+        QCOMPARE(w.fieldBounds.size(), 4);
+        expectStoredBoundsInStep(w);
+        QCOMPARE(dataTableColumns(w.sources.at(0), first.labelTemplate.id),
+                 (QStringList{"print", "count", "number", "fa", "fb"}));
+        QCOMPARE(w.ui->tableView->model()->rowCount(), 1);
+    }
+
+    void keywordIdsFromTheDesignerWorkAfterARestart()
+    {
+        const QString keywords = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Data><Formatting Height=\"30\" Width=\"50\">"
+            "<text id=\"order\" fieldname=\"Order\" static=\"false\" value=\"\"/>"
+            "<barcode id=\"select\" fieldname=\"Select\" static=\"false\" value=\"\"/>"
+            "</Formatting><Labels/></Data>");
+        QString id;
+        {
+            MainWindow w;
+            start(w, {first.labelTemplate});
+            DesignerSwitches designer;
+            designer.acceptReturning(keywords);
+            answerNamePrompt("Keywords");
+            MessageBoxLog boxes;
+            clickButton(w.ui->addTemplateBtn);
+            boxes.timer.stop();
+            QCOMPARE(boxes.texts, QStringList());
+            QCOMPARE(w.templates.size(), 2);
+            id = w.templates.at(1).id;
+            QCOMPARE(dataTableColumns(w.sources.at(0), id), (QStringList{"print", "count", "number", "order", "select"}));
+            // A row of the new template is added and edited in the window.
+            w.ui->templateComboBox->setCurrentIndex(1);
+            QCOMPARE(w.currentTemplate.id, id);
+            clickButton(w.ui->addRowBtn);
+            QCOMPARE(boxes.texts, QStringList());
+            QAbstractItemModel *rows = w.ui->tableView->model();
+            QCOMPARE(rows->rowCount(), 1);
+            QVERIFY(rows->setData(rows->index(0, 2), "o1"));
+            QCOMPARE(boxes.texts, QStringList());
+        }
+        MainWindow again;
+        MessageBoxLog boxes;
+        QVERIFY(again.init());
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(headersOf(again.sources.at(0).tables.value(id)), (QStringList{"number", "Print", "Order", "Select", "Count"}));
+        QCOMPARE(again.sources.at(0).tables.value(id)->index(0, 2).data().toString(), QStringLiteral("o1"));
+    }
+
     void copyTemplate_data()
     {
         QTest::addColumn<QString>("answer");
