@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "documents/xmllimits.h"
 #include "printing/driverbridge.h"
 #include "printing/printersettingsxml.h"
 #include "store/stores.h"
@@ -153,7 +154,7 @@ void MainWindow::updateExtendedSettings()
     const QString languageText = ui->languageComboBox->currentText();
     const QString printerText = ui->printerComboBox->currentText();
     QDomDocument document;
-    if (!document.setContent(driverSettingsXml(), false))
+    if (!parseXmlDocument(document, driverSettingsXml()))
         return;
     const QDomElement extended =
         document.documentElement().firstChildElement(QStringLiteral("ExtendedPrinterSettings"));

@@ -1,5 +1,6 @@
 #include "documents/templatedocument.h"
 
+#include "documents/xmllimits.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
 
@@ -18,7 +19,7 @@ const QStringList &itemKinds()
 QDomElement openDocument(QDomDocument &document, const QString &text, QString *message)
 {
     QString error;
-    if (!document.setContent(text, false, &error)) {
+    if (!parseXmlDocument(document, text, &error)) {
         if (message)
             *message = error;
         return QDomElement();
@@ -136,6 +137,11 @@ QString renewItemIds(const QString &xml)
 
 QString designerDocumentProblem(const QString &xml)
 {
+    // Stored, such a document would lose the template's fields, and every
+    // later reading of it would be refused.
+    QString beyondLimits;
+    if (!xmlWithinLimits(xml, &beyondLimits))
+        return beyondLimits + QLatin1Char(' ') + QObject::tr("Nothing was stored.");
     QDomDocument document;
     const QDomElement root = openDocument(document, xml);
     for (const DataItem &item : dataItems(formattingElement(root))) {

@@ -20,7 +20,8 @@ const QStringList &itemKinds();
 
 // Parses the text without namespace processing and returns its root when
 // that is named exactly "Data". A null element when the text does not parse
-// (`message` gets the parser's words) or has another root (`message` stays).
+// or breaks the limits of xmllimits.h (`message` gets the parser's or the
+// limit's words) or has another root (`message` stays).
 QDomElement openDocument(QDomDocument &document, const QString &text, QString *message = nullptr);
 // The first element named Formatting below the root, at any depth.
 QDomElement formattingElement(const QDomElement &root);

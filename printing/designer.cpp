@@ -1,6 +1,7 @@
 #include "printing/designer.h"
 
 #include "documents/templatedocument.h"
+#include "documents/xmllimits.h"
 #include "driver/valmoriadriver.h"
 #include "printing/driverbridge.h"
 
@@ -63,7 +64,7 @@ QString addDataDescription(const QString &document, const QList<GlobalField> &gl
                            const QStringList &sourceColumns)
 {
     QDomDocument dom;
-    if (!dom.setContent(document.isEmpty() ? emptyTemplateDocument() : document))
+    if (!parseXmlDocument(dom, document.isEmpty() ? emptyTemplateDocument() : document))
         return QString();
     QDomElement data = firstDataElement(dom);
     if (data.isNull())
@@ -97,7 +98,7 @@ QString addDataDescription(const QString &document, const QList<GlobalField> &gl
 QString stripDataDescription(const QString &document)
 {
     QDomDocument dom;
-    dom.setContent(document);
+    parseXmlDocument(dom, document);
     QDomElement data = firstDataElement(dom);
     QDomElement description = data.firstChildElement(dataDescriptionTag);
     while (!description.isNull()) {

@@ -1,5 +1,7 @@
 #include "printing/printersettingsxml.h"
 
+#include "documents/xmllimits.h"
+
 #include <QCoreApplication>
 #include <QDomNodeList>
 #include <QLocale>
@@ -14,7 +16,7 @@ const QString autoLanguage = QStringLiteral("AUTO");
 bool parse(const QString &text, QDomDocument &document, QString &message)
 {
     QString parserMessage;
-    if (!document.setContent(text, false, &parserMessage)) {
+    if (!parseXmlDocument(document, text, &parserMessage)) {
         message = parserMessage;
         return false;
     }

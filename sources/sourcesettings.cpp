@@ -1,5 +1,7 @@
 #include "sources/sourcesettings.h"
 
+#include "documents/xmllimits.h"
+
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
@@ -59,7 +61,7 @@ QString excelSettingsText(const QString &sheet, bool firstLine, bool useQuantity
 SettingsParse parseSourceSettings(const QString &text, QDomElement &root, QString &parserMessage)
 {
     QDomDocument document;
-    if (!document.setContent(text, false, &parserMessage))
+    if (!parseXmlDocument(document, text, &parserMessage))
         return SettingsParse::InvalidXml;
     root = document.documentElement();
     if (root.isNull() || root.tagName() != settingsRootName)

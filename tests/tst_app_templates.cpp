@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "tst_app_templates_fixture.h"
+#include "xmllimits_fixture.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
@@ -438,35 +439,45 @@ private slots:
         QCOMPARE(dataTableColumns(w.sources.at(0), other.id), (QStringList{"print", "count", "number", "fa", "fb"}));
     }
 
-    void designerIdsThatNameFixedColumnsAreRefused_data()
+    void designerDocumentsThatCannotBeStoredAreRefused_data()
     {
         QTest::addColumn<bool>("edit");
-        QTest::addColumn<QString>("item"); // added to the label the designer gives back
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("add, text count") << false << "<text id=\"count\" fieldname=\"Qty\" static=\"false\"/>" << true;
-        QTest::newRow("edit, text Print") << true << "<text id=\"Print\" fieldname=\"P\" static=\"false\"/>" << true;
+        QTest::addColumn<QString>("returned"); // what the designer gives back
+        QTest::addColumn<QString>("refusal");  // a part of the message; empty: accepted
+        auto with = [](const char *item) {
+            return QString(labels::twoFields).replace("</Formatting>", QString(item) + "</Formatting>");
+        };
+        // Data tables have the columns print, count and number; a template
+        // field of such an id could never get a column.
+        QTest::newRow("add, text count") << false << with("<text id=\"count\" fieldname=\"Qty\" static=\"false\"/>")
+                                         << "\"count\"";
+        QTest::newRow("edit, text Print") << true << with("<text id=\"Print\" fieldname=\"P\" static=\"false\"/>")
+                                          << "\"Print\"";
         QTest::newRow("edit, barcode NUMBER")
-            << true << "<barcode id=\"NUMBER\" fieldname=\"N\" static=\"false\"/>" << true;
-        QTest::newRow("add, rfid number") << false << "<rfid id=\"number\" fieldname=\"R\" static=\"false\"/>" << true;
+            << true << with("<barcode id=\"NUMBER\" fieldname=\"N\" static=\"false\"/>") << "\"NUMBER\"";
+        QTest::newRow("add, rfid number") << false << with("<rfid id=\"number\" fieldname=\"R\" static=\"false\"/>")
+                                          << "\"number\"";
         // Only template fields become columns.
-        QTest::newRow("edit, static count") << true << "<text id=\"count\" static=\"true\" value=\"x\"/>" << false;
+        QTest::newRow("edit, static count") << true << with("<text id=\"count\" static=\"true\" value=\"x\"/>")
+                                            << "";
         QTest::newRow("add, formula print")
-            << false << "<text id=\"print\" fieldname=\"F\" static=\"false\" formula=\"true\" jsonValue=\"\"/>"
-            << false;
-        QTest::newRow("edit, longer name") << true << "<text id=\"counter\" fieldname=\"C\" static=\"false\"/>" << false;
+            << false << with("<text id=\"print\" fieldname=\"F\" static=\"false\" formula=\"true\" jsonValue=\"\"/>")
+            << "";
+        QTest::newRow("edit, longer name") << true << with("<text id=\"counter\" fieldname=\"C\" static=\"false\"/>")
+                                           << "";
+        // Beyond what the parser is given: stored, it would lose the fields.
+        QTest::newRow("edit, 25000 levels") << true << deepened(labels::twoFields, 25000, "</Formatting>")
+                                            << "nested more than 256 levels";
+        QTest::newRow("add, billion laughs") << false << billionLaughs("Data") << "entities are not read";
     }
 
-    // The data tables of internal sources have the columns print, count and
-    // number; a template field of such an id could never get a column.
-    void designerIdsThatNameFixedColumnsAreRefused()
+    void designerDocumentsThatCannotBeStoredAreRefused()
     {
         QFETCH(bool, edit);
-        QFETCH(QString, item);
-        QFETCH(bool, refused);
+        QFETCH(QString, returned);
+        QFETCH(QString, refusal);
         MainWindow w;
         start(w, {first.labelTemplate});
-        QString returned = labels::twoFields;
-        returned.replace("</Formatting>", item + "</Formatting>");
         DesignerSwitches designer;
         designer.acceptReturning(returned);
         // Answers the name prompt should it come; it stops with this case.
@@ -486,7 +497,7 @@ private slots:
         boxes.timer.stop();
         QVERIFY(designer.opened());
         QVERIFY(w.isEnabled());
-        if (!refused) {
+        if (refusal.isEmpty()) {
             QCOMPARE(boxes.texts, QStringList());
             QVERIFY(asked);
             QCOMPARE(w.templates.size(), edit ? 1 : 2);
@@ -494,9 +505,8 @@ private slots:
             return;
         }
 
-        const QString id = item.section('"', 1, 1);
         QCOMPARE(boxes.titles, QStringList{"Error"});
-        QVERIFY2(boxes.texts.first().contains("\"" + id + "\""), qPrintable(boxes.texts.first()));
+        QVERIFY2(boxes.texts.first().contains(refusal), qPrintable(boxes.texts.first()));
         QVERIFY2(boxes.texts.first().contains("Nothing was stored."), qPrintable(boxes.texts.first()));
         // Refused before the name is asked; the template stays as it was.
         QVERIFY(!asked);

@@ -5,6 +5,7 @@
 #include "printing/driverbridge.h"
 #include "printing/printersettingsxml.h"
 #include "printing/printrequest.h"
+#include "xmllimits_fixture.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -86,6 +87,13 @@ private slots:
         QCOMPARE(driverSettingsXml(), QString());
         QVERIFY(!parse(driverSettingsXml(), document, message));
         QVERIFY(!message.isEmpty());
+        qunsetenv("VALMORIA_FAIL");
+        // Settings too deep for the parser are refused before it runs.
+        for (const QString &text : {deepened(driverSettingsXml(), 20000, "</Settings>"), billionLaughs("Settings")}) {
+            message.clear();
+            QVERIFY(!parse(text, document, message));
+            QVERIFY2(message.startsWith("The document"), qPrintable(message));
+        }
     }
 
     void openGivesTheIdentifier_data()

@@ -6,6 +6,7 @@
 #include "store/tableaccess.h"
 #include "sources_readerharness.h"
 #include "testutil.h"
+#include "xmllimits_fixture.h"
 
 #include <QDomDocument>
 #include <QTemporaryDir>
@@ -144,22 +145,30 @@ void TestCsvReader::parsingRejectsBadTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("expected");
-    QTest::newRow("not xml") << "<Settings" << int(SettingsParse::InvalidXml);
-    QTest::newRow("empty") << "" << int(SettingsParse::InvalidXml);
-    QTest::newRow("lower-case root") << "<settings Coder=\"ASCII\"/>" << int(SettingsParse::WrongRoot);
-    QTest::newRow("other root") << "<Options/>" << int(SettingsParse::WrongRoot);
-    QTest::newRow("good") << "<!DOCTYPE Settings>\n<Settings Coder=\"ASCII\"/>\n" << int(SettingsParse::Ok);
+    QTest::addColumn<QString>("message"); // the start of it, when it matters
+    QTest::newRow("not xml") << "<Settings" << int(SettingsParse::InvalidXml) << "";
+    QTest::newRow("empty") << "" << int(SettingsParse::InvalidXml) << "";
+    QTest::newRow("lower-case root") << "<settings Coder=\"ASCII\"/>" << int(SettingsParse::WrongRoot) << "";
+    QTest::newRow("other root") << "<Options/>" << int(SettingsParse::WrongRoot) << "";
+    QTest::newRow("good") << "<!DOCTYPE Settings>\n<Settings Coder=\"ASCII\"/>\n" << int(SettingsParse::Ok) << "";
+    QTest::newRow("too deep") << deepened("<!DOCTYPE Settings>\n<Settings Coder=\"ASCII\"></Settings>\n", 20000,
+                                          "</Settings>")
+                              << int(SettingsParse::InvalidXml) << "The document is nested more than 256 levels deep.";
+    QTest::newRow("entities") << billionLaughs("Settings") << int(SettingsParse::InvalidXml)
+                              << "The document's entities are not read";
 }
 
 void TestCsvReader::parsingRejectsBadTexts()
 {
     QFETCH(QString, text);
     QFETCH(int, expected);
+    QFETCH(QString, message);
     QDomElement root;
-    QString message;
-    QCOMPARE(int(parseSourceSettings(text, root, message)), expected);
+    QString parserMessage;
+    QCOMPARE(int(parseSourceSettings(text, root, parserMessage)), expected);
     if (expected == int(SettingsParse::InvalidXml))
-        QVERIFY(!message.isEmpty());
+        QVERIFY(!parserMessage.isEmpty());
+    QVERIFY2(message.isEmpty() || parserMessage.startsWith(message), qPrintable(parserMessage));
 }
 
 void TestCsvReader::attributeReadings()

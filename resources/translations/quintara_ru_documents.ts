@@ -68,6 +68,18 @@
             <translation>Указана недопустимая единица даты и времени.</translation>
         </message>
         <message>
+            <source>The document is nested more than %1 levels deep.</source>
+            <translation>Документ вложен глубже чем на %1 уровней.</translation>
+        </message>
+        <message>
+            <source>The document's entities are not read: they hold markup, are parameter entities, refer to themselves or add more than %1 characters.</source>
+            <translation>Сущности документа не читаются: они содержат разметку, являются параметрическими, ссылаются сами на себя или добавляют более %1 символов.</translation>
+        </message>
+        <message>
+            <source>Nothing was stored.</source>
+            <translation>Ничего не сохранено.</translation>
+        </message>
+        <message>
             <source>The field "%1" has the id "%2", the name of a column that every data table has (print, count, number). Give it another id in the label designer. Nothing was stored.</source>
             <translation>Поле «%1» имеет идентификатор «%2» — так называется столбец, который есть в каждой таблице данных (print, count, number). Задайте ему другой идентификатор в дизайнере этикеток. Ничего не сохранено.</translation>
         </message>
