@@ -207,6 +207,7 @@ private slots:
     void printWritesEachDocumentUnchanged();
     void printRefusesWhatIsNotAPrintDocument_data();
     void printRefusesWhatIsNotAPrintDocument();
+    void printAcceptsControlCharacterReferences();
     void printUsesDefaultSpoolDirectory();
     void clearPrintQueueEmptiesOnlyThatPrinter();
     void deviceTestReportsSettingsAndWarnings();
@@ -676,6 +677,29 @@ void TestDriverLibrary::printRefusesWhatIsNotAPrintDocument_data()
     QTest::newRow("empty") << QString() << QStringLiteral("The print document is not valid XML");
     QTest::newRow("broken") << QStringLiteral("<Data><Labels></Data>") << QStringLiteral("The print document is not valid XML");
     QTest::newRow("other root") << QStringLiteral("<Settings/>") << QStringLiteral("The print document has no Data root element.");
+    QTest::newRow("raw control character")
+        << QStringLiteral("<Data><Labels><Label><Record Value=\"a\u001Db\"/></Label></Labels></Data>")
+        << QStringLiteral("The print document is not valid XML");
+    QTest::newRow("reference to NUL") << QStringLiteral("<Data><Labels><Label><Record Value=\"a&#x0;b\"/></Label></Labels></Data>")
+                                      << QStringLiteral("The print document is not valid XML: Invalid character reference.");
+    QTest::newRow("reference to a non-character") << QStringLiteral("<Data a=\"&#xFFFE;\"/>")
+                                                  << QStringLiteral("The print document is not valid XML");
+    QTest::newRow("257 levels") << QStringLiteral("<Data>") + QStringLiteral("<g>").repeated(256)
+                                       + QStringLiteral("</g>").repeated(256) + QStringLiteral("</Data>")
+                                << QStringLiteral("The print document is nested more than 256 levels deep.");
+    QTest::newRow("25000 levels") << QStringLiteral("<Data>") + QStringLiteral("<g>").repeated(25000)
+                                         + QStringLiteral("</g>").repeated(25000) + QStringLiteral("</Data>")
+                                  << QStringLiteral("The print document is nested more than 256 levels deep.");
+    QString laughs = QStringLiteral("<!DOCTYPE Data [<!ENTITY l0 \"lol\">");
+    for (int i = 1; i < 10; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
+    QTest::newRow("billion laughs") << laughs + QStringLiteral("]><Data>&l9;</Data>")
+                                    << QStringLiteral("The print document is not valid XML");
+    // Each reference stays below the reader's limit per entity; all of them do not.
+    QTest::newRow("many big references")
+        << QStringLiteral("<!DOCTYPE Data [<!ENTITY big \"%1\">]><Data>%2<e a=\"&big;\"/></Data>")
+               .arg(QString(4000, QLatin1Char('x')), QStringLiteral("&big;").repeated(300))
+        << QStringLiteral("The print document's entities expand to more than 1048576 characters.");
 }
 
 void TestDriverLibrary::printRefusesWhatIsNotAPrintDocument()
@@ -685,6 +709,26 @@ void TestDriverLibrary::printRefusesWhatIsNotAPrintDocument()
     QCOMPARE(print(QStringLiteral("VLP:") + printerA, document), 0);
     QVERIFY2(lastError().startsWith(error), qPrintable(lastError()));
     QVERIFY(QDir(spool->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// Control characters such as the GS1 group separator travel as character
+// references; the spooled job is the document unchanged.
+void TestDriverLibrary::printAcceptsControlCharacterReferences()
+{
+    const QString document = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data>\n <Labels>\n  <Label Quantity=\"1\">\n"
+        "   <Record FieldName=\"GS1\" Value=\"(01)0460&#x1d;(10)A&#x1;&#29;&#x0001F;&#x9;\"/>\n"
+        "   <Record FieldName=\"Text\">&#x1D;&#8;</Record>\n  </Label>\n </Labels>\n</Data>\n");
+    QCOMPARE(print(QStringLiteral("VLP:") + printerA, document), 1);
+    const QString job = spool->path() + QStringLiteral("/Valmoria_LP-200/job-000001.xml");
+    QCOMPARE(readFile(job), document.toUtf8());
+    // A reference that is not well-formed after one that is still counts as
+    // an error, at the place where it would be without the first one.
+    QCOMPARE(print(QStringLiteral("VLP:") + printerA, QStringLiteral("<Data a=\"&#x41;\" b=\"&#x1D\"/>")), 0);
+    const QString plain = lastError();
+    QVERIFY2(plain.startsWith(QStringLiteral("The print document is not valid XML")), qPrintable(plain));
+    QCOMPARE(print(QStringLiteral("VLP:") + printerA, QStringLiteral("<Data a=\"&#x1D;\" b=\"&#x1D\"/>")), 0);
+    QCOMPARE(lastError(), plain);
 }
 
 void TestDriverLibrary::printUsesDefaultSpoolDirectory()

@@ -127,6 +127,14 @@
         <translation>Документ печати не является корректным XML: %1 (строка %2, столбец %3).</translation>
     </message>
     <message>
+        <source>The print document is nested more than %1 levels deep.</source>
+        <translation>Документ печати вложен глубже чем на %1 уровней.</translation>
+    </message>
+    <message>
+        <source>The print document's entities expand to more than %1 characters.</source>
+        <translation>Сущности документа печати раскрываются более чем в %1 символов.</translation>
+    </message>
+    <message>
         <location filename="../../driver/valmoriadriver.cpp" line="528" />
         <source>The print document has no Data root element.</source>
         <translation>В документе печати нет корневого элемента Data.</translation>
