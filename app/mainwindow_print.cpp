@@ -33,6 +33,26 @@ void showError(QWidget *parent, const QString &text)
     QMessageBox::critical(parent, trObject("Error"), text, QMessageBox::Ok);
 }
 
+// Refuses, before anything goes to the driver, a row whose value holds a
+// character that no print document can carry, naming the row as the table
+// numbers it and the field by its column. True when the row may be printed.
+bool rowCanBePrinted(QWidget *parent, const QAbstractItemModel *model, int row, int firstField,
+                     const QStringList &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const int at = uncarriableCharacter(values.at(i));
+        if (at < 0)
+            continue;
+        showError(parent, trObject("Row %1, field \"%2\": the value holds the character %3, which cannot be sent to "
+                                   "the printer. Nothing was printed.")
+                              .arg(row + 1)
+                              .arg(model ? model->headerData(firstField + i, Qt::Horizontal).toString() : QString(),
+                                   characterName(values.at(i), at)));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void MainWindow::restoreStoredOptions()
@@ -247,11 +267,15 @@ void MainWindow::on_printBtn_clicked()
             const int copies = model->index(row, count).data(Qt::DisplayRole).toString().toInt(&isNumber);
             if (!isNumber)
                 continue;
+            QStringList rowValues;
+            for (int i = 0; i < columnBounds.size(); ++i)
+                rowValues << model->index(row, first + i).data(Qt::DisplayRole).toString();
+            if (!rowCanBePrinted(this, model, row, first, rowValues))
+                return;
             counts << copies;
             for (int i = 0; i < columnBounds.size(); ++i) {
-                const QString value = model->index(row, first + i).data(Qt::DisplayRole).toString();
-                valuesById[columnBounds.at(i).templateFieldId] << value;
-                columns[i] << value;
+                valuesById[columnBounds.at(i).templateFieldId] << rowValues.at(i);
+                columns[i] << rowValues.at(i);
             }
         }
     }
@@ -289,8 +313,9 @@ void MainWindow::on_printBtn_clicked()
 void MainWindow::on_newValueInCsvFile(const QStringList &values)
 {
     // The line: "true", one value per binding, the count.
-    if (QAbstractItemModel *model = ui->tableView->model()) {
-        const int row = model->rowCount();
+    QAbstractItemModel *model = ui->tableView->model();
+    const int row = model ? model->rowCount() : 0;
+    if (model) {
         if (model->insertRows(row, 1)) {
             for (int i = 0; i < values.size(); ++i) {
                 const QModelIndex cell = model->index(row, i);
@@ -308,12 +333,16 @@ void MainWindow::on_newValueInCsvFile(const QStringList &values)
 
     if (!settingsAutoPrint(currentSource.settings))
         return;
+    QStringList rowValues;
+    for (int i = 0; i < columnBounds.size(); ++i)
+        rowValues << values.value(i + 1);
+    if (!rowCanBePrinted(this, model, row, firstFieldColumn(currentSource.type), rowValues))
+        return;
     QMap<QString, QStringList> valuesById;
     QList<QStringList> columns;
     for (int i = 0; i < columnBounds.size(); ++i) {
-        const QString value = values.value(i + 1);
-        valuesById[columnBounds.at(i).templateFieldId] << value;
-        columns << QStringList{value};
+        valuesById[columnBounds.at(i).templateFieldId] << rowValues.at(i);
+        columns << QStringList{rowValues.at(i)};
     }
     print(valuesById, columns, QList<int>{1});
 }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QVector>
 
+#include <algorithm>
+
 using namespace TemplateDocument;
 
 namespace {
@@ -20,7 +22,64 @@ struct RecordSource
     bool isFormula = false;
 };
 
+// Tab, line feed and carriage return are XML characters; the serialiser
+// writes them as references in attribute values itself.
+bool needsReference(QChar c)
+{
+    const ushort code = c.unicode();
+    return code < 0x20 && code != '\t' && code != '\n' && code != '\r';
+}
+
+// XML 1.0 has no place for the other control characters, not even as
+// references. XML 1.1 takes U+0001-U+001F as references, and so does the
+// driver: a GS1 group separator reaches it intact as "&#x1d;".
+QString withControlReferences(const QString &text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), needsReference))
+        return text;
+    QString out;
+    out.reserve(text.size() + 64);
+    for (const QChar c : text) {
+        if (needsReference(c))
+            out += QStringLiteral("&#x%1;").arg(c.unicode(), 0, 16);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString uncarriableValue(int row, const QString &fieldName, const QString &value, int at)
+{
+    return QObject::tr("Label %1, field \"%2\": the value holds the character %3, which cannot be sent to the "
+                       "printer.")
+        .arg(row + 1)
+        .arg(fieldName, characterName(value, at));
+}
+
 } // namespace
+
+int uncarriableCharacter(const QString &text)
+{
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() == 0 || c.unicode() == 0xfffe || c.unicode() == 0xffff)
+            return i;
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= size || !text.at(i + 1).isLowSurrogate())
+                return i;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString characterName(const QString &text, int at)
+{
+    return QStringLiteral("U+%1").arg(text.at(at).unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
 
 QDomElement makeRecordElement(const QString &fieldName, const QString &itemId,
                               const QMap<QString, QStringList> &valuesById, QDomDocument &document,
@@ -93,6 +152,13 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
                 }
                 record.setAttribute(QStringLiteral("Value"), value);
             }
+            const QString value = record.attribute(QStringLiteral("Value"));
+            const int uncarriable = uncarriableCharacter(value);
+            if (uncarriable >= 0) {
+                finish();
+                ok = false;
+                return uncarriableValue(row, item.fieldName, value, uncarriable);
+            }
             label.appendChild(record);
         }
         labels.appendChild(label);
@@ -106,5 +172,12 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
         ok = false;
         return QObject::tr("Failed to commit changes. Database error: %1").arg(commitError);
     }
-    return serialise(document);
+    const QString text = serialise(document);
+    const int uncarriable = uncarriableCharacter(text);
+    if (uncarriable >= 0) {
+        ok = false;
+        return QObject::tr("The label template holds the character %1, which cannot be sent to the printer.")
+            .arg(characterName(text, uncarriable));
+    }
+    return withControlReferences(text);
 }

@@ -9,6 +9,7 @@
 #include "tst_app_print_fixture.h"
 
 #include <QInputDialog>
+#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QStandardItemModel>
 #include <QTextStream>
@@ -394,6 +395,88 @@ private slots:
         QCOMPARE(readUtf8(spooledJobs().first()), expectedDocument(labelXml, {}, {}));
         QCOMPARE(w.printerEntries.size(), 1);
         QCOMPARE(storedSetting("PrinterName"), QStringLiteral("Valmoria LP-200|0"));
+    }
+
+    // A GS1 value from a workbook carries U+001D; CSV files can carry any
+    // control character. What XML can carry reaches the printer intact, a
+    // value it cannot carry is refused before anything goes to the driver.
+    void controlCharactersReachThePrinter_data()
+    {
+        QTest::addColumn<QString>("value"); // field A of the second of three checked rows
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("GS1 separator") << QString("(01)04601234567890\u001D(10)AB") << "";
+        QTest::newRow("U+0001") << QString("a\u0001b") << "";
+        QTest::newRow("NUL") << QString("a") + QChar(0) + "b"
+                             << "Error: Row 2, field \"A\": the value holds the character U+0000, which cannot be "
+                                "sent to the printer. Nothing was printed.";
+    }
+
+    void controlCharactersReachThePrinter()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        MainWindow w;
+        start(w, {{"true", "1", "a1", "b1"}, {"true", "2", "a2", "b2"}, {"true", "1", "a3", "b3"}});
+        // Set as an edit of the cell, since a statement's text cannot hold NUL.
+        QVERIFY(model(w)->setData(model(w)->index(1, 2), value));
+        QCOMPARE(model(w)->index(1, 2).data().toString(), value);
+        BoxCollector boxes;
+        clickPrint(w);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(boxes.shown(), QStringList{refusal});
+            // Nothing reached the driver: no job, no printer opened, no setting saved.
+            QCOMPARE(spooledJobs(), QStringList());
+            QVERIFY(w.printerEntries.isEmpty());
+            QCOMPARE(storedSetting("PrinterName"), QStringLiteral("|0"));
+            QCOMPARE(checkMarks(model(w), 1), QStringLiteral("xxx"));
+            QVERIFY(w.ui->printBtn->isEnabled());
+            return;
+        }
+        QCOMPARE(boxes.shown(), QStringList());
+        QCOMPARE(spooledJobs().size(), 1);
+        const QString job = readUtf8(spooledJobs().first());
+        QCOMPARE(labelsOf(job), QStringList({"1|A=a1|B=b1", "2|A=" + value + "|B=b2", "1|A=a3|B=b3"}));
+        // The driver got the character as a reference, as it keeps it in the job.
+        const QString reference = QStringLiteral("&#x%1;").arg(value.at(value.indexOf(QRegularExpression("[\\x01-\\x1f]"))).unicode(), 0, 16);
+        QVERIFY2(job.contains(reference), qPrintable(reference));
+        QCOMPARE(checkMarks(model(w), 1), QStringLiteral("---"));
+    }
+
+    void watchedLineWithControlCharacters_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("GS1 separator") << QByteArray("(01)1\x1D(10)2;y2\n") << QStringList()
+                                       << QStringList{"1|A=(01)1\u001D(10)2|B=y2"};
+        QTest::newRow("NUL") << QByteArray("x2;y\0\n", 6)
+                             << QStringList{"Error: Row 2, field \"B\": the value holds the character U+0000, which "
+                                            "cannot be sent to the printer. Nothing was printed."}
+                             << QStringList();
+    }
+
+    void watchedLineWithControlCharacters()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, labels);
+        const QString file = dataDirectory() + "/watched.csv";
+        QDir().mkpath(dataDirectory());
+        appendToFile(file, "x1;y1\n");
+        MainWindow w;
+        startCsv(w, file, true);
+        BoxCollector boxes;
+        QFile data(file);
+        QVERIFY(data.open(QIODevice::Append));
+        data.write(line);
+        data.close();
+        QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size() + spooledJobs().size(), 1, 10000);
+        QCOMPARE(boxes.shown(), shown);
+        QStringList printed;
+        for (const QString &job : spooledJobs())
+            printed << labelsOf(readUtf8(job));
+        QCOMPARE(printed, labels);
     }
 
     void staticTemplateAsksForTheCopyCount_data()

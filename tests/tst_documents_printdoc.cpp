@@ -331,6 +331,84 @@ private slots:
         QVERIFY(printed.contains(QString("Value=\"No. %1\"").arg(stored.toInt() + 1)));
     }
 
+    // Values may hold control characters (a GS1 group separator from a
+    // workbook, anything from a CSV file). Those XML can carry go out as
+    // character references; a value with one it cannot carry is refused.
+    void controlCharactersInValues_data()
+    {
+        QTest::addColumn<QString>("value");         // Name of the second label
+        QTest::addColumn<QString>("formulaInput");  // Prefix of the second label: its first two characters
+        QTest::addColumn<QString>("refusal");
+        QString allControls;
+        for (ushort c = 1; c < 0x20; ++c)
+            allControls += QChar(c);
+        QTest::newRow("GS1 separator") << QString("(01)04601234567890\u001D(10)AB") << "X\u001DY" << "";
+        QTest::newRow("U+0001") << QString("a\u0001b") << "\u0001\u0001" << "";
+        QTest::newRow("every control character but NUL") << allControls << "ok" << "";
+        QTest::newRow("DEL, C1 and a pair") << QString("\u007F\u0085\u009F\U0001F600") << "ok" << "";
+        QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << "ok"
+                             << "Label 2, field \"Name\": the value holds the character U+0000, which cannot be "
+                                "sent to the printer.";
+        QTest::newRow("NUL from a formula") << "fine" << QString(QChar(0)) + "x"
+                                            << "Label 2, field \"Prefix\": the value holds the character U+0000, "
+                                               "which cannot be sent to the printer.";
+        QTest::newRow("U+FFFE") << QString("a\uFFFE") << "ok"
+                                << "Label 2, field \"Name\": the value holds the character U+FFFE, which cannot be "
+                                   "sent to the printer.";
+        QTest::newRow("U+FFFF") << QString("\uFFFF") << "ok"
+                                << "Label 2, field \"Name\": the value holds the character U+FFFF, which cannot be "
+                                   "sent to the printer.";
+        QTest::newRow("lone high surrogate") << QString("a") + QChar(0xD83D) << "ok"
+                                             << "Label 2, field \"Name\": the value holds the character U+D83D, "
+                                                "which cannot be sent to the printer.";
+        QTest::newRow("lone low surrogate") << QString(QChar(0xDE00)) + "a" << "ok"
+                                            << "Label 2, field \"Name\": the value holds the character U+DE00, "
+                                               "which cannot be sent to the printer.";
+    }
+
+    void controlCharactersInValues()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, formulaInput);
+        QFETCH(QString, refusal);
+        const QString xml = templateDocument("<text id=\"t\" fieldname=\"Name\" static=\"false\"/>"
+                                             + formulaItem("barcode", "p", "Prefix", prefixOf(0)));
+        bool ok = false;
+        const QString printed = buildPrintDocument(xml, {{"t", {"first", value}}}, {{"first", formulaInput}}, {1, 2},
+                                                   db, ok);
+        if (!refusal.isEmpty()) {
+            QVERIFY(!ok);
+            QCOMPARE(printed, refusal);
+            return;
+        }
+        QVERIFY2(ok, qPrintable(printed));
+        // No control character is written as it is, apart from the line ends of the layout.
+        for (const QChar c : printed)
+            QVERIFY2(c.unicode() >= 0x20 || c == QLatin1Char('\n'), qPrintable(QString::number(c.unicode(), 16)));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(printed));
+        const QList<Label> labels = labelsOf(doc);
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels.at(1).records, (QStringList{"Record:Name=" + value, "Record:Prefix=" + formulaInput.left(2)}));
+        if (value.startsWith("(01)"))
+            QVERIFY(printed.contains("(01)04601234567890&#x1d;(10)AB"));
+    }
+
+    // What the template itself holds is written the same way.
+    void controlCharactersInTheTemplate()
+    {
+        bool ok = false;
+        QString printed = buildPrintDocument(
+            templateDocument("<text id=\"s\" static=\"true\" value=\"]&#x1D;[\"/>"), {}, {}, {1}, db, ok);
+        QVERIFY2(ok, qPrintable(printed));
+        QVERIFY(printed.contains("value=\"]&#x1d;[\""));
+        printed = buildPrintDocument(templateDocument("<text id=\"s\" static=\"true\" value=\"]&#0;[\"/>"), {}, {},
+                                     {1}, db, ok);
+        QVERIFY(!ok);
+        QCOMPARE(printed, QStringLiteral("The label template holds the character U+0000, which cannot be sent to the "
+                                         "printer."));
+    }
+
     void failureMessageWithEmptyError()
     {
         bool ok = true;

@@ -80,6 +80,14 @@
             <translation>Ничего не сохранено.</translation>
         </message>
         <message>
+            <source>Label %1, field "%2": the value holds the character %3, which cannot be sent to the printer.</source>
+            <translation>Этикетка %1, поле «%2»: значение содержит символ %3, который нельзя передать принтеру.</translation>
+        </message>
+        <message>
+            <source>The label template holds the character %1, which cannot be sent to the printer.</source>
+            <translation>Шаблон этикетки содержит символ %1, который нельзя передать принтеру.</translation>
+        </message>
+        <message>
             <source>The field "%1" has the id "%2", the name of a column that every data table has (print, count, number). Give it another id in the label designer. Nothing was stored.</source>
             <translation>Поле «%1» имеет идентификатор «%2» — так называется столбец, который есть в каждой таблице данных (print, count, number). Задайте ему другой идентификатор в дизайнере этикеток. Ничего не сохранено.</translation>
         </message>

@@ -44,6 +44,10 @@
         <translation>Нет доступных принтеров</translation>
     </message>
     <message>
+        <source>Row %1, field "%2": the value holds the character %3, which cannot be sent to the printer. Nothing was printed.</source>
+        <translation>Строка %1, поле «%2»: значение содержит символ %3, который нельзя передать принтеру. Ничего не напечатано.</translation>
+    </message>
+    <message>
         <source>The label template is not a valid document.</source>
         <translation>Шаблон этикетки не является правильным документом.</translation>
     </message>
