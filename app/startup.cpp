@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLockFile>
 #include <QLocale>
@@ -11,8 +12,12 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QTranslator *installTranslation()
@@ -43,15 +48,91 @@ QTranslator *installQtTranslation(const QTranslator &application, const QString 
     return translator;
 }
 
-QString instanceLockPath()
+namespace {
+
+QString trObject(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+// Makes sure the directory is the user's own, reachable by nobody else:
+// created with mode 0700, or found as a real directory (not a link to one)
+// owned by the user, whose mode is then set to 0700. False with the reason
+// otherwise.
+bool ensurePrivateDirectory(const QString &path, QString *reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        *reason = trObject("it cannot be created: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // Checked and changed through one descriptor, so nothing can be swapped in between.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat link;
+        if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            *reason = trObject("it is a symbolic link");
+        else if (error == ENOTDIR)
+            *reason = trObject("it is not a directory");
+        else
+            *reason = trObject("it cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+        return false;
+    }
+    struct stat place;
+    bool ok = ::fstat(fd, &place) == 0;
+    if (ok && place.st_uid != ::getuid()) {
+        *reason = trObject("it belongs to another user");
+        ok = false;
+    } else if (ok && (place.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        *reason = trObject("its permissions cannot be set to 0700: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        ok = false;
+    } else if (!ok) {
+        *reason = trObject("it cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ::close(fd);
+    return ok;
+}
+
+// While the directory was open to others, anyone could have put a lock file
+// of their own there; only a plain file of the user's is left for the lock.
+bool removeForeignEntry(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat entry;
+    if (::lstat(name.constData(), &entry) != 0)
+        return errno == ENOENT;
+    if (S_ISREG(entry.st_mode) && entry.st_uid == ::getuid())
+        return true;
+    return (S_ISDIR(entry.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData())) == 0;
+}
+
+} // namespace
+
+QString instanceLockPath(QString *problem)
 {
     // The temporary directory is shared by every user, so a lock there would let
     // one user block all others; the runtime directory is the user's own.
-    // Without one, a temp name that carries the user id serves the same purpose.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return runtime + QStringLiteral("/Quintara.lock");
-    return QDir::tempPath() + QStringLiteral("/Quintara-%1.lock").arg(qulonglong(getuid()));
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!runtime.isEmpty())
+            return runtime + QStringLiteral("/Quintara.lock");
+    }
+    // Without one, a directory of the user's own below the temporary
+    // directory: another user could have put anything at that name before.
+    const QString dir = QDir::tempPath() + QStringLiteral("/Quintara-%1").arg(qulonglong(::getuid()));
+    const QString lock = dir + QStringLiteral("/Quintara.lock");
+    QString reason;
+    if (ensurePrivateDirectory(dir, &reason) && !removeForeignEntry(lock))
+        reason = trObject("it holds a lock file that is not the user's");
+    if (reason.isEmpty())
+        return lock;
+    if (problem) {
+        *problem = trObject("Quintara cannot start: the directory \"%1\" for its single-instance lock is not safe "
+                            "(%2).")
+                       .arg(dir, reason);
+    }
+    return QString();
 }
 
 int runApplication(QApplication &app)
@@ -62,7 +143,13 @@ int runApplication(QApplication &app)
         translator ? installQtTranslation(*translator, QLibraryInfo::location(QLibraryInfo::TranslationsPath))
                    : nullptr);
 
-    QLockFile lock(instanceLockPath());
+    QString problem;
+    const QString lockPath = instanceLockPath(&problem);
+    if (lockPath.isEmpty()) {
+        QMessageBox::critical(nullptr, trObject("Error"), problem, QMessageBox::Ok);
+        return 1;
+    }
+    QLockFile lock(lockPath);
     if (!lock.tryLock(100)) {
         QMessageBox::warning(nullptr, QCoreApplication::translate("QObject", "Quintara"),
                              QCoreApplication::translate("QObject",

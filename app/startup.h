@@ -13,6 +13,7 @@ QTranslator *installTranslation();
 // Returns the translator (owned by the caller) or nullptr when Qt has none there.
 QTranslator *installQtTranslation(const QTranslator &application, const QString &directory);
 // The per-user lock file: one instance per user, and one user never blocks another.
-QString instanceLockPath();
+// Empty when there is no safe place for it; `problem` then says why.
+QString instanceLockPath(QString *problem = nullptr);
 // Translation, single-instance lock, main window and its start-up sequence, event loop.
 int runApplication(QApplication &app);

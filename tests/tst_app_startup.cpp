@@ -18,6 +18,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class StartupTest : public QObject
 {
     Q_OBJECT
@@ -37,8 +40,30 @@ class StartupTest : public QObject
                 w.ui->editTemplateBtn, w.ui->copyTemplateBtn, w.ui->deleteTemplateBtn, w.ui->previewBtn};
     }
 
+    QByteArray runtimeDirectory;
+    QByteArray temporaryDirectory;
+
 private slots:
+    void initTestCase()
+    {
+        runtimeDirectory = qgetenv("XDG_RUNTIME_DIR");
+        temporaryDirectory = qgetenv("TMPDIR");
+    }
+
     void init() { resetUserDirectories(); }
+
+    // A case may change where the lock goes; the next one finds it as CTest set it.
+    void cleanup()
+    {
+        const QList<QPair<const char *, QByteArray>> variables{{"XDG_RUNTIME_DIR", runtimeDirectory},
+                                                               {"TMPDIR", temporaryDirectory}};
+        for (const auto &variable : variables) {
+            if (variable.second.isNull())
+                qunsetenv(variable.first);
+            else
+                qputenv(variable.first, variable.second);
+        }
+    }
 
     void formStateBeforeStartUp()
     {
@@ -196,6 +221,93 @@ private slots:
         QCOMPARE(code, 1);
         QVERIFY(box.seen);
         QCOMPARE(box.title, QStringLiteral("Quintara"));
+        QCOMPARE(box.text, QStringLiteral("Quintara is already running. Only one instance is allowed."));
+    }
+
+    // Without a runtime directory the lock goes into a directory of the
+    // user's own below the temporary directory, which another user could
+    // have prepared to block or redirect the start.
+    void lockWithoutRuntimeDirectory_data()
+    {
+        QTest::addColumn<QString>("before"); // what lies at the lock directory's place
+        QTest::addColumn<QString>("refusal"); // empty: the lock is taken there
+        QTest::newRow("nothing") << "" << "";
+        QTest::newRow("own directory open to all") << "open directory" << "";
+        QTest::newRow("stranger's lock file in own directory") << "foreign lock file" << "";
+        QTest::newRow("link as lock file in own directory") << "linked lock file" << "";
+        QTest::newRow("symbolic link to an own directory") << "link" << "it is a symbolic link";
+        QTest::newRow("file") << "file" << "it is not a directory";
+        QTest::newRow("another user's directory") << "foreign directory" << "it belongs to another user";
+    }
+
+    void lockWithoutRuntimeDirectory()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, refusal);
+        const bool needsRoot = before.startsWith("foreign");
+        if (needsRoot && geteuid() != 0)
+            QSKIP("Only root can give a file to another user.");
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        qputenv("TMPDIR", root.path().toUtf8());
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString dir = root.filePath(QStringLiteral("Quintara-%1").arg(getuid()));
+        const QString elsewhere = root.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(::chmod(QFile::encodeName(elsewhere), 0755) == 0);
+        if (before == "link") {
+            QVERIFY(QFile::link(elsewhere, dir));
+        } else if (before == "file") {
+            QFile file(dir);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (!before.isEmpty()) {
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(::chmod(QFile::encodeName(dir), 0777) == 0);
+            if (before == "foreign directory")
+                QVERIFY(::chown(QFile::encodeName(dir), 65534, 65534) == 0);
+            if (before == "foreign lock file") {
+                QFile lock(dir + "/Quintara.lock");
+                QVERIFY(lock.open(QIODevice::WriteOnly));
+                lock.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nquintara\n\n");
+                lock.close();
+                QVERIFY(::chown(QFile::encodeName(lock.fileName()), 65534, 65534) == 0);
+            }
+            if (before == "linked lock file")
+                QVERIFY(QFile::link(elsewhere, dir + "/Quintara.lock"));
+        }
+
+        QString problem;
+        const QString path = instanceLockPath(&problem);
+        struct stat place;
+        if (!refusal.isEmpty()) {
+            QCOMPARE(path, QString());
+            QVERIFY2(problem.contains("\"" + dir + "\"") && problem.contains(refusal), qPrintable(problem));
+            // Nothing was changed through the link.
+            QVERIFY(::stat(QFile::encodeName(elsewhere), &place) == 0);
+            QCOMPARE(int(place.st_mode & 07777), 0755);
+            MessageBoxCatcher box;
+            box.arm();
+            QCOMPARE(runApplication(*qApp), 1);
+            QVERIFY(box.seen);
+            QCOMPARE(box.title, QStringLiteral("Error"));
+            QCOMPARE(box.text, problem);
+            return;
+        }
+        QCOMPARE(path, dir + "/Quintara.lock");
+        QVERIFY(problem.isEmpty());
+        QVERIFY(::lstat(QFile::encodeName(dir), &place) == 0);
+        QVERIFY(S_ISDIR(place.st_mode));
+        QCOMPARE(place.st_uid, getuid());
+        QCOMPARE(int(place.st_mode & 07777), 0700);
+        // The lock works there: a second start is refused while it is held.
+        QLockFile held(path);
+        QVERIFY(held.tryLock(0));
+        QVERIFY(::lstat(QFile::encodeName(path), &place) == 0);
+        QVERIFY(S_ISREG(place.st_mode));
+        QCOMPARE(place.st_uid, getuid());
+        MessageBoxCatcher box;
+        box.arm();
+        QCOMPARE(runApplication(*qApp), 1);
         QCOMPARE(box.text, QStringLiteral("Quintara is already running. Only one instance is allowed."));
     }
 
