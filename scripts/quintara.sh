@@ -7,7 +7,7 @@ mode="${1:-run}"
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUINTARA_BUILD_DIR:-$top/build}"
 packages=(cmake g++ make pkgconf qtbase5-dev libqt5sql5-sqlite qttools5-dev qttools5-dev-tools
-          libquazip1-qt5-dev libfreexl-dev)
+          libquazip1-qt5-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -79,6 +79,8 @@ public:
     // digits ("2.9", "3", "1500"); booleans "true"/"false"; dates as
     // "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or, for a time of day, "HH:mm:ss".
     QString cellText(int row, int column) const;
+    // Whether an .xls cell lies in a hidden column or row (always false for .xlsx).
+    bool isHiddenCell(int row, int column) const;
     bool isDateCell(int row, int column) const;
     // Local date-time of a date cell (a time of day falls on the day of serial
     // 0); invalid for other cells. A wall-clock time that does not exist in

@@ -18,6 +18,8 @@
 #include <quazip/quazipnewinfo.h>
 
 using Parts = QMap<QString, QByteArray>;
+using Patches = QList<QPair<int, quint32>>;
+Q_DECLARE_METATYPE(Patches)
 
 namespace {
 
@@ -516,38 +518,70 @@ private slots:
         data.replace(offset, 4, bytes);
     }
 
-    void codePageRewriteRefusesWhatItCannotParse()
+    void codePageOfCharacterSetNames_data()
     {
-        QCOMPARE(XlsWorkbook::codePageFor("windows-1251"), 1251);
-        QCOMPARE(XlsWorkbook::codePageFor("IBM866"), 866);
-        QCOMPARE(XlsWorkbook::codePageFor("UTF-8"), 1252);
-        QCOMPARE(XlsWorkbook::codePageFor("KOI8-R"), 1252);
-        QVERIFY(XlsWorkbook::withCodePage(QByteArray(), 1251).isEmpty());
-        QVERIFY(XlsWorkbook::withCodePage(QByteArray(4096, '\xFF'), 1251).isEmpty());
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<int>("codePage");
+        QTest::newRow("windows-1251") << QByteArray("windows-1251") << 1251;
+        QTest::newRow("IBM866") << QByteArray("IBM866") << 866;
+        QTest::newRow("CP1250") << QByteArray("CP1250") << 1250;
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << 1252;
+        QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << 1252;
+    }
+
+    void codePageOfCharacterSetNames()
+    {
+        QFETCH(QByteArray, charset);
+        QFETCH(int, codePage);
+        QCOMPARE(XlsWorkbook::codePageFor(charset), codePage);
+    }
+
+    void damagedCompoundFiles_data()
+    {
+        // wb_biff5_nocodepage.xls: sector 0 the FAT, 1 the directory, 2 the
+        // mini FAT, 3 on the mini stream.
+        // Each patch: an offset and the little-endian value written there.
+        QTest::addColumn<Patches>("patches");
+        QTest::addColumn<int>("change");  // bytes added (zeros) or, when negative, cut off
+        QTest::newRow("directory outside the file") << Patches{{0x30, 0x7FFFFFF0}} << 0;
+        QTest::newRow("FAT chain looping on itself") << Patches{{512 + 4, 1}} << 0;
+        QTest::newRow("FAT chain leaving the FAT") << Patches{{512 + 4, 0x00FFFFFF}} << 0;
+        QTest::newRow("no FAT sectors") << Patches{{0x2C, 0}} << 0;
+        QTest::newRow("more FAT sectors than the file holds") << Patches{{0x2C, 0x10000000}} << 0;
+        QTest::newRow("FAT sector outside the file") << Patches{{0x4C, 0x7FFFFFF0}} << 0;
+        // 120 FAT sectors: 109 in the header, the DIFAT at sector 10 names itself as the next one.
+        QTest::newRow("DIFAT chain looping on itself")
+            << Patches{{0x2C, 120}, {0x44, 10}, {11 * 512 + 508, 10}} << 120 * 512;
+        QTest::newRow("sector size of 2 bytes") << Patches{{0x1E, 0x00060001}} << 0;
+        QTest::newRow("mini FAT chain looping on itself") << Patches{{1536, 0}} << 0;
+        QTest::newRow("stream larger than the file") << Patches{{1024 + 128 + 0x78, 0x7FFFFFF0}} << 0;
+        QTest::newRow("root storage missing") << Patches{{1024 + 0x40, 0x00010000}} << 0;
+        QTest::newRow("cut in the mini stream") << Patches{} << -600;
+    }
+
+    void damagedCompoundFiles()
+    {
+        QFETCH(Patches, patches);
+        QFETCH(int, change);
         QFile file(testDataPath("wb_biff5_nocodepage.xls"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray data = file.readAll();
-        QVERIFY(!XlsWorkbook::withCodePage(data, 1251).isEmpty());
-        // A directory pointing outside the file.
-        QByteArray broken = data;
-        patchLittleEndian(broken, 0x30, 0x7FFFFFF0);
-        QVERIFY(XlsWorkbook::withCodePage(broken, 1251).isEmpty());
-        // A FAT chain that loops back on itself.
-        broken = data;
-        patchLittleEndian(broken, 512 + 4, 1);
-        QVERIFY(XlsWorkbook::withCodePage(broken, 1251).isEmpty());
-        // Truncated in the middle of the mini stream.
-        QVERIFY(XlsWorkbook::withCodePage(data.left(data.size() - 600), 1251).isEmpty());
-
-        const QString path = temp.filePath("broken.xls");
+        if (change > 0)
+            data.append(QByteArray(change, '\0'));
+        else
+            data.chop(-change);
+        for (const auto &patch : patches)
+            patchLittleEndian(data, patch.first, patch.second);
+        const QString path = temp.filePath("damaged.xls");
         QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(broken);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(data);
         out.close();
         ExcelWorkbook book;
         QString error;
         QVERIFY(!book.open(path, error, "windows-1251"));
-        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains("damaged"), qPrintable(error));
+        QVERIFY(!book.isOpen());
     }
 
     void serials_data()
