@@ -4,6 +4,7 @@
 #include "sources/xlsxdocument.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <cmath>
 
 namespace {
@@ -50,9 +51,14 @@ QString xlsNumberText(double value)
     return QString::number(value, 'g', 15);
 }
 
+// .xlsx numbers give their own text: the shortest digits that read back
+// exactly, without an exponent from 1e-6 up to 1e21 (a label shows 1000000,
+// not 1e+06).
 QString xlsxNumberText(double value)
 {
-    return QString::number(value, 'g', 15);
+    const double magnitude = std::fabs(value);
+    const bool plain = value == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
+    return QString::number(value, plain ? 'f' : 'g', QLocale::FloatingPointShortest);
 }
 
 // The date and time an .xls date cell shows: the date alone, the time of day

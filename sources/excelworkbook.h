@@ -75,8 +75,10 @@ public:
     int columnCount() const;
 
     QVariant cellValue(int row, int column) const;
-    // The cell as text: texts as they are; numbers with up to 15 significant
-    // digits ("2.9", "3", "1500"); booleans "true"/"false"; dates as
+    // The cell as text: texts as they are; .xlsx numbers as their own text,
+    // the shortest digits that read back exactly ("2.9", "4601234567890120",
+    // "0.30000000000000004", "1000000"; an exponent only below 1e-6 and from
+    // 1e21 on), .xls numbers with up to 15 significant digits; booleans "true"/"false" (.xlsx); dates as
     // "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or, for a time of day, "HH:mm:ss".
     QString cellText(int row, int column) const;
     // Whether an .xls cell lies in a hidden column or row (always false for .xlsx).

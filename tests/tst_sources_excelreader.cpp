@@ -2,6 +2,7 @@
 #include "sources/sourcesettings.h"
 #include "store/rowmodel.h"
 #include "sources_readerharness.h"
+#include "sources_xlsxpackage.h"
 #include "testutil.h"
 
 #include <QDateTime>
@@ -58,6 +59,7 @@ private slots:
 
     void xlsxRows();
     void xlsxStopsAtFirstEmptyRowAndReadsFromRowTwo();
+    void xlsxNumbersAndQuantities();
     void xlsxSheetMustMatchExactly_data();
     void xlsxSheetMustMatchExactly();
     void xlsRows();
@@ -175,6 +177,35 @@ void TestExcelReader::xlsxStopsAtFirstEmptyRowAndReadsFromRowTwo()
     QVERIFY(model);
     QCOMPARE(fieldTexts(model.get()),
              (QList<QStringList>{{"3", "Молоко"}, {"0", "Хлеб"}, {"abc", "Сыр inline"}, {"", "Масло"}}));
+}
+
+void TestExcelReader::xlsxNumbersAndQuantities()
+{
+    // Column A a number, column B its row's quantity.
+    const QList<QPair<QByteArray, QByteArray>> cells = {
+        {"4601234567890120", "4601234567890120"},  // beyond the integer range: 1
+        {"123456789012345678", "3"},
+        {"12345678901234567890", "-4601234567890120"},
+        {"-4601234567890120", "2147483648"},
+        {"0.30000000000000004", "2147483647"},
+        {"0.000123", "1E+300"},
+        {"1000000", "2.9"},
+    };
+    QByteArray sheetData;
+    for (int i = 0; i < cells.size(); ++i) {
+        const QByteArray row = QByteArray::number(i + 1);
+        sheetData += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + cells.at(i).first + "</v></c><c r=\"B" + row
+                     + "\"><v>" + cells.at(i).second + "</v></c></row>";
+    }
+    const QString path = dir.filePath(QStringLiteral("numbers.xlsx"));
+    QVERIFY(writeZip(path, minimalPackage(sheetData)));
+    const auto model = load(excelSource(path, excelSettingsText(QStringLiteral("Data"), false, true, 1), 1),
+                            columnIds({0}));
+    QVERIFY(model);
+    QCOMPARE(fieldTexts(model.get()),
+             (QList<QStringList>{{"4601234567890120"}, {"123456789012345680"}, {"12345678901234567000"},
+                                 {"-4601234567890120"}, {"0.30000000000000004"}, {"0.000123"}, {"1000000"}}));
+    QCOMPARE(counts(model.get()), (QList<int>{1, 3, 1, 1, 2147483647, 1, 3}));
 }
 
 void TestExcelReader::xlsxSheetMustMatchExactly_data()

@@ -2,6 +2,7 @@
 #include "sources/xlsworkbook.h"
 #include "sources/xlsxdocument.h"
 
+#include "sources_xlsxpackage.h"
 #include "testutil.h"
 
 #include <QFile>
@@ -13,52 +14,10 @@
 #include <ctime>
 #include <limits>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
-using Parts = QMap<QString, QByteArray>;
 using Patches = QList<QPair<int, quint32>>;
 Q_DECLARE_METATYPE(Patches)
 
 namespace {
-
-// A minimal, valid package with one sheet; cases change one part of it.
-Parts minimalPackage()
-{
-    Parts parts;
-    parts["xl/workbook.xml"] =
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    parts["xl/_rels/workbook.xml.rels"] =
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
-    parts["xl/worksheets/sheet1.xml"] = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
-    return parts;
-}
-
-QByteArray sheetWith(const QByteArray &sheetData, const QByteArray &before = QByteArray())
-{
-    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + before + "<sheetData>"
-           + sheetData + "</sheetData></worksheet>";
-}
-
-bool writeZip(const QString &path, const Parts &parts)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (auto it = parts.begin(); it != parts.end(); ++it) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())) || file.write(it.value()) != it.value().size())
-            return false;
-        file.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
-}
 
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
@@ -204,6 +163,41 @@ private slots:
         QCOMPARE(book.cellText(row, column), text);
         QVERIFY(!book.isDateCell(row, column));
         QVERIFY(!book.dateTimeValue(row, column).isValid());
+    }
+
+    void xlsxNumbersGiveTheirOwnText_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("16-digit id") << QByteArray("4601234567890120") << "4601234567890120";
+        QTest::newRow("17-digit id") << QByteArray("12345678901234567") << "12345678901234568";
+        QTest::newRow("18 digits") << QByteArray("123456789012345678") << "123456789012345680";
+        QTest::newRow("20 digits") << QByteArray("12345678901234567890") << "12345678901234567000";
+        QTest::newRow("negative id") << QByteArray("-4601234567890120") << "-4601234567890120";
+        QTest::newRow("negative decimal") << QByteArray("-2.5") << "-2.5";
+        QTest::newRow("small decimal") << QByteArray("0.000123") << "0.000123";
+        QTest::newRow("0.1 + 0.2") << QByteArray("0.30000000000000004") << "0.30000000000000004";
+        QTest::newRow("price") << QByteArray("59.9") << "59.9";
+        QTest::newRow("a million") << QByteArray("1000000") << "1000000";
+        QTest::newRow("written with an exponent") << QByteArray("1.5E+3") << "1500";
+        QTest::newRow("tiny") << QByteArray("1E-7") << "1e-07";
+        QTest::newRow("huge") << QByteArray("1E+21") << "1e+21";
+    }
+
+    void xlsxNumbersGiveTheirOwnText()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, text);
+        const QString path = temp.filePath(QStringLiteral("number.xlsx"));
+        QVERIFY(writeZip(path, minimalPackage("<row r=\"1\"><c r=\"A1\"><v>" + stored + "</v></c></row>")));
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(path, error), qPrintable(error));
+        QVERIFY(book.selectSheet(0, &error));
+        QCOMPARE(book.cellText(1, 1), text);
+        // The text reads back as exactly the stored number.
+        QCOMPARE(text.toDouble(), stored.toDouble());
+        QCOMPARE(book.cellValue(1, 1), QVariant(stored.toDouble()));
     }
 
     void xlsxDates_data()
