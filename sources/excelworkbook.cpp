@@ -98,10 +98,12 @@ bool ExcelWorkbook::open(const QString &path, QString &error, const QByteArray &
 bool ExcelWorkbook::open(const QString &path, Format format, QString &error, const QByteArray &xlsCharset)
 {
     close();
+    limitsExceeded = false;
     bool ok = false;
     if (format == Xlsx) {
         xlsx = std::make_unique<XlsxDocument>();
         ok = xlsx->open(path, error);
+        limitsExceeded = !ok && xlsx->exceededLimits();
         current = ok && !xlsx->sheetNames().isEmpty() ? xlsx->activeSheet() : -1;
     } else if (format == Xls) {
         xls = std::make_unique<XlsWorkbook>();
@@ -152,6 +154,7 @@ int ExcelWorkbook::sheetIndex(const QString &name, Qt::CaseSensitivity cs) const
 bool ExcelWorkbook::selectSheet(int index, QString *error)
 {
     QString message;
+    limitsExceeded = false;
     if (!isOpen()) {
         message = tr("No workbook is open.");
     } else if (index < 0 || index >= sheetNames().size()) {
@@ -160,6 +163,7 @@ bool ExcelWorkbook::selectSheet(int index, QString *error)
         current = index;
         if (xlsx ? xlsx->loadSheet(index, message) : xls->loadSheet(index, message))
             return true;
+        limitsExceeded = xlsx && xlsx->exceededLimits();
     }
     if (error)
         *error = message;

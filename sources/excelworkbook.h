@@ -52,6 +52,9 @@ public:
     bool open(const QString &path, Format format, QString &error, const QByteArray &xlsCharset = "UTF-8");
     void close();
     bool isOpen() const;
+    // Whether the last open() or selectSheet() of an .xlsx workbook was
+    // refused because the workbook expands beyond what a table can show.
+    bool exceededLimits() const { return limitsExceeded; }
     Format format() const { return openFormat; }
 
     // Sheet names in workbook order (hidden sheets and chart sheets included;
@@ -100,4 +103,5 @@ private:
     std::unique_ptr<XlsWorkbook> xls;
     Format openFormat = UnknownFormat;
     int current = -1;
+    bool limitsExceeded = false;
 };

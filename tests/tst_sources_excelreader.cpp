@@ -69,6 +69,8 @@ private slots:
     void pathSuffixChoosesTheFormat();
     void damagedWorkbooksGiveEmptyTables_data();
     void damagedWorkbooksGiveEmptyTables();
+    void damagedXlsSheetsGiveEmptyTables_data();
+    void damagedXlsSheetsGiveEmptyTables();
     void disabledEditing();
 
 private:
@@ -314,6 +316,30 @@ void TestExcelReader::damagedWorkbooksGiveEmptyTables_data()
     QTest::newRow("csv named xls") << "csv_utf8.csv" << "c.xls";
     QTest::newRow("truncated xls") << "" << "half.xls";
     QTest::newRow("empty xlsx") << "" << "empty.xlsx";
+    QTest::newRow("xlsx unpacking beyond its bounds") << "" << "bomb.xlsx";
+}
+
+void TestExcelReader::damagedXlsSheetsGiveEmptyTables_data()
+{
+    // Sheet "S", two columns, one row.
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("undamaged") << "wb_small.xls" << 1;
+    QTest::newRow("missing shared text") << "wb_bad_sst_index.xls" << 0;
+    QTest::newRow("cells beyond column 256") << "wb_bad_column.xls" << 0;
+    QTest::newRow("record beyond the stream") << "wb_bad_record_length.xls" << 0;
+    QTest::newRow("shared texts cut short") << "wb_bad_sst_cut.xls" << 0;
+    QTest::newRow("encrypted") << "wb_bad_password.xls" << 0;
+}
+
+void TestExcelReader::damagedXlsSheetsGiveEmptyTables()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, rows);
+    const auto model = load(excelSource(testDataPath(fixture), excelSettingsText(QStringLiteral("S"), false, false, -1), 2),
+                            columnIds({0, 1}));
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), rows);
 }
 
 void TestExcelReader::damagedWorkbooksGiveEmptyTables()
@@ -329,6 +355,11 @@ void TestExcelReader::damagedWorkbooksGiveEmptyTables()
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes.left(bytes.size() / 2));
+    } else if (name == QLatin1String("bomb.xlsx")) {
+        path = dir.filePath(name);
+        Parts parts = minimalPackage();
+        parts["xl/workbook.xml"].append(QByteArray(20 << 20, ' '));
+        QVERIFY(writeZip(path, parts));
     } else if (fixture.isEmpty()) {
         path = dir.filePath(name);
         QFile out(path);

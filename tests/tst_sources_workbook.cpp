@@ -423,6 +423,51 @@ private slots:
         }
     }
 
+    void xlsxExpansionIsBounded_data()
+    {
+        // Each case packs into little: the bounds are on what it unpacks to.
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");
+        const QByteArray blanks(20 << 20, ' ');
+        QTest::newRow("workbook part of 20 MB")
+            << "xl/workbook.xml" << minimalPackage().value("xl/workbook.xml") + blanks << false
+            << "the part \"xl/workbook.xml\" unpacks to more than 16 MB";
+        QTest::newRow("relationships of 20 MB")
+            << "xl/_rels/workbook.xml.rels" << minimalPackage().value("xl/_rels/workbook.xml.rels") + blanks << false
+            << "unpacks to more than 16 MB";
+        QByteArray strings = "<sst>";
+        strings.reserve(5 * 4200000);
+        for (int i = 0; i <= 4 * 1024 * 1024; ++i)
+            strings += "<si/>";
+        strings += "</sst>";
+        QTest::newRow("4 million empty shared texts and one") << "xl/sharedStrings.xml" << strings << false
+                                                              << "more than 4194304 shared texts";
+    }
+
+    void xlsxExpansionIsBounded()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        Parts parts = minimalPackage();
+        parts[part] = content;
+        const QString path = temp.filePath(QStringLiteral("bounded.xlsx"));
+        QVERIFY(writeZip(path, parts));
+        QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+        ExcelWorkbook book;
+        QString error;
+        QCOMPARE(book.open(path, error), opens);
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("too large")));
+        QVERIFY(book.exceededLimits());
+        // A damaged workbook is no workbook too large.
+        QVERIFY(!book.open(testDataPath("wb_truncated.xlsx"), error));
+        QVERIFY(!book.exceededLimits());
+    }
+
     void xlsSheetsAndValues()
     {
         ExcelWorkbook book;
@@ -467,6 +512,157 @@ private slots:
         QCOMPARE(book.cellText(1, 1), QStringLiteral("x"));
         QCOMPARE(book.rowCount(), 1);
         QCOMPARE(book.columnCount(), 1);
+    }
+
+    void xlsBiff8Records_data()
+    {
+        // wb_biff8_records.xls, sheet "Records"; value null: an empty cell.
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("date");
+        QTest::newRow("shared text") << 1 << 1 << QVariant("Name") << "Name" << false;
+        QTest::newRow("label") << 1 << 3 << QVariant("Plain") << "Plain" << false;
+        QTest::newRow("label, two-byte characters") << 1 << 2 << QVariant("Скрытый") << "Скрытый" << false;
+        QTest::newRow("rich text label") << 1 << 4 << QVariant("Rich Жирный") << "Rich Жирный" << false;
+        QTest::newRow("RK integer, the later record") << 2 << 1 << QVariant(43.0) << "43" << false;
+        QTest::newRow("RK hundredths") << 2 << 2 << QVariant(12.34) << "12.34" << false;
+        QTest::newRow("number, 15 digits") << 2 << 3 << QVariant(4601234567890120.0) << "4.60123456789012e+15" << false;
+        QTest::newRow("MULRK integer") << 2 << 4 << QVariant(-7.0) << "-7" << false;
+        QTest::newRow("MULRK floating point") << 2 << 5 << QVariant(0.5) << "0.5" << false;
+        QTest::newRow("MULRK hundredths") << 2 << 6 << QVariant(2.5) << "2.5" << false;
+        QTest::newRow("formula number") << 3 << 1 << QVariant(3.5) << "3.5" << false;
+        QTest::newRow("formula text from STRING") << 3 << 2 << QVariant("Формула") << "Формула" << false;
+        QTest::newRow("formula boolean") << 3 << 3 << QVariant(1.0) << "1" << false;
+        QTest::newRow("formula error") << 3 << 4 << QVariant("#DIV/0!") << "#DIV/0!" << false;
+        QTest::newRow("formula empty text") << 3 << 5 << QVariant("") << "" << false;
+        QTest::newRow("formula, no cell") << 3 << 6 << QVariant() << "" << false;
+        QTest::newRow("date format") << 4 << 1 << QVariant(45366.0) << "2024-03-15" << true;
+        QTest::newRow("time format") << 4 << 2 << QVariant(0.4375) << "10:30:00" << true;
+        QTest::newRow("date-time format") << 4 << 3 << QVariant(45366.4375) << "2024-03-15 10:30:00" << true;
+        QTest::newRow("built-in date format") << 4 << 4 << QVariant(45000.0) << "2023-03-15" << true;
+        QTest::newRow("boolean") << 4 << 5 << QVariant(0.0) << "0" << false;
+        QTest::newRow("error") << 4 << 6 << QVariant("#N/A") << "#N/A" << false;
+        QTest::newRow("in a hidden row") << 5 << 1 << QVariant("Скрытая строка") << "Скрытая строка" << false;
+        QTest::newRow("beyond the cells") << 14 << 1 << QVariant() << "" << false;
+    }
+
+    void xlsBiff8Records()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QFETCH(bool, date);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_biff8_records.xls"), error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        const QVariant actual = book.cellValue(row, column);
+        QCOMPARE(actual.isNull(), value.isNull());
+        if (!value.isNull()) {
+            QCOMPARE(actual.userType(), value.userType());
+            QCOMPARE(actual, value);
+        }
+        QCOMPARE(book.cellText(row, column), text);
+        QCOMPARE(book.isDateCell(row, column), date);
+    }
+
+    void xlsSharedTextsAcrossContinuationRecords_data()
+    {
+        // Cut every 40 bytes: one-byte characters going on as two-byte ones
+        // and back, the cut between a header and its characters, inside
+        // rich-text runs and inside phonetic data.
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one-byte, then two-byte characters") << 6 << "Split-across-records: Жёлтый цвет";
+        QTest::newRow("with formatting runs") << 7 << "Жирный bold text";
+        QTest::newRow("with phonetic data") << 8 << "ふりがな付き";
+        QTest::newRow("across several records")
+            << 9 << QString(100, QLatin1Char('x')) + QString(50, QChar(0x0416)) + QString(30, QLatin1Char('y'));
+        QTest::newRow("empty") << 10 << "";
+        QTest::newRow("last, runs and phonetic data after it") << 11 << "Last one";
+    }
+
+    void xlsSharedTextsAcrossContinuationRecords()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_biff8_records.xls"), error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        QCOMPARE(book.cellText(row, 1), text);
+    }
+
+    void xlsSheetsHiddenCellsAndMiniStream()
+    {
+        // The workbook stream is small enough to lie in the mini stream.
+        QFile file(testDataPath("wb_biff8_records.xls"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(qFromLittleEndian<quint32>(bytes.constData() + 1024 + 128 + 0x78) < 4096);
+
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_biff8_records.xls"), error), qPrintable(error));
+        QCOMPARE(book.sheetNames(), QStringList({"Records", "Chart", "Последний"}));
+        QVERIFY(book.selectSheet(0, &error));
+        QCOMPARE(book.rowCount(), 13);
+        QCOMPARE(book.columnCount(), 6);
+        // Column B and row 5 are hidden.
+        for (int row = 1; row <= 13; ++row) {
+            for (int column = 1; column <= 6; ++column)
+                QCOMPARE(book.isHiddenCell(row, column), column == 2 || row == 5);
+        }
+        QVERIFY(!book.isHiddenCell(0, 2));
+        // The chart embedded in the sheet has a cell of its own that is not the sheet's.
+        QCOMPARE(book.cellText(1, 1), QStringLiteral("Name"));
+        // A chart sheet reads as an empty sheet.
+        QVERIFY(book.selectSheet(1, &error));
+        QCOMPARE(book.rowCount(), 0);
+        QCOMPARE(book.columnCount(), 0);
+        QVERIFY(!book.isHiddenCell(1, 2));
+        QVERIFY(book.selectSheet(QStringLiteral("Последний"), &error));
+        QCOMPARE(book.cellText(1, 1), QStringLiteral("last"));
+        QCOMPARE(book.rowCount(), 1);
+
+        // .xlsx knows no hidden cells.
+        QVERIFY(book.open(testDataPath("wb_sample.xlsx"), error));
+        QVERIFY(book.selectSheet(0, &error));
+        QVERIFY(!book.isHiddenCell(1, 2));
+    }
+
+    void damagedXlsRecords_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("opens");  // damage found only when the sheet is read
+        QTest::addColumn<QString>("message");
+        QTest::newRow("shared text index") << "wb_bad_sst_index.xls" << true << "missing shared text";
+        QTest::newRow("cells beyond column 256") << "wb_bad_column.xls" << true << "outside the sheet";
+        QTest::newRow("sheet beyond the stream") << "wb_bad_sheet_offset.xls" << true << "damaged";
+        QTest::newRow("record beyond the stream") << "wb_bad_record_length.xls" << true << "damaged";
+        QTest::newRow("label longer than its record") << "wb_bad_label_length.xls" << true << "damaged";
+        QTest::newRow("shared texts cut short") << "wb_bad_sst_cut.xls" << false << "cut short";
+        QTest::newRow("encrypted") << "wb_bad_password.xls" << false << "password";
+    }
+
+    void damagedXlsRecords()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        ExcelWorkbook book;
+        QString error;
+        QCOMPARE(book.open(testDataPath(fixture), error), opens);
+        if (opens) {
+            QVERIFY(!book.selectSheet(0, &error));
+            QCOMPARE(book.rowCount(), 0);
+            QCOMPARE(book.columnCount(), 0);
+            QVERIFY(book.cellValue(1, 1).isNull());
+        }
+        QVERIFY2(error.contains(message), qPrintable(error));
     }
 
     void xlsCharacterSet_data()

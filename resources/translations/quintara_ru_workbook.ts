@@ -137,5 +137,17 @@
         <source>The sheet &quot;%1&quot; is too large to be read.</source>
         <translation>Лист «%1» слишком велик для чтения.</translation>
     </message>
+    <message>
+        <source>The workbook is too large: the part &quot;%1&quot; unpacks to more than %2 MB.</source>
+        <translation>Книга слишком велика: часть «%1» распаковывается в более чем %2 МБ.</translation>
+    </message>
+    <message>
+        <source>The workbook is too large: it holds more than %1 shared texts.</source>
+        <translation>Книга слишком велика: в ней более %1 общих строк.</translation>
+    </message>
+    <message>
+        <source>The workbook is too large: its texts hold more than %1 characters.</source>
+        <translation>Книга слишком велика: её тексты содержат более %1 символов.</translation>
+    </message>
 </context>
 </TS>
