@@ -1,14 +1,38 @@
 #include "sources/xlsworkbook.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTextCodec>
 #include <QtEndian>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+void *xlsmemory::allocate(size_t bytes)
+{
+#ifdef Q_OS_LINUX
+    constexpr size_t HugePage = 2 * 1024 * 1024;
+    if (bytes >= HugePage) {
+        void *block = nullptr;
+        if (posix_memalign(&block, HugePage, (bytes + HugePage - 1) / HugePage * HugePage) != 0)
+            return nullptr;
+        madvise(block, bytes, MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return std::malloc(bytes ? bytes : 1);
+}
+
+void xlsmemory::release(void *block)
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -84,7 +108,7 @@ public:
     explicit CompoundFile(QIODevice &device) : device(device), size(device.size()) {}
 
     // The workbook stream: "Workbook", or "Book" as Excel 5.0/95 names it.
-    Container workbookStream(QByteArray &stream, bool &bookNamed);
+    Container workbookStream(LargeArray<char> &stream, bool &bookNamed);
 
 private:
     bool readAt(qint64 offset, char *to, qint64 n)
@@ -101,6 +125,7 @@ private:
     static bool chain(const std::vector<quint32> &table, quint32 start, qint64 count, qint64 bytes, int unit,
                       std::vector<quint32> &out);
     bool readChain(quint32 start, qint64 bytes, QByteArray &out);
+    bool readChain(const std::vector<quint32> &sectors, qint64 bytes, char *out);
 
     QIODevice &device;
     qint64 size;
@@ -136,6 +161,11 @@ bool CompoundFile::readChain(quint32 start, qint64 bytes, QByteArray &out)
     if (bytes < 0)
         bytes = qMin(qint64(sectors.size()) * sectorSize, sectors.empty() ? 0 : size - offsetOf(sectors[0]));
     out.resize(int(bytes));
+    return readChain(sectors, bytes, out.data());
+}
+
+bool CompoundFile::readChain(const std::vector<quint32> &sectors, qint64 bytes, char *out)
+{
     // Runs of consecutive sectors, the usual layout, are read at once.
     qint64 done = 0;
     for (size_t i = 0; i < sectors.size() && done < bytes;) {
@@ -143,7 +173,7 @@ bool CompoundFile::readChain(quint32 start, qint64 bytes, QByteArray &out)
         while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1)
             ++j;
         const qint64 n = qMin(qint64(j - i) * sectorSize, bytes - done);
-        if (!readAt(offsetOf(sectors[i]), out.data() + done, n))
+        if (!readAt(offsetOf(sectors[i]), out + done, n))
             return false;
         done += n;
         i = j;
@@ -151,7 +181,7 @@ bool CompoundFile::readChain(quint32 start, qint64 bytes, QByteArray &out)
     return done == bytes;
 }
 
-Container CompoundFile::workbookStream(QByteArray &stream, bool &bookNamed)
+Container CompoundFile::workbookStream(LargeArray<char> &stream, bool &bookNamed)
 {
     char header[512];
     if (size < 512 || !readAt(0, header, 512))
@@ -246,7 +276,13 @@ Container CompoundFile::workbookStream(QByteArray &stream, bool &bookNamed)
         return Container::Damaged;
 
     if (streamSize >= cutoff) {
-        if (readChain(start, qint64(streamSize), stream))
+        std::vector<quint32> sectors;
+        if (!chain(fat, start, sectorCount, qint64(streamSize), int(sectorSize), sectors))
+            return Container::Damaged;
+        if (!stream.reserve(size_t(streamSize)))
+            throw std::bad_alloc();
+        stream.resize(size_t(streamSize));
+        if (readChain(sectors, qint64(streamSize), stream.data()))
             return Container::Ok;
         return failedRead ? Container::Unreadable : Container::Damaged;
     }
@@ -262,7 +298,9 @@ Container CompoundFile::workbookStream(QByteArray &stream, bool &bookNamed)
     std::vector<quint32> sectors;
     if (!chain(miniFat, start, container.size() / 64, qint64(streamSize), 64, sectors))
         return Container::Damaged;
-    stream.resize(int(streamSize));
+    if (!stream.reserve(size_t(streamSize)))
+        throw std::bad_alloc();
+    stream.resize(size_t(streamSize));
     qint64 done = 0;
     for (quint32 s : sectors) {
         const qint64 n = qMin<qint64>(64, qint64(streamSize) - done);
@@ -284,7 +322,7 @@ struct Record
 class Records
 {
 public:
-    Records(const QByteArray &stream, qint64 start) : base(stream.constData()), size(stream.size()), pos(start) {}
+    Records(const LargeArray<char> &stream, qint64 start) : base(stream.data()), size(qint64(stream.size())), pos(start) {}
 
     // False at the end of the stream, and for a record that runs past it.
     bool next(Record &r)
@@ -578,7 +616,7 @@ XlsWorkbook::~XlsWorkbook() = default;
 void XlsWorkbook::clearSheet()
 {
     loaded = -1;
-    std::vector<Cell>().swap(cells);
+    cells.reset();
     std::vector<quint32>().swap(rowStarts);
     localStrings = {};
     hiddenColumns.reset();
@@ -590,7 +628,7 @@ void XlsWorkbook::clearSheet()
 void XlsWorkbook::close()
 {
     clearSheet();
-    stream.clear();
+    stream.reset();
     biff = 8;
     codec = nullptr;
     fallbackCodec = nullptr;
@@ -628,15 +666,6 @@ bool XlsWorkbook::open(const QString &path, const QByteArray &charset, QString &
         error = tr("The file does not exist or cannot be read.");
         return false;
     }
-    return read(in, charset, error);
-}
-
-bool XlsWorkbook::openData(const QByteArray &data, const QByteArray &charset, QString &error)
-{
-    close();
-    QBuffer in;
-    in.setData(data);
-    in.open(QIODevice::ReadOnly);
     return read(in, charset, error);
 }
 
@@ -812,7 +841,7 @@ bool XlsWorkbook::parseGlobals(QString &error)
 bool XlsWorkbook::loadSheet(int index, QString &error)
 {
     clearSheet();
-    if (stream.isEmpty() || index < 0 || index >= int(sheets.size())) {
+    if (stream.empty() || index < 0 || index >= int(sheets.size())) {
         error = tr("The workbook has no such sheet.");
         return false;
     }
@@ -837,7 +866,7 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
     const Sheet &sheet = sheets[size_t(index)];
     if (!sheet.worksheet)
         return true;  // chart and macro sheets hold no cells to read
-    if (sheet.offset >= quint32(stream.size())) {
+    if (sheet.offset >= stream.size()) {
         error = damaged;
         return false;
     }
@@ -850,6 +879,9 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
     if (le16(r.data + 2) != 0x0010)
         return true;  // not a worksheet after all
 
+    // Every cell takes at least six bytes of the stream.
+    if (!cells.reserve(qMin<size_t>(MaxCells, (stream.size() - sheet.offset) / 6 + 16)))
+        throw std::bad_alloc();
     bool sorted = true;
     quint32 lastKey = 0;
     int claimedRows = 0, claimedColumns = 0;
@@ -858,12 +890,10 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
             error = tr("The sheet \"%1\" is damaged: a cell lies outside the sheet.").arg(name);
             return false;
         }
-        if (cells.size() >= MaxCells) {
+        if (cells.size() >= cells.capacity()) {
             error = tr("The sheet \"%1\" is too large to be read.").arg(name);
             return false;
         }
-        if (cells.capacity() == 0)  // about one cell for every ten bytes that follow
-            cells.reserve(qMin<size_t>(MaxCells, size_t(stream.size() - sheet.offset) / 10 + 16));
         Cell c;
         c.key = (row << 8) | column;
         c.type = type;
@@ -1043,8 +1073,6 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
         }
         cells.resize(out);
     }
-    if (cells.capacity() > 2 * cells.size() + 1024)
-        cells.shrink_to_fit();
     rows = claimedRows;
     columns = claimedColumns;
     int lastCellRow = -1;
@@ -1072,8 +1100,8 @@ const XlsWorkbook::Cell *XlsWorkbook::find(int row, int column) const
     if (loaded < 0 || row < 1 || column < 1 || column > MaxColumns || row > int(rowStarts.size()) - 1)
         return nullptr;
     const quint32 key = (quint32(row - 1) << 8) | quint32(column - 1);
-    const auto begin = cells.begin() + rowStarts[size_t(row - 1)];
-    const auto end = cells.begin() + rowStarts[size_t(row)];
+    const Cell *begin = cells.begin() + rowStarts[size_t(row - 1)];
+    const Cell *end = cells.begin() + rowStarts[size_t(row)];
     const auto it = std::lower_bound(begin, end, key, [](const Cell &c, quint32 k) { return c.key < k; });
     return it != end && it->key == key ? &*it : nullptr;
 }

@@ -5,10 +5,66 @@
 #include <QStringList>
 #include <QVector>
 #include <bitset>
+#include <type_traits>
 #include <vector>
 
 class QIODevice;
 class QTextCodec;
+
+namespace xlsmemory {
+void *allocate(size_t bytes);
+void release(void *block);
+}
+
+// Memory for the stream and the cells of a workbook, in huge pages where the
+// system offers them: ten fresh megabytes touched page by page cost
+// thousands of page faults, in huge pages a handful. For plain data only;
+// the caller keeps within the capacity.
+template <typename T>
+class LargeArray
+{
+    static_assert(std::is_trivially_copyable<T>::value, "plain data only");
+
+public:
+    LargeArray() = default;
+    ~LargeArray() { reset(); }
+    LargeArray(const LargeArray &) = delete;
+    LargeArray &operator=(const LargeArray &) = delete;
+
+    // Drops what the array held; false when there is no memory for `count`.
+    bool reserve(size_t count)
+    {
+        reset();
+        items = static_cast<T *>(xlsmemory::allocate(count * sizeof(T)));
+        room = items ? count : 0;
+        return items || count == 0;
+    }
+    void reset()
+    {
+        xlsmemory::release(items);
+        items = nullptr;
+        used = room = 0;
+    }
+    size_t size() const { return used; }
+    size_t capacity() const { return room; }
+    bool empty() const { return used == 0; }
+    void resize(size_t count) { used = count; }
+    void push_back(const T &value) { items[used++] = value; }
+    T *data() { return items; }
+    const T *data() const { return items; }
+    T &operator[](size_t i) { return items[i]; }
+    const T &operator[](size_t i) const { return items[i]; }
+    T *begin() { return items; }
+    T *end() { return items + used; }
+    const T *begin() const { return items; }
+    const T *end() const { return items + used; }
+    const T &back() const { return items[used - 1]; }
+
+private:
+    T *items = nullptr;
+    size_t used = 0;
+    size_t room = 0;
+};
 
 // An Excel 5.0-2003 (.xls) workbook: the BIFF5 or BIFF8 workbook stream of a
 // compound file. Rows and columns count from 1. Used through ExcelWorkbook.
@@ -38,8 +94,6 @@ public:
     // `charset` instead ("windows-1251", ...; UTF-8 and unknown names mean
     // windows-1252).
     bool open(const QString &path, const QByteArray &charset, QString &error);
-    // The same for a file's bytes.
-    bool openData(const QByteArray &data, const QByteArray &charset, QString &error);
     void close();
 
     QStringList sheetNames() const { return names; }
@@ -86,7 +140,7 @@ private:
     QString decode(const char *bytes, int length) const;
     void clearSheet();
 
-    QByteArray stream;  // the workbook stream
+    LargeArray<char> stream;  // the workbook stream
     int biff = 8;
     QTextCodec *codec = nullptr;
     QTextCodec *fallbackCodec = nullptr;
@@ -97,7 +151,7 @@ private:
     std::vector<quint8> xfKinds;  // CellType of a number per XF record
 
     int loaded = -1;
-    std::vector<Cell> cells;  // sorted by key
+    LargeArray<Cell> cells;  // sorted by key
     std::vector<quint32> rowStarts;  // index of each row's first cell; one more at the end
     QVector<QString> localStrings;
     std::bitset<MaxColumns> hiddenColumns;
