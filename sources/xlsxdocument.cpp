@@ -21,7 +21,7 @@ constexpr size_t MaxCells = 16 * 1024 * 1024;
 constexpr int MaxSharedStrings = 4 * 1024 * 1024;
 constexpr qint64 MaxTextCharacters = 128 * 1024 * 1024;  // shared texts and one sheet's own
 constexpr qint64 MaxSheetPartBytes = qint64(1) << 30;     // unpacked
-constexpr qint64 MaxSharedStringsPartBytes = qint64(256) << 20;
+constexpr qint64 MaxSharedStringsPartBytes = qint64(128) << 20;
 
 // A part as it is unpacked, cut off (a read error) once it grows beyond its
 // bound: a few kilobytes of zip can unpack to gigabytes.
