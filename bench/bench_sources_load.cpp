@@ -1,9 +1,13 @@
-// Loads a generated CSV file (100,000 rows x 8 fields, tracking on) and a
+// Loads a generated CSV file (100,000 rows x 8 fields, tracking on), a
 // generated .xlsx workbook (100,000 rows x 8 columns, written here with QuaZip)
-// through the real readers, and measures how fast the watcher reports an
-// appended line.
+// and generated .xls workbooks (10,000 and 60,000 rows x 8 columns, written
+// here as LibreOffice writes BIFF8) through the real readers, and measures how
+// fast the watcher reports an appended line.
 //
-//   bench_sources_load [rows]
+//   bench_sources_load [rows] [--xls FILE]
+//
+// --xls FILE also loads that workbook (its sheet "Data", or its first sheet,
+// 8 columns), e.g. one that LibreOffice wrote.
 //
 // Each kind of load runs twice in a process of its own: the first load pays
 // for fresh memory, the second reuses what the first freed. Printed: the load
@@ -11,6 +15,7 @@
 
 #include "sources/autoupdatecsvfile.h"
 #include "sources/csvreader.h"
+#include "sources/excelworkbook.h"
 #include "sources/excelreader.h"
 #include "sources/sourcesettings.h"
 
@@ -23,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QtEndian>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -180,6 +187,182 @@ bool writeXlsx(const QString &path, int rows)
     return ok && zip.getZipError() == UNZ_OK;
 }
 
+// --- .xls: BIFF8 in a compound file ---------------------------------------
+
+QByteArray biffRecord(quint16 id, const QByteArray &data)
+{
+    QByteArray r(4, '\0');
+    qToLittleEndian<quint16>(id, r.data());
+    qToLittleEndian<quint16>(quint16(data.size()), r.data() + 2);
+    return r + data;
+}
+
+template <typename... T>
+QByteArray packed(T... values)
+{
+    QByteArray out;
+    const auto add = [&out](auto v) {
+        char bytes[sizeof v];
+        qToLittleEndian(v, bytes);
+        out.append(bytes, int(sizeof v));
+    };
+    (add(values), ...);
+    return out;
+}
+
+// The shared strings: SST and CONTINUE records of at most 8224 bytes, texts
+// cut at a record's end going on after a flag byte, as Excel writes them.
+QByteArray sharedStrings(const QStringList &texts)
+{
+    const int limit = 8224;
+    QList<QByteArray> records{packed(quint32(texts.size()), quint32(texts.size()))};
+    for (const QString &text : texts) {
+        if (limit - records.last().size() < 4)
+            records << QByteArray();
+        int pos = 0;
+        bool first = true;
+        while (first || pos < text.size()) {
+            if (!first)
+                records << QByteArray();
+            int room = limit - records.last().size() - (first ? 3 : 1);
+            const QString rest = text.mid(pos);
+            bool wide = false;
+            for (int i = 0; i < qMin(room, rest.size()) && !wide; ++i)
+                wide = rest.at(i).unicode() > 0xFF;
+            const int n = qMin(rest.size(), wide ? room / 2 : room);
+            if (first)
+                records.last() += packed(quint16(text.size()), quint8(wide));
+            else
+                records.last() += packed(quint8(wide));
+            for (int i = 0; i < n; ++i) {
+                if (wide)
+                    records.last() += packed(quint16(rest.at(i).unicode()));
+                else
+                    records.last() += char(rest.at(i).unicode());
+            }
+            pos += n;
+            first = false;
+        }
+    }
+    QByteArray out = biffRecord(0x00FC, records.first());
+    for (int i = 1; i < records.size(); ++i)
+        out += biffRecord(0x003C, records.at(i));
+    return out;
+}
+
+QByteArray xlsStream(int rows)
+{
+    QStringList texts;
+    QHash<QString, quint32> indexes;
+    const auto shared = [&](const QString &text) {
+        auto it = indexes.constFind(text);
+        if (it != indexes.constEnd())
+            return *it;
+        texts << text;
+        return indexes[text] = quint32(texts.size() - 1);
+    };
+    QByteArray sheet = biffRecord(0x0809, packed(quint16(0x0600), quint16(0x0010), quint32(0), quint32(0)));
+    sheet += biffRecord(0x0200, packed(quint32(0), quint32(rows + 1), quint16(0), quint16(columnCount), quint16(0)));
+    for (int r = 0; r <= rows; ++r) {
+        for (int c = 0; c < columnCount; ++c) {
+            const QByteArray cell = packed(quint16(r), quint16(c), quint16(15));
+            if (r == 0 || c % 4 == 0 || c % 4 == 3) {
+                const QString text = r == 0 ? QStringLiteral("Column %1").arg(c) : cellText(r - 1, c);
+                sheet += biffRecord(0x00FD, cell + packed(shared(text)));
+            } else if (c % 4 == 1) {
+                sheet += biffRecord(0x0203, cell + packed(double(4600000000000LL + r - 1)));
+            } else {
+                // Hundredths as an RK number.
+                sheet += biffRecord(0x027E, cell + packed(quint32(((((r - 1) % 1000) * 10) << 2) | 3)));
+            }
+        }
+    }
+    sheet += biffRecord(0x000A, QByteArray());
+
+    const QByteArray name = QByteArrayLiteral("Data");
+    const auto globals = [&](quint32 sheetOffset) {
+        QByteArray g = biffRecord(0x0809, packed(quint16(0x0600), quint16(0x0005), quint32(0), quint32(0)));
+        g += biffRecord(0x0042, packed(quint16(1200)));
+        for (int i = 0; i < 16; ++i)
+            g += biffRecord(0x00E0, packed(quint16(0), quint16(0), quint16(0xFFF5), quint16(0x20), quint32(0),
+                                           quint32(0), quint32(0), quint16(0)));
+        g += biffRecord(0x0085, packed(sheetOffset, quint8(0), quint8(0), quint8(name.size()), quint8(0)) + name);
+        g += sharedStrings(texts);
+        return g + biffRecord(0x000A, QByteArray());
+    };
+    const QByteArray first = globals(0);
+    return globals(quint32(first.size())) + sheet;
+}
+
+// A version 3 compound file of 512-byte sectors holding one stream, its FAT
+// sectors listed in DIFAT sectors beyond the header's 109.
+QByteArray compoundFile(QByteArray stream)
+{
+    const quint32 EndOfChain = 0xFFFFFFFE, Free = 0xFFFFFFFF;
+    if (stream.size() < 4096)
+        stream.append(QByteArray(4096 - stream.size(), '\0'));
+    const quint32 streamSize = quint32(stream.size());
+    stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
+    const quint32 dataSectors = quint32(stream.size() / 512);
+    quint32 fat = 1, difat = 0;
+    for (;;) {
+        difat = fat > 109 ? (fat - 109 + 126) / 127 : 0;
+        if (fat * 128 >= fat + difat + 1 + dataSectors)
+            break;
+        ++fat;
+    }
+    const quint32 directory = fat + difat, firstData = directory + 1;
+    QByteArray header = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(16, '\0');
+    header += packed(quint16(0x3E), quint16(3), quint16(0xFFFE), quint16(9), quint16(6)) + QByteArray(6, '\0');
+    header += packed(quint32(0), fat, directory, quint32(0), quint32(4096), EndOfChain, quint32(0),
+                     difat ? fat : EndOfChain, difat);
+    QVector<quint32> fatSectors;
+    for (quint32 i = 0; i < fat; ++i)
+        fatSectors << i;
+    for (int i = 0; i < 109; ++i)
+        header += packed(i < fatSectors.size() ? fatSectors.at(i) : Free);
+    QByteArray difatBytes;
+    for (quint32 d = 0; d < difat; ++d) {
+        for (int i = 0; i < 127; ++i) {
+            const int k = 109 + int(d) * 127 + i;
+            difatBytes += packed(k < fatSectors.size() ? fatSectors.at(k) : Free);
+        }
+        difatBytes += packed(d + 1 < difat ? fat + d + 1 : EndOfChain);
+    }
+    QByteArray table;
+    for (quint32 s = 0; s < fat * 128; ++s) {
+        quint32 v = Free;
+        if (s < fat)
+            v = 0xFFFFFFFD;
+        else if (s < directory)
+            v = 0xFFFFFFFC;
+        else if (s == directory)
+            v = EndOfChain;
+        else if (s < firstData + dataSectors)
+            v = s + 1 == firstData + dataSectors ? EndOfChain : s + 1;
+        table += packed(v);
+    }
+    const auto entry = [&](const QString &entryName, quint8 type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e;
+        for (const QChar ch : entryName)
+            e += packed(quint16(ch.unicode()));
+        e += QByteArray(64 - e.size(), '\0');
+        e += packed(quint16(entryName.isEmpty() ? 0 : 2 * entryName.size() + 2), type, quint8(1), Free, Free, child);
+        return e + QByteArray(36, '\0') + packed(start, size, quint32(0));
+    };
+    const QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0)
+        + entry(QStringLiteral("Workbook"), 2, Free, firstData, streamSize) + entry(QString(), 0, Free, 0, 0)
+        + entry(QString(), 0, Free, 0, 0);
+    return header + table + difatBytes + dir + stream;
+}
+
+bool writeXls(const QString &path, int rows)
+{
+    QFile file(path);
+    const QByteArray bytes = compoundFile(xlsStream(rows));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 template <typename Reader>
 std::unique_ptr<QStandardItemModel> runReader(Reader *reader)
 {
@@ -243,7 +426,7 @@ DataSource csvSource(const QString &path)
     return csv;
 }
 
-DataSource xlsxSource(const QString &path)
+DataSource excelSource(const QString &path, const QString &sheet = QStringLiteral("Data"))
 {
     DataSource excel;
     excel.type = Excel;
@@ -251,14 +434,53 @@ DataSource xlsxSource(const QString &path)
     excel.path = path;
     for (int c = 0; c < columnCount; ++c)
         excel.fields << Field(QString::number(c), QStringLiteral("Column %1").arg(c));
-    excel.settings = excelSettingsText(QStringLiteral("Data"), true, false, -1);
+    excel.settings = excelSettingsText(sheet, true, false, -1);
     return excel;
+}
+
+// The sheet an .xls file of someone else's brings: "Data", or its first.
+QString xlsSheet(const QString &path)
+{
+    ExcelWorkbook book;
+    QString error;
+    if (!book.open(path, ExcelWorkbook::Xls, error) || book.sheetNames().isEmpty())
+        return QStringLiteral("Data");
+    return book.sheetIndex(QStringLiteral("Data")) >= 0 ? QStringLiteral("Data") : book.sheetNames().first();
+}
+
+// What the .xls reader asks of the workbook, without the table model: open,
+// the sheet, the text of every cell.
+qint64 readXlsCells(const QString &path, int &rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ExcelWorkbook book;
+    QString error;
+    rows = -1;
+    if (!book.open(path, ExcelWorkbook::Xls, error) || book.sheetNames().isEmpty())
+        return -1;
+    if (!book.selectSheet(qMax(0, book.sheetIndex(QStringLiteral("Data"))), &error))
+        return -1;
+    qint64 characters = 0;
+    for (int row = 2; row <= book.rowCount(); ++row)
+        for (int column = 1; column <= columnCount; ++column)
+            characters += book.cellText(row, column).size();
+    rows = book.rowCount() - 1;
+    return characters > 0 ? timer.elapsed() : -1;
 }
 
 // One kind of load in a process of its own: the first load pays for fresh
 // memory, the second one reuses what the first freed.
 int loadInThisProcess(const QString &kind, const QString &path)
 {
+    if (kind == QLatin1String("xls")) {
+        for (int run = 1; run <= 2; ++run) {
+            int rows = 0;
+            const qint64 ms = readXlsCells(path, rows);
+            std::printf(".xls read, every cell's text, no table %s (%s): %lld ms, %d rows\n",
+                        run == 1 ? "in a fresh process" : "again", qPrintable(QFileInfo(path).fileName()), ms, rows);
+        }
+    }
     AutoUpdateCSVFile watcher;
     if (!watcher.isDatabaseReady()) {
         std::fprintf(stderr, "watcher database not ready\n");
@@ -268,11 +490,14 @@ int loadInThisProcess(const QString &kind, const QString &path)
         LoadFigures figures;
         if (kind == QLatin1String("csv"))
             figures = measureLoad(new CsvReader(csvSource(path), bounds(false), watcher.database));
+        else if (kind == QLatin1String("xls"))
+            figures = measureLoad(new ExcelReader(excelSource(path, xlsSheet(path)), bounds(true)));
         else
-            figures = measureLoad(new ExcelReader(xlsxSource(path), bounds(true)));
-        std::printf("%s load %s: %lld ms, peak %lld MB, %d rows\n",
-                    kind == QLatin1String("csv") ? "CSV (tracking on)" : ".xlsx",
-                    run == 1 ? "in a fresh process" : "again", figures.ms, figures.peakMb, figures.rows);
+            figures = measureLoad(new ExcelReader(excelSource(path), bounds(true)));
+        const QString what = kind == QLatin1String("csv") ? QStringLiteral("CSV (tracking on)") : QLatin1Char('.') + kind;
+        std::printf("%s load %s (%s): %lld ms, peak %lld MB, %d rows\n", qPrintable(what),
+                    run == 1 ? "in a fresh process" : "again", qPrintable(QFileInfo(path).fileName()), figures.ms,
+                    figures.peakMb, figures.rows);
         std::fflush(stdout);
     }
     return 0;
@@ -359,26 +584,42 @@ int main(int argc, char *argv[])
     if (args.size() == 4 && args.at(1) == QLatin1String("--load"))
         return loadInThisProcess(args.at(2), args.at(3));
 
-    const int rows = args.size() > 1 ? args.at(1).toInt() : 100000;
+    const int xlsArg = args.indexOf(QStringLiteral("--xls"));
+    const QString foreignXls = xlsArg > 0 && xlsArg + 1 < args.size() ? args.at(xlsArg + 1) : QString();
+    const int rows = args.size() > 1 && xlsArg != 1 ? args.at(1).toInt() : 100000;
     QTemporaryDir dir;
     const QString csvPath = dir.filePath(QStringLiteral("bench.csv"));
     const QString xlsxPath = dir.filePath(QStringLiteral("bench.xlsx"));
+    // .xls sheets end at 65,536 rows.
+    QStringList xlsPaths;
+    for (int xlsRows : {10000, 60000}) {
+        xlsPaths << dir.filePath(QStringLiteral("bench_%1.xls").arg(xlsRows));
+        if (!writeXls(xlsPaths.last(), xlsRows)) {
+            std::fprintf(stderr, "cannot write the .xls files\n");
+            return 1;
+        }
+    }
+    if (!foreignXls.isEmpty())
+        xlsPaths << foreignXls;
     if (rows <= 0 || !writeCsv(csvPath, rows) || !writeXlsx(xlsxPath, rows)) {
         std::fprintf(stderr, "cannot write the input files\n");
         return 1;
     }
     std::printf("rows: %d x %d fields; CSV %lld bytes, .xlsx %lld bytes\n", rows, columnCount,
                 QFileInfo(csvPath).size(), QFileInfo(xlsxPath).size());
-    std::printf("targets: CSV < 1000 ms, .xlsx < 3000 ms, peak < 400 MB, watcher < 1500 ms\n");
+    std::printf("targets: CSV < 1000 ms, .xlsx < 3000 ms, .xls 60000 rows <= 300 ms, peak < 400 MB, "
+                "watcher < 1500 ms\n");
     std::fflush(stdout);
 
-    for (const QString &kind : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
+    QList<QPair<QString, QString>> loads{{QStringLiteral("csv"), csvPath}, {QStringLiteral("xlsx"), xlsxPath}};
+    for (const QString &xls : qAsConst(xlsPaths))
+        loads.append({QStringLiteral("xls"), xls});
+    for (const auto &load : qAsConst(loads)) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(app.applicationFilePath(),
-                    {QStringLiteral("--load"), kind, kind == QLatin1String("csv") ? csvPath : xlsxPath});
+        child.start(app.applicationFilePath(), {QStringLiteral("--load"), load.first, load.second});
         if (!child.waitForFinished(600000) || child.exitCode() != 0)
-            std::fprintf(stderr, "%s load failed\n", qPrintable(kind));
+            std::fprintf(stderr, "%s load failed\n", qPrintable(load.first));
     }
     return measureWatcher(csvPath);
 }

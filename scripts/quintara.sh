@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, then runs the application
-# ("run") or the whole test suite ("test").
+# ("run") or the whole test suite ("test"), or fuzzes the workbook readers
+# ("fuzz [seconds]", each reader that long, default 900, with clang's
+# libFuzzer and the address and undefined-behaviour sanitizers).
 set -euo pipefail
 
 mode="${1:-run}"
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUINTARA_BUILD_DIR:-$top/build}"
 packages=(cmake g++ make pkgconf qtbase5-dev libqt5sql5-sqlite qttools5-dev qttools5-dev-tools
-          libquazip1-qt5-dev libfreexl-dev qttranslations5-l10n)
+          libquazip1-qt5-dev qttranslations5-l10n)
+[ "$mode" = fuzz ] && packages+=(clang libclang-rt-14-dev python3)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,6 +25,27 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 jobs="$(nproc)"
+if [ "$mode" = fuzz ]; then
+  seconds="${2:-900}"
+  fuzz="${QUINTARA_FUZZ_DIR:-$top/build-fuzz}"
+  cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUINTARA_FUZZ=ON
+  cmake --build "$fuzz" -j "$jobs" --target fuzz_sources_xls fuzz_sources_xlsx
+  /usr/bin/python3 "$top/bench/fuzz_seeds.py" "$fuzz/fuzz-seeds"
+  for reader in xls xlsx; do
+    mkdir -p "$fuzz/fuzz-corpus-$reader" "$fuzz/fuzz-findings-$reader"
+    "$fuzz/bench/fuzz_sources_$reader" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 -artifact_prefix="$fuzz/fuzz-findings-$reader/" \
+      "$fuzz/fuzz-corpus-$reader" "$fuzz/fuzz-seeds/$reader" > "$fuzz/fuzz-$reader.log" 2>&1 &
+  done
+  status=0
+  wait -n || status=1
+  wait -n || status=1
+  for reader in xls xlsx; do
+    echo "$reader: $(grep -E '^Done [0-9]+ runs' "$fuzz/fuzz-$reader.log" || echo 'stopped early, see the log')"
+    ls "$fuzz/fuzz-findings-$reader"
+  done
+  exit "$status"
+fi
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 
@@ -34,7 +58,7 @@ case "$mode" in
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 900
     ;;
   *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|test|fuzz [seconds]]" >&2
     exit 2
     ;;
 esac

@@ -36,6 +36,18 @@ void appendRow(QStandardItemModel *model, const RowItemPrototypes &prototypes, c
     model->appendRow(items);
 }
 
+// A copy count from an .xlsx cell: its integer conversion, where a number
+// beyond the integer range counts as none (then 1), as in the .xls path.
+int xlsxCount(const QVariant &value)
+{
+    if (value.type() == QVariant::Double) {
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || std::fabs(number) >= 2147483647.5)
+            return 1;
+    }
+    return value.toInt();
+}
+
 // The text libxls would give for a cell: numbers (dates too) as plain numbers.
 QString xlsCellText(const ExcelWorkbook &book, int row, int column)
 {
@@ -116,7 +128,7 @@ void ExcelReader::readXlsx()
         if (useQuantity) {
             const QVariant quantity = book.cellValue(row, quantityColumn + 1);
             if (!quantity.isNull())
-                count = quantity.toInt();
+                count = xlsxCount(quantity);
         }
         appendRow(model, prototypes, texts, count, disableEditing);
     }

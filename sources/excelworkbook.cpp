@@ -4,6 +4,7 @@
 #include "sources/xlsxdocument.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <cmath>
 
 namespace {
@@ -44,33 +45,34 @@ QString dateText(const QDate &date, const QTime &time, bool timeOnly)
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString numberText(double value)
+// .xls numbers as the reader always gave them: up to 15 significant digits.
+QString xlsNumberText(double value)
 {
     return QString::number(value, 'g', 15);
 }
 
-// FreeXL's date texts to a date and time; a time of day falls on day 0.
-bool parseXlsDate(XlsWorkbook::Kind kind, const QString &text, bool date1904, QDate &date, QTime &time)
+// .xlsx numbers give their own text: the shortest digits that read back
+// exactly, without an exponent from 1e-6 up to 1e21 (a label shows 1000000,
+// not 1e+06).
+QString xlsxNumberText(double value)
 {
-    switch (kind) {
-    case XlsWorkbook::Date:
-        date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        time = QTime(0, 0);
-        break;
-    case XlsWorkbook::DateTime: {
-        const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        date = dt.date();
-        time = dt.time();
-        break;
-    }
-    case XlsWorkbook::Time:
-        date = epoch(date1904);
-        time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
-        break;
-    default:
+    const double magnitude = std::fabs(value);
+    const bool plain = value == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
+    return QString::number(value, plain ? 'f' : 'g', QLocale::FloatingPointShortest);
+}
+
+// The date and time an .xls date cell shows: the date alone, the time of day
+// alone (on day 0) or both, to the second.
+bool xlsDateParts(XlsWorkbook::Kind kind, double serial, bool date1904, QDate &date, QTime &time)
+{
+    if (kind != XlsWorkbook::Date && kind != XlsWorkbook::DateTime && kind != XlsWorkbook::Time)
         return false;
-    }
-    return date.isValid() && time.isValid();
+    if (!splitSerial(serial, date1904, date, time))
+        return false;
+    time = kind == XlsWorkbook::Date ? QTime(0, 0) : QTime(time.hour(), time.minute(), time.second());
+    if (kind == XlsWorkbook::Time)
+        date = epoch(date1904);
+    return true;
 }
 
 } // namespace
@@ -96,10 +98,12 @@ bool ExcelWorkbook::open(const QString &path, QString &error, const QByteArray &
 bool ExcelWorkbook::open(const QString &path, Format format, QString &error, const QByteArray &xlsCharset)
 {
     close();
+    limitsExceeded = false;
     bool ok = false;
     if (format == Xlsx) {
         xlsx = std::make_unique<XlsxDocument>();
         ok = xlsx->open(path, error);
+        limitsExceeded = !ok && xlsx->exceededLimits();
         current = ok && !xlsx->sheetNames().isEmpty() ? xlsx->activeSheet() : -1;
     } else if (format == Xls) {
         xls = std::make_unique<XlsWorkbook>();
@@ -150,6 +154,7 @@ int ExcelWorkbook::sheetIndex(const QString &name, Qt::CaseSensitivity cs) const
 bool ExcelWorkbook::selectSheet(int index, QString *error)
 {
     QString message;
+    limitsExceeded = false;
     if (!isOpen()) {
         message = tr("No workbook is open.");
     } else if (index < 0 || index >= sheetNames().size()) {
@@ -158,6 +163,7 @@ bool ExcelWorkbook::selectSheet(int index, QString *error)
         current = index;
         if (xlsx ? xlsx->loadSheet(index, message) : xls->loadSheet(index, message))
             return true;
+        limitsExceeded = xlsx && xlsx->exceededLimits();
     }
     if (error)
         *error = message;
@@ -209,14 +215,12 @@ QVariant ExcelWorkbook::cellValue(int row, int column) const
         switch (kind) {
         case XlsWorkbook::Empty:
             return {};
-        case XlsWorkbook::Number:
-            return number;
         case XlsWorkbook::Text:
             return text;
         default:
-            if (parseXlsDate(kind, text, xls->date1904(), date, time))
+            if (xlsDateParts(kind, number, xls->date1904(), date, time))
                 return serialFromDateTime(QDateTime(date, time, Qt::UTC), xls->date1904());
-            return text;
+            return number;
         }
     }
     return {};
@@ -234,7 +238,7 @@ QString ExcelWorkbook::cellText(int row, int column) const
             QTime time;
             if (c->date && splitSerial(c->number, xlsx->date1904(), date, time))
                 return dateText(date, time, c->number < 1 && time.msecsSinceStartOfDay() > 0);
-            return numberText(c->number);
+            return xlsxNumberText(c->number);
         }
         case XlsxDocument::Boolean:
             return c->number != 0 ? QStringLiteral("true") : QStringLiteral("false");
@@ -245,11 +249,23 @@ QString ExcelWorkbook::cellText(int row, int column) const
     if (xls) {
         double number = 0;
         QString text;
-        if (xls->cell(row, column, &number, &text) == XlsWorkbook::Number)
-            return numberText(number);
-        return text;
+        const auto kind = xls->cell(row, column, &number, &text);
+        QDate date;
+        QTime time;
+        if (kind == XlsWorkbook::Empty || kind == XlsWorkbook::Text)
+            return text;
+        if (!xlsDateParts(kind, number, xls->date1904(), date, time))
+            return xlsNumberText(number);
+        const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString clock = time.toString(QStringLiteral("HH:mm:ss"));
+        return kind == XlsWorkbook::Date ? day : kind == XlsWorkbook::Time ? clock : day + QLatin1Char(' ') + clock;
     }
     return {};
+}
+
+bool ExcelWorkbook::isHiddenCell(int row, int column) const
+{
+    return xls && xls->isHidden(row, column);
 }
 
 bool ExcelWorkbook::isDateCell(int row, int column) const
@@ -259,8 +275,11 @@ bool ExcelWorkbook::isDateCell(int row, int column) const
         return c && c->type == XlsxDocument::Number && c->date;
     }
     if (xls) {
-        const auto kind = xls->cell(row, column, nullptr, nullptr);
-        return kind == XlsWorkbook::Date || kind == XlsWorkbook::DateTime || kind == XlsWorkbook::Time;
+        double number = 0;
+        QDate date;
+        QTime time;
+        const auto kind = xls->cell(row, column, &number, nullptr);
+        return xlsDateParts(kind, number, xls->date1904(), date, time);
     }
     return false;
 }
@@ -274,9 +293,9 @@ QDateTime ExcelWorkbook::dateTimeValue(int row, int column) const
         if (c && c->type == XlsxDocument::Number && c->date && splitSerial(c->number, xlsx->date1904(), date, time))
             return localDateTime(date, time);
     } else if (xls) {
-        QString text;
-        const auto kind = xls->cell(row, column, nullptr, &text);
-        if (parseXlsDate(kind, text, xls->date1904(), date, time))
+        double number = 0;
+        const auto kind = xls->cell(row, column, &number, nullptr);
+        if (xlsDateParts(kind, number, xls->date1904(), date, time))
             return localDateTime(date, time);
     }
     return {};

@@ -52,6 +52,9 @@ public:
     bool open(const QString &path, Format format, QString &error, const QByteArray &xlsCharset = "UTF-8");
     void close();
     bool isOpen() const;
+    // Whether the last open() or selectSheet() of an .xlsx workbook was
+    // refused because the workbook expands beyond what a table can show.
+    bool exceededLimits() const { return limitsExceeded; }
     Format format() const { return openFormat; }
 
     // Sheet names in workbook order (hidden sheets and chart sheets included;
@@ -75,10 +78,14 @@ public:
     int columnCount() const;
 
     QVariant cellValue(int row, int column) const;
-    // The cell as text: texts as they are; numbers with up to 15 significant
-    // digits ("2.9", "3", "1500"); booleans "true"/"false"; dates as
+    // The cell as text: texts as they are; .xlsx numbers as their own text,
+    // the shortest digits that read back exactly ("2.9", "4601234567890120",
+    // "0.30000000000000004", "1000000"; an exponent only below 1e-6 and from
+    // 1e21 on), .xls numbers with up to 15 significant digits; booleans "true"/"false" (.xlsx); dates as
     // "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or, for a time of day, "HH:mm:ss".
     QString cellText(int row, int column) const;
+    // Whether an .xls cell lies in a hidden column or row (always false for .xlsx).
+    bool isHiddenCell(int row, int column) const;
     bool isDateCell(int row, int column) const;
     // Local date-time of a date cell (a time of day falls on the day of serial
     // 0); invalid for other cells. A wall-clock time that does not exist in
@@ -96,4 +103,5 @@ private:
     std::unique_ptr<XlsWorkbook> xls;
     Format openFormat = UnknownFormat;
     int current = -1;
+    bool limitsExceeded = false;
 };

@@ -54,6 +54,17 @@ SourceExcelDialog::SourceExcelDialog(DataSource source, const QString &title, QW
         return;
     ui->useFirstLineCheckBox->setChecked(settingsFlag(root, firstLineAttribute));
 
+    // An .xls workbook that cannot be opened has had its detailed message
+    // from the path; this one says the source cannot be shown.
+    const QString fileName = QFileInfo(this->source.path).fileName();
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    QString openError;
+    if (dot >= 0 && fileName.mid(dot + 1) == QLatin1String("xls") && !workbookFor(this->source.path, openError)) {
+        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"),
+                              QCoreApplication::translate("QObject", "Can't open excel file"), QMessageBox::Ok);
+        return;
+    }
+
     // The sheet list is already filled from the path; select the stored sheet quietly
     // and read its columns once.
     const QString sheet = root.attribute(sheetAttribute);
@@ -80,6 +91,32 @@ SourceExcelDialog::~SourceExcelDialog()
     delete ui;
 }
 
+ExcelWorkbook *SourceExcelDialog::workbookFor(const QString &path, QString &error)
+{
+    if (path != workbookPath) {
+        forgetWorkbook();
+        workbookPath = path;
+        // Anything not named .xlsx is tried as an .xls workbook, so a wrong file gets a message.
+        const bool xlsx = ExcelWorkbook::formatOf(path) == ExcelWorkbook::Xlsx;
+        auto book = std::make_unique<ExcelWorkbook>();
+        if (book->open(path, xlsx ? ExcelWorkbook::Xlsx : ExcelWorkbook::Xls, workbookError, xlsCharset()))
+            workbook = std::move(book);
+        else
+            workbookTooLarge = book->exceededLimits();
+    }
+    error = workbookError;
+    return workbook.get();
+}
+
+void SourceExcelDialog::forgetWorkbook()
+{
+    workbook.reset();
+    workbookPath.clear();
+    workbookError.clear();
+    workbookTooLarge = false;
+    workbookSheet = -1;
+}
+
 void SourceExcelDialog::updateReadyButton(bool hasColumns)
 {
     ui->nextBtn->setEnabled(!ui->nameLineEdit->text().isEmpty() && hasColumns);
@@ -99,22 +136,20 @@ void SourceExcelDialog::fillQuantityColumnCombo()
 
 void SourceExcelDialog::on_pathLineEdit_textChanged(const QString &path)
 {
+    forgetWorkbook();
     if (!fileExists(path)) {
         updateReadyButton(false);
         return;
     }
-    // Anything not named .xlsx is tried as an .xls workbook, so a wrong file gets a message.
-    const bool xlsx = ExcelWorkbook::formatOf(path) == ExcelWorkbook::Xlsx;
-    ExcelWorkbook book;
     QString error;
     QStringList names;
-    if (book.open(path, xlsx ? ExcelWorkbook::Xlsx : ExcelWorkbook::Xls, error, xlsCharset())) {
-        names = book.sheetNames();
-    } else if (!xlsx) {
+    if (ExcelWorkbook *book = workbookFor(path, error)) {
+        names = book->sheetNames();
+    } else if (ExcelWorkbook::formatOf(path) != ExcelWorkbook::Xlsx || workbookTooLarge) {
+        // An unreadable .xlsx says nothing; .xls and a workbook too large for a table do.
         reportOpenFailure(this, error);
-        return;
     }
-    book.close();
+    // Nothing of a workbook read before stays: no sheets, no columns, no Ready.
     {
         const QSignalBlocker blocker(ui->sheetsComboBox);
         ui->sheetsComboBox->clear();
@@ -174,23 +209,32 @@ void SourceExcelDialog::addColumn(int position, const QString &caption)
 
 void SourceExcelDialog::loadColumns(bool xlsx)
 {
-    ExcelWorkbook book;
     QString error;
-    const QString path = ui->pathLineEdit->text();
-    if (!book.open(path, xlsx ? ExcelWorkbook::Xlsx : ExcelWorkbook::Xls, error, xlsCharset())
-        || !book.selectSheet(ui->sheetsComboBox->currentIndex(), &error)) {
+    ExcelWorkbook *book = workbookFor(ui->pathLineEdit->text(), error);
+    const int sheet = ui->sheetsComboBox->currentIndex();
+    if (book && workbookSheet != sheet) {
+        workbookSheet = -1;
+        if (book->selectSheet(sheet, &error))
+            workbookSheet = sheet;
+        else
+            workbookTooLarge = book->exceededLimits();
+    }
+    if (!book || workbookSheet != sheet) {
         // An unreadable .xlsx lists nothing quietly, as its sheet listing did.
-        if (!xlsx)
+        if (!xlsx || workbookTooLarge)
             reportOpenFailure(this, error);
         return;
     }
     if (xlsx) {
         // The captions end at the first empty cell of the first row.
-        for (int column = 1; !book.cellValue(1, column).isNull(); ++column)
-            addColumn(column, book.cellText(1, column));
+        for (int column = 1; !book->cellValue(1, column).isNull(); ++column)
+            addColumn(column, book->cellText(1, column));
     } else {
-        for (int column = 1; column <= book.columnCount(); ++column)
-            addColumn(column, book.cellText(1, column));
+        // Hidden cells are left out; the numbers keep their gaps.
+        for (int column = 1; column <= book->columnCount(); ++column) {
+            if (!book->isHiddenCell(1, column))
+                addColumn(column, book->cellText(1, column));
+        }
     }
 }
 

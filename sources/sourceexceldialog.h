@@ -3,7 +3,9 @@
 #include "store/records.h"
 
 #include <QDialog>
+#include <memory>
 
+class ExcelWorkbook;
 class Ui_SourceExcelDialog;
 
 // Settings of an Excel source: workbook, sheet, captions and the optional
@@ -42,4 +44,14 @@ public slots:
 private:
     void loadColumns(bool xlsx);
     void addColumn(int position, const QString &caption);
+    // The workbook named in pathLineEdit, opened once for each path: null
+    // (and `error` set) when it cannot be opened.
+    ExcelWorkbook *workbookFor(const QString &path, QString &error);
+    void forgetWorkbook();
+
+    std::unique_ptr<ExcelWorkbook> workbook;
+    QString workbookPath;  // what workbook (or the failure to open it) stands for
+    QString workbookError;
+    bool workbookTooLarge = false;
+    int workbookSheet = -1;  // the sheet of workbook read last
 };

@@ -14,8 +14,47 @@ namespace {
 // Excel's own limits; a reference beyond them is damage, not data.
 constexpr quint32 MaxRows = 1048576;
 constexpr quint32 MaxColumns = 16384;
-// Sixteen bytes a cell: a bound on memory before a hostile file exhausts it.
-constexpr size_t MaxCells = 50000000;
+// What a workbook may expand to: far more than a table of a million rows
+// shows, far less than what a made-up file could make us allocate (sixteen
+// bytes a cell, two a character).
+constexpr size_t MaxCells = 16 * 1024 * 1024;
+constexpr int MaxSharedStrings = 4 * 1024 * 1024;
+constexpr qint64 MaxTextCharacters = 128 * 1024 * 1024;  // shared texts and one sheet's own
+constexpr qint64 MaxSheetPartBytes = qint64(1) << 30;     // unpacked
+constexpr qint64 MaxSharedStringsPartBytes = qint64(128) << 20;
+
+// A part as it is unpacked, cut off (a read error) once it grows beyond its
+// bound: a few kilobytes of zip can unpack to gigabytes.
+class BoundedPart : public QIODevice
+{
+public:
+    BoundedPart(QIODevice &source, qint64 limit) : source(source), limit(limit)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return exceeded || source.atEnd(); }
+    bool exceeded = false;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (exceeded)
+            return -1;
+        const qint64 n = source.read(data, maxSize);
+        if (n > 0 && (total += n) > limit) {
+            exceeded = true;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &source;
+    qint64 limit;
+    qint64 total = 0;
+};
 
 inline quint64 cellKey(quint32 row, quint32 column)
 {
@@ -205,7 +244,7 @@ bool XlsxDocument::isDateFormatCode(const QString &code)
 }
 
 bool XlsxDocument::readPart(const QString &part, bool optional, QString &error,
-                            const std::function<bool(QXmlStreamReader &, QString &)> &parse)
+                            const std::function<bool(QXmlStreamReader &, QString &)> &parse, qint64 limit)
 {
     if (!zip->setCurrentFile(part, QuaZip::csInsensitive)) {
         if (optional)
@@ -218,9 +257,15 @@ bool XlsxDocument::readPart(const QString &part, bool optional, QString &error,
         error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
         return false;
     }
-    QXmlStreamReader xml(&file);
+    BoundedPart bounded(file, limit);
+    QXmlStreamReader xml(&bounded);
     QString parseError;
     const bool parsed = parse(xml, parseError);
+    if (bounded.exceeded) {
+        tooLarge = true;
+        error = tr("The workbook is too large: the part \"%1\" unpacks to more than %2 MB.").arg(part).arg(limit >> 20);
+        return false;
+    }
     int zipError = file.getZipError();
     file.close();
     if (zipError == UNZ_OK && !xml.hasError() && parsed)
@@ -328,14 +373,26 @@ bool XlsxDocument::readSharedStrings(const QString &part, QString &error)
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
             if (is(xml.name(), "si")) {
+                if (sharedStrings.size() >= MaxSharedStrings) {
+                    tooLarge = true;
+                    xml.raiseError(tr("The workbook is too large: it holds more than %1 shared texts.").arg(MaxSharedStrings));
+                    break;
+                }
                 sharedStrings.append(decodeEscapes(readStringItem(xml)));
+                sharedCharacters += sharedStrings.constLast().size();
+                if (sharedCharacters > MaxTextCharacters) {
+                    tooLarge = true;
+                    xml.raiseError(tr("The workbook is too large: its texts hold more than %1 characters.")
+                                       .arg(MaxTextCharacters));
+                    break;
+                }
             } else if (is(xml.name(), "sst")) {
                 const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt();
                 sharedStrings.reserve(qBound(0, count, 1 << 20));
             }
         }
         return true;
-    });
+    }, MaxSharedStringsPartBytes);
 }
 
 bool XlsxDocument::readStyles(const QString &part, QString &error)
@@ -379,6 +436,7 @@ bool XlsxDocument::readStyles(const QString &part, QString &error)
 bool XlsxDocument::open(const QString &path, QString &error)
 {
     reset();
+    tooLarge = false;
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) {
         error = tr("The file \"%1\" does not exist.").arg(path);
@@ -417,6 +475,7 @@ void XlsxDocument::clearSheet()
     loaded = -1;
     std::vector<Cell>().swap(cells);
     localStrings = {};
+    localCharacters = 0;
     maxRow = 0;
     maxColumn = 0;
 }
@@ -431,12 +490,14 @@ void XlsxDocument::reset()
     active = 0;
     is1904 = false;
     sharedStrings = {};
+    sharedCharacters = 0;
     dateStyles = {};
 }
 
 bool XlsxDocument::loadSheet(int index, QString &error)
 {
     clearSheet();
+    tooLarge = false;
     if (!zip || index < 0 || index >= names.size()) {
         error = tr("The workbook has no sheet number %1.").arg(index + 1);
         return false;
@@ -446,7 +507,7 @@ bool XlsxDocument::loadSheet(int index, QString &error)
         const QString name = names.at(index);
         const bool ok = readPart(part, false, error, [&](QXmlStreamReader &xml, QString &) {
             return readSheet(xml, name);
-        });
+        }, MaxSheetPartBytes);
         if (!ok) {
             clearSheet();
             return false;
@@ -584,6 +645,7 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
             c.type = LocalString;
             c.index = quint32(localStrings.size());
             localStrings.append(text);
+            localCharacters += text.size();
         };
         if (type == InlineType) {
             if (hasInline)
@@ -611,6 +673,7 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
             c.type = Error;
             c.index = quint32(localStrings.size());
             localStrings.append(value);
+            localCharacters += value.size();
         } else if (type == DateType) {
             if (isoToSerial(value.trimmed(), is1904, c.number)) {
                 c.type = Number;
@@ -630,7 +693,8 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
         }
         if (c.type == Empty)
             continue;
-        if (cells.size() >= MaxCells) {
+        if (cells.size() >= MaxCells || sharedCharacters + localCharacters > MaxTextCharacters) {
+            tooLarge = true;
             xml.raiseError(tr("The sheet \"%1\" is too large to be read.").arg(sheetName));
             break;
         }

@@ -32,6 +32,10 @@ public:
     int activeSheet() const { return active; }
     bool date1904() const { return is1904; }
 
+    // Whether the last open or loadSheet failed on a bound of what a workbook
+    // may expand to (unpacked part sizes, shared texts, cells, characters).
+    bool exceededLimits() const { return tooLarge; }
+
     // Reads sheet `index` in full, replacing the one read before. On failure
     // no sheet is read.
     bool loadSheet(int index, QString &error);
@@ -62,6 +66,9 @@ public:
     static bool isDateFormatCode(const QString &code);
 
 private:
+    // Unpacked size of a part other than a sheet or the shared texts.
+    static constexpr qint64 MaxPartBytes = 16 << 20;
+
     struct Relationship
     {
         QString type;  // last path segment of the type URI, e.g. "worksheet"
@@ -70,7 +77,8 @@ private:
     using Relationships = QHash<QString, Relationship>;
 
     bool readPart(const QString &part, bool optional, QString &error,
-                  const std::function<bool(QXmlStreamReader &, QString &)> &parse);
+                  const std::function<bool(QXmlStreamReader &, QString &)> &parse,
+                  qint64 limit = MaxPartBytes);
     bool readRelationships(const QString &sourcePart, Relationships &rels, QString &error);
     bool readWorkbook(const QString &part, QString &error);
     bool readSharedStrings(const QString &part, QString &error);
@@ -86,11 +94,14 @@ private:
     int active = 0;
     bool is1904 = false;
     QVector<QString> sharedStrings;
+    qint64 sharedCharacters = 0;
     QVector<bool> dateStyles;  // per cellXfs entry
 
     int loaded = -1;
     std::vector<Cell> cells;  // sorted by row, then column
     QVector<QString> localStrings;
+    qint64 localCharacters = 0;
+    bool tooLarge = false;
     int maxRow = 0;
     int maxColumn = 0;
 };

@@ -9,6 +9,7 @@
 #include "ui_sourcecsvdialog.h"
 #include "ui_sourceexceldialog.h"
 #include "ui_sourceinsidedialog.h"
+#include "sources_xlsxpackage.h"
 #include "testutil.h"
 
 #include <QFileDialog>
@@ -101,6 +102,41 @@ Dialog *nameStep(int type, QWidget *&focus, std::function<bool()> &back, std::fu
     return d;
 }
 
+// Every message box while it lives: title and text recorded, closed with Ok.
+struct MessageBoxes
+{
+    QStringList titles;
+    QStringList texts;
+    QTimer timer;
+    MessageBoxes()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this]() {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                titles << box->windowTitle();
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer.start();
+    }
+};
+
+// Answers the next file dialog as an operator does: the path typed into its
+// file name line, then Return. Without that line the dialog is cancelled.
+void typeIntoFileDialog(const QString &path)
+{
+    whenModal<QFileDialog>([path](QFileDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!edit) {
+            dialog->reject();
+            return;
+        }
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+
 QColor pathColour(QLineEdit *edit)
 {
     return edit->palette().color(QPalette::Active, QPalette::Text);
@@ -133,6 +169,14 @@ private slots:
     void excelListsSheetsAndColumns();
     void excelQuantityColumnAndReopen();
     void excelXlsAndUnreadableFiles();
+    void excelHiddenFirstRowCellsLeaveGaps();
+    void excelFailedXlsClearsTheFormerWorkbook_data();
+    void excelFailedXlsClearsTheFormerWorkbook();
+    void excelStoredXlsThatCannotBeOpened_data();
+    void excelStoredXlsThatCannotBeOpened();
+    void excelWorkbookOpenedOncePerPath_data();
+    void excelWorkbookOpenedOncePerPath();
+    void excelTooLargeXlsxIsReported();
     void filesChosenInTheFileDialog();
     void wizardInternalSourceWithBack();
     void wizardCsvAndExcelSteps();
@@ -480,6 +524,149 @@ void SourceDialogsTest::excelXlsAndUnreadableFiles()
     d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_truncated.xlsx")));
     QCOMPARE(d.ui->sheetsComboBox->count(), 0);
     QCOMPARE(d.ui->fieldsList->count(), 0);
+    QVERIFY(!d.ui->nextBtn->isEnabled());
+}
+
+void SourceDialogsTest::excelHiddenFirstRowCellsLeaveGaps()
+{
+    // wb_hidden.xls: three columns, the second one hidden.
+    SourceExcelDialog d(newSource(Excel), QString());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_hidden.xls")));
+    QCOMPARE(listNames(d), QStringList({"Column 1", "Column 3"}));
+    d.ui->useFirstLineCheckBox->click();
+    QCOMPARE(listNames(d), QStringList({"Код", "Цена"}));
+    QTest::mouseClick(d.ui->nextBtn, Qt::LeftButton);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(fieldIds(d.source.fields), QStringList({"0", "1"}));
+    QCOMPARE(fieldNames(d.source.fields), QStringList({"Код", "Цена"}));
+}
+
+void SourceDialogsTest::excelFailedXlsClearsTheFormerWorkbook_data()
+{
+    QTest::addColumn<QString>("good");
+    QTest::addColumn<QString>("bad");  // a fixture, or empty for bytes that are no workbook
+    QTest::newRow(".xlsx, then no workbook") << "wb_sample.xlsx" << "";
+    QTest::newRow(".xls, then no workbook") << "wb_sample.xls" << "";
+    QTest::newRow(".xls, then a damaged one") << "wb_sample.xls" << "wb_bad_sst_cut.xls";
+    QTest::newRow(".xls, then an encrypted one") << "wb_hidden.xls" << "wb_bad_password.xls";
+}
+
+void SourceDialogsTest::excelFailedXlsClearsTheFormerWorkbook()
+{
+    QFETCH(QString, good);
+    QFETCH(QString, bad);
+    const QString badPath = bad.isEmpty() ? writeFile(QStringLiteral("nothing.xls"), QByteArray(2000, 'x'))
+                                          : testDataPath(bad);
+    SourceExcelDialog d(newSource(Excel), QString());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    typeIntoFileDialog(testDataPath(good));
+    QTest::mouseClick(d.ui->selectFileBtn, Qt::LeftButton);
+    QVERIFY(d.ui->sheetsComboBox->count() > 0);
+    QVERIFY(d.ui->fieldsList->count() > 0);
+    QVERIFY(d.ui->nextBtn->isEnabled());
+
+    MessageBoxes boxes;
+    typeIntoFileDialog(badPath);
+    QTest::mouseClick(d.ui->selectFileBtn, Qt::LeftButton);
+    QCOMPARE(d.ui->pathLineEdit->text(), badPath);
+    QCOMPARE(boxes.titles, QStringList{"Error"});
+    QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Cannot open Excel file: ")), qPrintable(boxes.texts.first()));
+    QCOMPARE(d.ui->sheetsComboBox->count(), 0);
+    QCOMPARE(d.ui->fieldsList->count(), 0);
+    QVERIFY(!d.ui->nextBtn->isEnabled());
+    QVERIFY(!d.ui->sheetsComboBox->isEnabled());
+    QVERIFY(!d.ui->fieldsList->isEnabled());
+}
+
+void SourceDialogsTest::excelStoredXlsThatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");  // empty: no such file
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("damaged") << "stored.xls" << QByteArray(3000, '\x01')
+                             << QStringList{"Cannot open Excel file: ", "Can't open excel file"};
+    QTest::newRow("missing") << "gone.xls" << QByteArray() << QStringList{"Can't open excel file"};
+}
+
+void SourceDialogsTest::excelStoredXlsThatCannotBeOpened()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, texts);
+    DataSource stored = newSource(Excel);
+    stored.path = bytes.isEmpty() ? dir.filePath(name) : writeFile(name, bytes);
+    stored.settings = excelSettingsText(QStringLiteral("Лист1"), true, false, -1);
+    stored.fields = {Field(QStringLiteral("0"), QStringLiteral("Наименование"))};
+    MessageBoxes boxes;
+    SourceExcelDialog d(stored, QStringLiteral("Edit source"));
+    QCOMPARE(boxes.texts.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(boxes.titles.at(i), QStringLiteral("Error"));
+        QVERIFY2(boxes.texts.at(i).startsWith(texts.at(i)), qPrintable(boxes.texts.at(i)));
+    }
+    QCOMPARE(d.ui->pathLineEdit->text(), stored.path);
+    QCOMPARE(d.ui->sheetsComboBox->count(), 0);
+    QCOMPARE(d.ui->fieldsList->count(), 0);
+    QVERIFY(!d.ui->nextBtn->isEnabled());
+}
+
+void SourceDialogsTest::excelWorkbookOpenedOncePerPath_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::newRow(".xlsx") << "wb_sample.xlsx" << QStringList{"Товары", "Second"};
+    QTest::newRow(".xls") << "wb_sample.xls" << QStringList{"Лист1", "Second"};
+}
+
+void SourceDialogsTest::excelWorkbookOpenedOncePerPath()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, sheets);
+    const QString path = dir.filePath(QStringLiteral("once.") + QFileInfo(fixture).suffix());
+    QFile::remove(path);
+    QVERIFY(QFile::copy(testDataPath(fixture), path));
+    SourceExcelDialog d(newSource(Excel), QString());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.ui->useFirstLineCheckBox->click();
+    d.ui->pathLineEdit->setText(path);
+    const QStringList captions = listNames(d);
+    QVERIFY(captions.size() > 1);
+
+    // Gone from the disk: what was opened for this path is still what the dialog reads.
+    MessageBoxes boxes;
+    QVERIFY(QFile::remove(path));
+    d.ui->useFirstLineCheckBox->click();
+    QCOMPARE(listNames(d).size(), captions.size());
+    d.ui->sheetsComboBox->setCurrentIndex(1);
+    QCOMPARE(comboItems(d.ui->sheetsComboBox), sheets);
+    QVERIFY(d.ui->fieldsList->count() > 0);
+    d.ui->sheetsComboBox->setCurrentIndex(0);
+    d.ui->useFirstLineCheckBox->click();
+    QCOMPARE(listNames(d), captions);
+    QVERIFY(d.ui->nextBtn->isEnabled());
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void SourceDialogsTest::excelTooLargeXlsxIsReported()
+{
+    // 20 MB of blanks in the workbook part pack into a few kilobytes.
+    Parts parts = minimalPackage();
+    parts["xl/workbook.xml"].append(QByteArray(20 << 20, ' '));
+    const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
+    QVERIFY(writeZip(path, parts));
+    QVERIFY(QFileInfo(path).size() < 100000);
+    SourceExcelDialog d(newSource(Excel), QString());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    MessageBoxes boxes;
+    d.ui->pathLineEdit->setText(path);
+    QCOMPARE(boxes.titles, QStringList{"Error"});
+    QVERIFY2(boxes.texts.first().contains(QStringLiteral("too large")), qPrintable(boxes.texts.first()));
+    QCOMPARE(d.ui->sheetsComboBox->count(), 0);
     QVERIFY(!d.ui->nextBtn->isEnabled());
 }
 

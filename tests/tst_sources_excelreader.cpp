@@ -2,6 +2,7 @@
 #include "sources/sourcesettings.h"
 #include "store/rowmodel.h"
 #include "sources_readerharness.h"
+#include "sources_xlsxpackage.h"
 #include "testutil.h"
 
 #include <QDateTime>
@@ -58,6 +59,7 @@ private slots:
 
     void xlsxRows();
     void xlsxStopsAtFirstEmptyRowAndReadsFromRowTwo();
+    void xlsxNumbersAndQuantities();
     void xlsxSheetMustMatchExactly_data();
     void xlsxSheetMustMatchExactly();
     void xlsRows();
@@ -67,6 +69,8 @@ private slots:
     void pathSuffixChoosesTheFormat();
     void damagedWorkbooksGiveEmptyTables_data();
     void damagedWorkbooksGiveEmptyTables();
+    void damagedXlsSheetsGiveEmptyTables_data();
+    void damagedXlsSheetsGiveEmptyTables();
     void disabledEditing();
 
 private:
@@ -177,6 +181,35 @@ void TestExcelReader::xlsxStopsAtFirstEmptyRowAndReadsFromRowTwo()
              (QList<QStringList>{{"3", "Молоко"}, {"0", "Хлеб"}, {"abc", "Сыр inline"}, {"", "Масло"}}));
 }
 
+void TestExcelReader::xlsxNumbersAndQuantities()
+{
+    // Column A a number, column B its row's quantity.
+    const QList<QPair<QByteArray, QByteArray>> cells = {
+        {"4601234567890120", "4601234567890120"},  // beyond the integer range: 1
+        {"123456789012345678", "3"},
+        {"12345678901234567890", "-4601234567890120"},
+        {"-4601234567890120", "2147483648"},
+        {"0.30000000000000004", "2147483647"},
+        {"0.000123", "1E+300"},
+        {"1000000", "2.9"},
+    };
+    QByteArray sheetData;
+    for (int i = 0; i < cells.size(); ++i) {
+        const QByteArray row = QByteArray::number(i + 1);
+        sheetData += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + cells.at(i).first + "</v></c><c r=\"B" + row
+                     + "\"><v>" + cells.at(i).second + "</v></c></row>";
+    }
+    const QString path = dir.filePath(QStringLiteral("numbers.xlsx"));
+    QVERIFY(writeZip(path, minimalPackage(sheetData)));
+    const auto model = load(excelSource(path, excelSettingsText(QStringLiteral("Data"), false, true, 1), 1),
+                            columnIds({0}));
+    QVERIFY(model);
+    QCOMPARE(fieldTexts(model.get()),
+             (QList<QStringList>{{"4601234567890120"}, {"123456789012345680"}, {"12345678901234567000"},
+                                 {"-4601234567890120"}, {"0.30000000000000004"}, {"0.000123"}, {"1000000"}}));
+    QCOMPARE(counts(model.get()), (QList<int>{1, 3, 1, 1, 2147483647, 1, 3}));
+}
+
 void TestExcelReader::xlsxSheetMustMatchExactly_data()
 {
     QTest::addColumn<QString>("sheet");
@@ -283,6 +316,30 @@ void TestExcelReader::damagedWorkbooksGiveEmptyTables_data()
     QTest::newRow("csv named xls") << "csv_utf8.csv" << "c.xls";
     QTest::newRow("truncated xls") << "" << "half.xls";
     QTest::newRow("empty xlsx") << "" << "empty.xlsx";
+    QTest::newRow("xlsx unpacking beyond its bounds") << "" << "bomb.xlsx";
+}
+
+void TestExcelReader::damagedXlsSheetsGiveEmptyTables_data()
+{
+    // Sheet "S", two columns, one row.
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("undamaged") << "wb_small.xls" << 1;
+    QTest::newRow("missing shared text") << "wb_bad_sst_index.xls" << 0;
+    QTest::newRow("cells beyond column 256") << "wb_bad_column.xls" << 0;
+    QTest::newRow("record beyond the stream") << "wb_bad_record_length.xls" << 0;
+    QTest::newRow("shared texts cut short") << "wb_bad_sst_cut.xls" << 0;
+    QTest::newRow("encrypted") << "wb_bad_password.xls" << 0;
+}
+
+void TestExcelReader::damagedXlsSheetsGiveEmptyTables()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, rows);
+    const auto model = load(excelSource(testDataPath(fixture), excelSettingsText(QStringLiteral("S"), false, false, -1), 2),
+                            columnIds({0, 1}));
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), rows);
 }
 
 void TestExcelReader::damagedWorkbooksGiveEmptyTables()
@@ -298,6 +355,11 @@ void TestExcelReader::damagedWorkbooksGiveEmptyTables()
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes.left(bytes.size() / 2));
+    } else if (name == QLatin1String("bomb.xlsx")) {
+        path = dir.filePath(name);
+        Parts parts = minimalPackage();
+        parts["xl/workbook.xml"].append(QByteArray(20 << 20, ' '));
+        QVERIFY(writeZip(path, parts));
     } else if (fixture.isEmpty()) {
         path = dir.filePath(name);
         QFile out(path);

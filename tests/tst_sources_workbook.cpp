@@ -2,6 +2,7 @@
 #include "sources/xlsworkbook.h"
 #include "sources/xlsxdocument.h"
 
+#include "sources_xlsxpackage.h"
 #include "testutil.h"
 
 #include <QFile>
@@ -13,50 +14,10 @@
 #include <ctime>
 #include <limits>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
-using Parts = QMap<QString, QByteArray>;
+using Patches = QList<QPair<int, quint32>>;
+Q_DECLARE_METATYPE(Patches)
 
 namespace {
-
-// A minimal, valid package with one sheet; cases change one part of it.
-Parts minimalPackage()
-{
-    Parts parts;
-    parts["xl/workbook.xml"] =
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    parts["xl/_rels/workbook.xml.rels"] =
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
-    parts["xl/worksheets/sheet1.xml"] = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
-    return parts;
-}
-
-QByteArray sheetWith(const QByteArray &sheetData, const QByteArray &before = QByteArray())
-{
-    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + before + "<sheetData>"
-           + sheetData + "</sheetData></worksheet>";
-}
-
-bool writeZip(const QString &path, const Parts &parts)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (auto it = parts.begin(); it != parts.end(); ++it) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())) || file.write(it.value()) != it.value().size())
-            return false;
-        file.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
-}
 
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
@@ -202,6 +163,41 @@ private slots:
         QCOMPARE(book.cellText(row, column), text);
         QVERIFY(!book.isDateCell(row, column));
         QVERIFY(!book.dateTimeValue(row, column).isValid());
+    }
+
+    void xlsxNumbersGiveTheirOwnText_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("16-digit id") << QByteArray("4601234567890120") << "4601234567890120";
+        QTest::newRow("17-digit id") << QByteArray("12345678901234567") << "12345678901234568";
+        QTest::newRow("18 digits") << QByteArray("123456789012345678") << "123456789012345680";
+        QTest::newRow("20 digits") << QByteArray("12345678901234567890") << "12345678901234567000";
+        QTest::newRow("negative id") << QByteArray("-4601234567890120") << "-4601234567890120";
+        QTest::newRow("negative decimal") << QByteArray("-2.5") << "-2.5";
+        QTest::newRow("small decimal") << QByteArray("0.000123") << "0.000123";
+        QTest::newRow("0.1 + 0.2") << QByteArray("0.30000000000000004") << "0.30000000000000004";
+        QTest::newRow("price") << QByteArray("59.9") << "59.9";
+        QTest::newRow("a million") << QByteArray("1000000") << "1000000";
+        QTest::newRow("written with an exponent") << QByteArray("1.5E+3") << "1500";
+        QTest::newRow("tiny") << QByteArray("1E-7") << "1e-07";
+        QTest::newRow("huge") << QByteArray("1E+21") << "1e+21";
+    }
+
+    void xlsxNumbersGiveTheirOwnText()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, text);
+        const QString path = temp.filePath(QStringLiteral("number.xlsx"));
+        QVERIFY(writeZip(path, minimalPackage("<row r=\"1\"><c r=\"A1\"><v>" + stored + "</v></c></row>")));
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(path, error), qPrintable(error));
+        QVERIFY(book.selectSheet(0, &error));
+        QCOMPARE(book.cellText(1, 1), text);
+        // The text reads back as exactly the stored number.
+        QCOMPARE(text.toDouble(), stored.toDouble());
+        QCOMPARE(book.cellValue(1, 1), QVariant(stored.toDouble()));
     }
 
     void xlsxDates_data()
@@ -427,6 +423,51 @@ private slots:
         }
     }
 
+    void xlsxExpansionIsBounded_data()
+    {
+        // Each case packs into little: the bounds are on what it unpacks to.
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");
+        const QByteArray blanks(20 << 20, ' ');
+        QTest::newRow("workbook part of 20 MB")
+            << "xl/workbook.xml" << minimalPackage().value("xl/workbook.xml") + blanks << false
+            << "the part \"xl/workbook.xml\" unpacks to more than 16 MB";
+        QTest::newRow("relationships of 20 MB")
+            << "xl/_rels/workbook.xml.rels" << minimalPackage().value("xl/_rels/workbook.xml.rels") + blanks << false
+            << "unpacks to more than 16 MB";
+        QByteArray strings = "<sst>";
+        strings.reserve(5 * 4200000);
+        for (int i = 0; i <= 4 * 1024 * 1024; ++i)
+            strings += "<si/>";
+        strings += "</sst>";
+        QTest::newRow("4 million empty shared texts and one") << "xl/sharedStrings.xml" << strings << false
+                                                              << "more than 4194304 shared texts";
+    }
+
+    void xlsxExpansionIsBounded()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        Parts parts = minimalPackage();
+        parts[part] = content;
+        const QString path = temp.filePath(QStringLiteral("bounded.xlsx"));
+        QVERIFY(writeZip(path, parts));
+        QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+        ExcelWorkbook book;
+        QString error;
+        QCOMPARE(book.open(path, error), opens);
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("too large")));
+        QVERIFY(book.exceededLimits());
+        // A damaged workbook is no workbook too large.
+        QVERIFY(!book.open(testDataPath("wb_truncated.xlsx"), error));
+        QVERIFY(!book.exceededLimits());
+    }
+
     void xlsSheetsAndValues()
     {
         ExcelWorkbook book;
@@ -473,6 +514,157 @@ private slots:
         QCOMPARE(book.columnCount(), 1);
     }
 
+    void xlsBiff8Records_data()
+    {
+        // wb_biff8_records.xls, sheet "Records"; value null: an empty cell.
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("date");
+        QTest::newRow("shared text") << 1 << 1 << QVariant("Name") << "Name" << false;
+        QTest::newRow("label") << 1 << 3 << QVariant("Plain") << "Plain" << false;
+        QTest::newRow("label, two-byte characters") << 1 << 2 << QVariant("Скрытый") << "Скрытый" << false;
+        QTest::newRow("rich text label") << 1 << 4 << QVariant("Rich Жирный") << "Rich Жирный" << false;
+        QTest::newRow("RK integer, the later record") << 2 << 1 << QVariant(43.0) << "43" << false;
+        QTest::newRow("RK hundredths") << 2 << 2 << QVariant(12.34) << "12.34" << false;
+        QTest::newRow("number, 15 digits") << 2 << 3 << QVariant(4601234567890120.0) << "4.60123456789012e+15" << false;
+        QTest::newRow("MULRK integer") << 2 << 4 << QVariant(-7.0) << "-7" << false;
+        QTest::newRow("MULRK floating point") << 2 << 5 << QVariant(0.5) << "0.5" << false;
+        QTest::newRow("MULRK hundredths") << 2 << 6 << QVariant(2.5) << "2.5" << false;
+        QTest::newRow("formula number") << 3 << 1 << QVariant(3.5) << "3.5" << false;
+        QTest::newRow("formula text from STRING") << 3 << 2 << QVariant("Формула") << "Формула" << false;
+        QTest::newRow("formula boolean") << 3 << 3 << QVariant(1.0) << "1" << false;
+        QTest::newRow("formula error") << 3 << 4 << QVariant("#DIV/0!") << "#DIV/0!" << false;
+        QTest::newRow("formula empty text") << 3 << 5 << QVariant("") << "" << false;
+        QTest::newRow("formula, no cell") << 3 << 6 << QVariant() << "" << false;
+        QTest::newRow("date format") << 4 << 1 << QVariant(45366.0) << "2024-03-15" << true;
+        QTest::newRow("time format") << 4 << 2 << QVariant(0.4375) << "10:30:00" << true;
+        QTest::newRow("date-time format") << 4 << 3 << QVariant(45366.4375) << "2024-03-15 10:30:00" << true;
+        QTest::newRow("built-in date format") << 4 << 4 << QVariant(45000.0) << "2023-03-15" << true;
+        QTest::newRow("boolean") << 4 << 5 << QVariant(0.0) << "0" << false;
+        QTest::newRow("error") << 4 << 6 << QVariant("#N/A") << "#N/A" << false;
+        QTest::newRow("in a hidden row") << 5 << 1 << QVariant("Скрытая строка") << "Скрытая строка" << false;
+        QTest::newRow("beyond the cells") << 14 << 1 << QVariant() << "" << false;
+    }
+
+    void xlsBiff8Records()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QFETCH(bool, date);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_biff8_records.xls"), error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        const QVariant actual = book.cellValue(row, column);
+        QCOMPARE(actual.isNull(), value.isNull());
+        if (!value.isNull()) {
+            QCOMPARE(actual.userType(), value.userType());
+            QCOMPARE(actual, value);
+        }
+        QCOMPARE(book.cellText(row, column), text);
+        QCOMPARE(book.isDateCell(row, column), date);
+    }
+
+    void xlsSharedTextsAcrossContinuationRecords_data()
+    {
+        // Cut every 40 bytes: one-byte characters going on as two-byte ones
+        // and back, the cut between a header and its characters, inside
+        // rich-text runs and inside phonetic data.
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one-byte, then two-byte characters") << 6 << "Split-across-records: Жёлтый цвет";
+        QTest::newRow("with formatting runs") << 7 << "Жирный bold text";
+        QTest::newRow("with phonetic data") << 8 << "ふりがな付き";
+        QTest::newRow("across several records")
+            << 9 << QString(100, QLatin1Char('x')) + QString(50, QChar(0x0416)) + QString(30, QLatin1Char('y'));
+        QTest::newRow("empty") << 10 << "";
+        QTest::newRow("last, runs and phonetic data after it") << 11 << "Last one";
+    }
+
+    void xlsSharedTextsAcrossContinuationRecords()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_biff8_records.xls"), error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        QCOMPARE(book.cellText(row, 1), text);
+    }
+
+    void xlsSheetsHiddenCellsAndMiniStream()
+    {
+        // The workbook stream is small enough to lie in the mini stream.
+        QFile file(testDataPath("wb_biff8_records.xls"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(qFromLittleEndian<quint32>(bytes.constData() + 1024 + 128 + 0x78) < 4096);
+
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_biff8_records.xls"), error), qPrintable(error));
+        QCOMPARE(book.sheetNames(), QStringList({"Records", "Chart", "Последний"}));
+        QVERIFY(book.selectSheet(0, &error));
+        QCOMPARE(book.rowCount(), 13);
+        QCOMPARE(book.columnCount(), 6);
+        // Column B and row 5 are hidden.
+        for (int row = 1; row <= 13; ++row) {
+            for (int column = 1; column <= 6; ++column)
+                QCOMPARE(book.isHiddenCell(row, column), column == 2 || row == 5);
+        }
+        QVERIFY(!book.isHiddenCell(0, 2));
+        // The chart embedded in the sheet has a cell of its own that is not the sheet's.
+        QCOMPARE(book.cellText(1, 1), QStringLiteral("Name"));
+        // A chart sheet reads as an empty sheet.
+        QVERIFY(book.selectSheet(1, &error));
+        QCOMPARE(book.rowCount(), 0);
+        QCOMPARE(book.columnCount(), 0);
+        QVERIFY(!book.isHiddenCell(1, 2));
+        QVERIFY(book.selectSheet(QStringLiteral("Последний"), &error));
+        QCOMPARE(book.cellText(1, 1), QStringLiteral("last"));
+        QCOMPARE(book.rowCount(), 1);
+
+        // .xlsx knows no hidden cells.
+        QVERIFY(book.open(testDataPath("wb_sample.xlsx"), error));
+        QVERIFY(book.selectSheet(0, &error));
+        QVERIFY(!book.isHiddenCell(1, 2));
+    }
+
+    void damagedXlsRecords_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("opens");  // damage found only when the sheet is read
+        QTest::addColumn<QString>("message");
+        QTest::newRow("shared text index") << "wb_bad_sst_index.xls" << true << "missing shared text";
+        QTest::newRow("cells beyond column 256") << "wb_bad_column.xls" << true << "outside the sheet";
+        QTest::newRow("sheet beyond the stream") << "wb_bad_sheet_offset.xls" << true << "damaged";
+        QTest::newRow("record beyond the stream") << "wb_bad_record_length.xls" << true << "damaged";
+        QTest::newRow("label longer than its record") << "wb_bad_label_length.xls" << true << "damaged";
+        QTest::newRow("shared texts cut short") << "wb_bad_sst_cut.xls" << false << "cut short";
+        QTest::newRow("encrypted") << "wb_bad_password.xls" << false << "password";
+    }
+
+    void damagedXlsRecords()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        ExcelWorkbook book;
+        QString error;
+        QCOMPARE(book.open(testDataPath(fixture), error), opens);
+        if (opens) {
+            QVERIFY(!book.selectSheet(0, &error));
+            QCOMPARE(book.rowCount(), 0);
+            QCOMPARE(book.columnCount(), 0);
+            QVERIFY(book.cellValue(1, 1).isNull());
+        }
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
     void xlsCharacterSet_data()
     {
         QTest::addColumn<QString>("fixture");
@@ -516,38 +708,70 @@ private slots:
         data.replace(offset, 4, bytes);
     }
 
-    void codePageRewriteRefusesWhatItCannotParse()
+    void codePageOfCharacterSetNames_data()
     {
-        QCOMPARE(XlsWorkbook::codePageFor("windows-1251"), 1251);
-        QCOMPARE(XlsWorkbook::codePageFor("IBM866"), 866);
-        QCOMPARE(XlsWorkbook::codePageFor("UTF-8"), 1252);
-        QCOMPARE(XlsWorkbook::codePageFor("KOI8-R"), 1252);
-        QVERIFY(XlsWorkbook::withCodePage(QByteArray(), 1251).isEmpty());
-        QVERIFY(XlsWorkbook::withCodePage(QByteArray(4096, '\xFF'), 1251).isEmpty());
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<int>("codePage");
+        QTest::newRow("windows-1251") << QByteArray("windows-1251") << 1251;
+        QTest::newRow("IBM866") << QByteArray("IBM866") << 866;
+        QTest::newRow("CP1250") << QByteArray("CP1250") << 1250;
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << 1252;
+        QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << 1252;
+    }
+
+    void codePageOfCharacterSetNames()
+    {
+        QFETCH(QByteArray, charset);
+        QFETCH(int, codePage);
+        QCOMPARE(XlsWorkbook::codePageFor(charset), codePage);
+    }
+
+    void damagedCompoundFiles_data()
+    {
+        // wb_biff5_nocodepage.xls: sector 0 the FAT, 1 the directory, 2 the
+        // mini FAT, 3 on the mini stream.
+        // Each patch: an offset and the little-endian value written there.
+        QTest::addColumn<Patches>("patches");
+        QTest::addColumn<int>("change");  // bytes added (zeros) or, when negative, cut off
+        QTest::newRow("directory outside the file") << Patches{{0x30, 0x7FFFFFF0}} << 0;
+        QTest::newRow("FAT chain looping on itself") << Patches{{512 + 4, 1}} << 0;
+        QTest::newRow("FAT chain leaving the FAT") << Patches{{512 + 4, 0x00FFFFFF}} << 0;
+        QTest::newRow("no FAT sectors") << Patches{{0x2C, 0}} << 0;
+        QTest::newRow("more FAT sectors than the file holds") << Patches{{0x2C, 0x10000000}} << 0;
+        QTest::newRow("FAT sector outside the file") << Patches{{0x4C, 0x7FFFFFF0}} << 0;
+        // 120 FAT sectors: 109 in the header, the DIFAT at sector 10 names itself as the next one.
+        QTest::newRow("DIFAT chain looping on itself")
+            << Patches{{0x2C, 120}, {0x44, 10}, {11 * 512 + 508, 10}} << 120 * 512;
+        QTest::newRow("sector size of 2 bytes") << Patches{{0x1E, 0x00060001}} << 0;
+        QTest::newRow("mini FAT chain looping on itself") << Patches{{1536, 0}} << 0;
+        QTest::newRow("stream larger than the file") << Patches{{1024 + 128 + 0x78, 0x7FFFFFF0}} << 0;
+        QTest::newRow("root storage missing") << Patches{{1024 + 0x40, 0x00010000}} << 0;
+        QTest::newRow("cut in the mini stream") << Patches{} << -600;
+    }
+
+    void damagedCompoundFiles()
+    {
+        QFETCH(Patches, patches);
+        QFETCH(int, change);
         QFile file(testDataPath("wb_biff5_nocodepage.xls"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray data = file.readAll();
-        QVERIFY(!XlsWorkbook::withCodePage(data, 1251).isEmpty());
-        // A directory pointing outside the file.
-        QByteArray broken = data;
-        patchLittleEndian(broken, 0x30, 0x7FFFFFF0);
-        QVERIFY(XlsWorkbook::withCodePage(broken, 1251).isEmpty());
-        // A FAT chain that loops back on itself.
-        broken = data;
-        patchLittleEndian(broken, 512 + 4, 1);
-        QVERIFY(XlsWorkbook::withCodePage(broken, 1251).isEmpty());
-        // Truncated in the middle of the mini stream.
-        QVERIFY(XlsWorkbook::withCodePage(data.left(data.size() - 600), 1251).isEmpty());
-
-        const QString path = temp.filePath("broken.xls");
+        if (change > 0)
+            data.append(QByteArray(change, '\0'));
+        else
+            data.chop(-change);
+        for (const auto &patch : patches)
+            patchLittleEndian(data, patch.first, patch.second);
+        const QString path = temp.filePath("damaged.xls");
         QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(broken);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(data);
         out.close();
         ExcelWorkbook book;
         QString error;
         QVERIFY(!book.open(path, error, "windows-1251"));
-        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains("damaged"), qPrintable(error));
+        QVERIFY(!book.isOpen());
     }
 
     void serials_data()

@@ -93,6 +93,10 @@ Feature 2</source>
         <translation>Не удаётся открыть файл Excel: %1</translation>
     </message>
     <message>
+        <source>Can't open excel file</source>
+        <translation>Не удаётся открыть файл Excel</translation>
+    </message>
+    <message>
         <location filename="../../sources/newsourcewizard.cpp" line="25"/>
         <source>Creat new source. Step 2</source>
         <translation>Создание нового источника. Шаг 2</translation>

@@ -43,24 +43,44 @@
         <translation>В книге нет такого листа.</translation>
     </message>
     <message>
-        <source>The texts of the workbook are in a character set that cannot be read.</source>
-        <translation>Тексты книги записаны в кодировке, которую невозможно прочитать.</translation>
-    </message>
-    <message>
-        <source>The workbook is damaged (error %1).</source>
-        <translation>Книга повреждена (ошибка %1).</translation>
-    </message>
-    <message>
-        <source>The workbook cannot be read (error %1).</source>
-        <translation>Не удалось прочитать книгу (ошибка %1).</translation>
-    </message>
-    <message>
         <source>The file &quot;%1&quot; does not exist.</source>
         <translation>Файл «%1» не существует.</translation>
     </message>
     <message>
         <source>The workbook is protected by a password.</source>
         <translation>Книга защищена паролем.</translation>
+    </message>
+    <message>
+        <source>The workbook is too large to be read (more than %1 MB).</source>
+        <translation>Книга слишком велика для чтения (более %1 МБ).</translation>
+    </message>
+    <message>
+        <source>The workbook is damaged: its file structure is broken.</source>
+        <translation>Книга повреждена: нарушена структура файла.</translation>
+    </message>
+    <message>
+        <source>The workbook is damaged: its records are broken.</source>
+        <translation>Книга повреждена: нарушены её записи.</translation>
+    </message>
+    <message>
+        <source>The workbook is damaged: its shared texts are cut short.</source>
+        <translation>Книга повреждена: общие строки обрываются.</translation>
+    </message>
+    <message>
+        <source>The sheet &quot;%1&quot; is damaged.</source>
+        <translation>Лист «%1» повреждён.</translation>
+    </message>
+    <message>
+        <source>The sheet &quot;%1&quot; is damaged: a cell lies outside the sheet.</source>
+        <translation>Лист «%1» повреждён: ячейка лежит за пределами листа.</translation>
+    </message>
+    <message>
+        <source>The sheet &quot;%1&quot; is damaged: a cell refers to a missing shared text.</source>
+        <translation>Лист «%1» повреждён: ячейка ссылается на отсутствующую общую строку.</translation>
+    </message>
+    <message>
+        <source>The sheet &quot;%1&quot; is too large to be read.</source>
+        <translation>Лист «%1» слишком велик для чтения.</translation>
     </message>
 </context>
 <context>
@@ -116,6 +136,18 @@
     <message>
         <source>The sheet &quot;%1&quot; is too large to be read.</source>
         <translation>Лист «%1» слишком велик для чтения.</translation>
+    </message>
+    <message>
+        <source>The workbook is too large: the part &quot;%1&quot; unpacks to more than %2 MB.</source>
+        <translation>Книга слишком велика: часть «%1» распаковывается в более чем %2 МБ.</translation>
+    </message>
+    <message>
+        <source>The workbook is too large: it holds more than %1 shared texts.</source>
+        <translation>Книга слишком велика: в ней более %1 общих строк.</translation>
+    </message>
+    <message>
+        <source>The workbook is too large: its texts hold more than %1 characters.</source>
+        <translation>Книга слишком велика: её тексты содержат более %1 символов.</translation>
     </message>
 </context>
 </TS>

@@ -24,6 +24,17 @@ Files written next to this script:
                         windows-1251 texts, stream in the mini stream.
   wb_biff5_ascii.xls    BIFF5 claiming ASCII but holding windows-1251 texts,
                         stream in regular sectors.
+  wb_biff8_records.xls  BIFF8 written record by record, in the mini stream:
+                        shared strings cut across CONTINUE records every 40
+                        bytes (characters switching between one and two bytes
+                        at the cut, rich-text runs and phonetic data cut too),
+                        LABEL, LABELSST, RSTRING, NUMBER, RK, MULRK, FORMULA
+                        with a STRING result, BOOLERR, date formats, a hidden
+                        column and row, an embedded chart, a chart sheet.
+  wb_hidden.xls         BIFF8: three columns, the second one hidden.
+  wb_small.xls          BIFF8: sheet "S", one row of two shared texts.
+  wb_bad_*.xls          wb_small.xls damaged, one fault each (see
+                        damaged_xls_files).
 """
 
 import datetime
@@ -352,6 +363,208 @@ def biff5_files():
         compound_file('Book', biff5_stream(0x016F, name, cells), mini=False))
 
 
+# --- BIFF8 written record by record ------------------------------------
+
+def xl_string(text, short=False):
+    """XLUnicodeString, or ShortXLUnicodeString with its 8-bit count."""
+    wide = any(ord(c) > 255 for c in text)
+    data = text.encode('utf-16-le' if wide else 'latin-1')
+    return struct.pack('<B' if short else '<H', len(text)) + bytes([1 if wide else 0]) + data
+
+
+def sst_records(items, limit):
+    """SST and CONTINUE records holding at most `limit` bytes each. An item is
+    (text, formatting runs, phonetic data). Headers are never cut; characters
+    cut at a record's end go on after a flag byte, one or two bytes wide as
+    they need; runs and phonetic data are cut anywhere."""
+    records = [bytearray(struct.pack('<II', len(items), len(items)))]
+
+    def room():
+        return limit - len(records[-1])
+
+    for text, runs, ext in items:
+        extra = (struct.pack('<H', runs) if runs else b'') + (struct.pack('<I', len(ext)) if ext else b'')
+        flags = (0x08 if runs else 0) | (0x04 if ext else 0)
+        if room() < 3 + len(extra):
+            records.append(bytearray())
+        pos, first = 0, True
+        while first or pos < len(text):
+            if first:
+                avail = room() - 3 - len(extra)
+            else:
+                records.append(bytearray())
+                avail = room() - 1
+            rest = text[pos:]
+            n = min(len(rest), avail)
+            wide = any(ord(c) > 255 for c in rest[:n])
+            if wide:
+                n = min(len(rest), avail // 2)
+            if first:
+                records[-1] += struct.pack('<H', len(text)) + bytes([flags | wide]) + extra
+                first = False
+            else:
+                records[-1] += bytes([wide])
+            records[-1] += rest[:n].encode('utf-16-le' if wide else 'latin-1')
+            pos += n
+        for b in b'\x00\x00\x01\x00' * runs + ext:
+            if room() == 0:
+                records.append(bytearray())
+            records[-1].append(b)
+    return biff_record(0x00FC, bytes(records[0])) + b''.join(biff_record(0x003C, bytes(r)) for r in records[1:])
+
+
+def biff8_stream(sheets, sst=b'', formats=(), xfs=(0,), codepage=1200):
+    """A BIFF8 workbook stream: sheets are (name, sheet type, body records)."""
+    def book_globals(offsets):
+        o = biff_record(0x0809, struct.pack('<HHHHII', 0x0600, 0x0005, 0, 0, 0, 0))
+        o += biff_record(0x0042, struct.pack('<H', codepage))
+        o += biff_record(0x0022, struct.pack('<H', 0))
+        for index, code in formats:
+            o += biff_record(0x041E, struct.pack('<H', index) + xl_string(code))
+        for fmt in xfs:
+            o += biff_record(0x00E0, struct.pack('<HHHHHHIIH', 0, fmt, 0, 0, 0, 0, 0, 0, 0))
+        for (name, kind, body), offset in zip(sheets, offsets):
+            o += biff_record(0x0085, struct.pack('<IBB', offset, 0, kind) + xl_string(name, short=True))
+        return o + sst + biff_record(0x000A, b'')
+    substreams = []
+    for name, kind, body in sheets:
+        dt = {0: 0x0010, 2: 0x0020}[kind]
+        substreams.append(biff_record(0x0809, struct.pack('<HHHHII', 0x0600, dt, 0, 0, 0, 0))
+                          + body + biff_record(0x000A, b''))
+    offsets, at = [], len(book_globals([0] * len(sheets)))
+    for sub in substreams:
+        offsets.append(at)
+        at += len(sub)
+    return book_globals(offsets) + b''.join(substreams)
+
+
+def dimensions(rows, cols):
+    return biff_record(0x0200, struct.pack('<IIHHH', 0, rows, 0, cols, 0))
+
+
+def row_info(row, hidden=False):
+    return biff_record(0x0208, struct.pack('<HHHHHHHH', row, 0, 0, 255, 0, 0, 0x0120 if hidden else 0x0100, 15))
+
+
+def col_info(first, last, hidden=False):
+    return biff_record(0x007D, struct.pack('<HHHHHH', first, last, 2340, 15, 1 if hidden else 0, 0))
+
+
+def label(r, c, text, xf=0):
+    return biff_record(0x0204, struct.pack('<HHH', r, c, xf) + xl_string(text))
+
+
+def label_sst(r, c, index, xf=0):
+    return biff_record(0x00FD, struct.pack('<HHHI', r, c, xf, index))
+
+
+def rk_int(value, cents=False):
+    return ((value << 2) | 2 | (1 if cents else 0)) & 0xFFFFFFFF
+
+
+def rk(r, c, value, xf=0):
+    return biff_record(0x027E, struct.pack('<HHHI', r, c, xf, value))
+
+
+def number(r, c, value, xf=0):
+    return biff_record(0x0203, struct.pack('<HHHd', r, c, xf, value))
+
+
+def formula(r, c, result, xf=0):
+    # The parsed expression is one integer; the reader only takes the result.
+    return biff_record(0x0006, struct.pack('<HHH', r, c, xf) + result + struct.pack('<HIH', 0, 0, 3) + b'\x1e\x01\x00')
+
+
+def special_result(kind, value=0):
+    return struct.pack('<BBBBBBH', kind, 0, value, 0, 0, 0, 0xFFFF)
+
+
+def biff8_records_file():
+    strings = [
+        ('Name', 0, b''),
+        ('Скрытая строка', 0, b''),
+        ('Split-across-records: Жёлтый цвет', 0, b''),
+        ('Жирный bold text', 2, b''),
+        ('ふりがな付き', 0, bytes(range(20))),
+        ('x' * 100 + 'Ж' * 50 + 'y' * 30, 0, b''),
+        ('', 0, b''),
+        ('Last one', 1, b'\xAA' * 7),
+    ]
+    chart = (biff_record(0x0809, struct.pack('<HHHHII', 0x0600, 0x0020, 0, 0, 0, 0))
+             + label(0, 0, 'Must not be read') + biff_record(0x000A, b''))
+    body = (dimensions(13, 6) + col_info(1, 1, hidden=True) + col_info(2, 5)
+            + row_info(0) + row_info(4, hidden=True)
+            + label_sst(0, 0, 0) + label(0, 1, 'Скрытый') + label(0, 2, 'Plain')
+            + biff_record(0x00D6, struct.pack('<HHH', 0, 3, 0) + xl_string('Rich Жирный')
+                          + struct.pack('<H', 2) + b'\x00\x00\x01\x00\x05\x00\x02\x00')
+            + rk(1, 0, rk_int(42)) + rk(1, 1, rk_int(1234, cents=True)) + number(1, 2, 4601234567890120.0)
+            + biff_record(0x00BD, struct.pack('<HH', 1, 3) + struct.pack('<HI', 0, rk_int(-7))
+                          + struct.pack('<HI', 0, 0x3FE00000) + struct.pack('<HI', 0, rk_int(250, cents=True))
+                          + struct.pack('<H', 5))
+            + rk(1, 0, rk_int(43))  # the later of two records for one cell wins
+            + formula(2, 0, struct.pack('<d', 3.5))
+            + formula(2, 1, special_result(0))
+            + biff_record(0x0221, b'\0' * 14)  # an array formula's record before the text
+            + biff_record(0x0207, xl_string('Формула'))
+            + formula(2, 2, special_result(1, 1)) + formula(2, 3, special_result(2, 0x07))
+            + formula(2, 4, special_result(3))
+            + number(3, 0, 45366.0, 1) + number(3, 1, 0.4375, 2) + number(3, 2, 45366.4375, 3)
+            + rk(3, 3, rk_int(45000), 4)
+            + biff_record(0x0205, struct.pack('<HHHBB', 3, 4, 0, 0, 0))
+            + biff_record(0x0205, struct.pack('<HHHBB', 3, 5, 0, 0x2A, 1))
+            + chart
+            + label_sst(4, 0, 1)
+            + b''.join(label_sst(5 + i, 0, 2 + i) for i in range(6)))
+    last = dimensions(1, 1) + label(0, 0, 'last')
+    stream = biff8_stream([('Records', 0, body), ('Chart', 2, b''), ('Последний', 0, last)],
+                          sst=sst_records(strings, 40),
+                          formats=[(164, 'DD.MM.YYYY'), (165, 'hh:mm:ss'), (166, 'DD.MM.YYYY hh:mm')],
+                          xfs=[0, 164, 165, 166, 14])
+    open(out('wb_biff8_records.xls'), 'wb').write(compound_file('Workbook', stream, mini=True))
+
+
+def hidden_column_file():
+    strings = [('Код', 0, b''), ('Скрыто', 0, b''), ('Цена', 0, b''), ('Молоко', 0, b'')]
+    body = (dimensions(3, 3) + col_info(0, 0) + col_info(1, 1, hidden=True) + col_info(2, 2)
+            + label_sst(0, 0, 0) + label_sst(0, 1, 1) + label_sst(0, 2, 2)
+            + label_sst(1, 0, 3) + rk(1, 1, rk_int(7)) + rk(1, 2, rk_int(5990, cents=True))
+            + label(2, 0, 'Хлеб') + rk(2, 1, rk_int(8)) + rk(2, 2, rk_int(25)))
+    stream = biff8_stream([('Товары', 0, body)], sst=sst_records(strings, 8224))
+    open(out('wb_hidden.xls'), 'wb').write(compound_file('Workbook', stream, mini=True))
+
+
+def damaged_xls_files():
+    sst = sst_records([('a', 0, b''), ('b', 0, b'')], 8224)
+    cells = dimensions(1, 2) + label_sst(0, 0, 0) + label_sst(0, 1, 1)
+
+    def write(name, stream):
+        open(out('wb_bad_%s.xls' % name), 'wb').write(compound_file('Workbook', stream, mini=True))
+
+    # A cell refers to shared text 7 of 2.
+    write('sst_index', biff8_stream([('S', 0, cells + label_sst(0, 0, 7))], sst=sst))
+    # A MULRK record runs past the 256th column.
+    write('column', biff8_stream([('S', 0, cells + biff_record(0x00BD, struct.pack('<HH', 0, 254)
+                                                               + struct.pack('<HI', 0, rk_int(1)) * 3
+                                                               + struct.pack('<H', 256)))], sst=sst))
+    # The sheet's BOF lies beyond the stream.
+    good = biff8_stream([('S', 0, cells)], sst=sst)
+    open(out('wb_small.xls'), 'wb').write(compound_file('Workbook', good, mini=True))
+    at = good.find(b'\x85\x00')
+    write('sheet_offset', good[:at + 4] + struct.pack('<I', 0x7FFFFFF0) + good[at + 8:])
+    # The last record claims more bytes than the stream holds.
+    write('record_length', good[:-4] + struct.pack('<HH', 0x000A, 500))
+    # The shared texts claim a 60000-character text in a 40-byte record.
+    write('sst_cut', biff8_stream([('S', 0, cells)],
+                                  sst=biff_record(0x00FC, struct.pack('<IIHB', 1, 1, 60000, 0) + b'x' * 31)))
+    # A label whose text is longer than its record.
+    write('label_length', biff8_stream([('S', 0, cells + biff_record(0x0204, struct.pack('<HHHHB', 0, 0, 0, 900, 0)
+                                                                     + b'short'))], sst=sst))
+    # Encrypted: the records after FILEPASS cannot be read.
+    enc = biff8_stream([('S', 0, cells)], sst=sst)
+    bof_end = 4 + struct.unpack('<H', enc[2:4])[0]
+    write('password', enc[:bof_end] + biff_record(0x002F, b'\x01\x00' + b'\0' * 52) + enc[bof_end:])
+
+
 if __name__ == '__main__':
     sample_xlsx()
     xlsx_1904()
@@ -359,3 +572,6 @@ if __name__ == '__main__':
     damaged_copies()
     sample_xls()
     biff5_files()
+    biff8_records_file()
+    hidden_column_file()
+    damaged_xls_files()

@@ -1,0 +1,34 @@
+#!/usr/bin/python3
+"""Writes the seed inputs of the workbook fuzzing programs.
+
+    /usr/bin/python3 bench/fuzz_seeds.py SEEDS_DIR
+
+SEEDS_DIR/xls: the .xls fixtures of tests/data. SEEDS_DIR/xlsx: the .xlsx
+fixtures, each also with its parts stored uncompressed, so that mutations
+reach the XML instead of only breaking the deflate data.
+"""
+
+import glob
+import os
+import shutil
+import sys
+import zipfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+data = os.path.join(here, '..', 'tests', 'data')
+seeds = sys.argv[1]
+for kind in ('xls', 'xlsx'):
+    os.makedirs(os.path.join(seeds, kind), exist_ok=True)
+for path in glob.glob(os.path.join(data, '*.xls')):
+    shutil.copy(path, os.path.join(seeds, 'xls'))
+for path in glob.glob(os.path.join(data, '*.xlsx')):
+    name = os.path.basename(path)
+    shutil.copy(path, os.path.join(seeds, 'xlsx'))
+    try:
+        with zipfile.ZipFile(path) as z:
+            parts = [(i.filename, z.read(i.filename)) for i in z.infolist()]
+    except (zipfile.BadZipFile, OSError, EOFError, Exception):
+        continue
+    with zipfile.ZipFile(os.path.join(seeds, 'xlsx', 'stored_' + name), 'w', zipfile.ZIP_STORED) as z:
+        for part, content in parts:
+            z.writestr(part, content)

@@ -1,0 +1,79 @@
+// Fuzzing program of the workbook readers: libFuzzer hands it files, which it
+// reads as the application does: open, every sheet, the cells, their texts,
+// dates and hidden flags. Built twice, as fuzz_sources_xls (the input is an
+// .xls file) and fuzz_sources_xlsx (an .xlsx file), with -DQUINTARA_FUZZ=ON;
+// see the README's development notes for how to run it.
+
+#include "sources/excelworkbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(FUZZ_FORMAT_xlsx)
+constexpr ExcelWorkbook::Format Format = ExcelWorkbook::Xlsx;
+#else
+constexpr ExcelWorkbook::Format Format = ExcelWorkbook::Xls;
+#endif
+
+namespace {
+
+QString inputPath;
+// Cells looked at per sheet: enough to reach every kind of cell, few enough
+// for thousands of inputs a second.
+constexpr int CellsPerSheet = 20000;
+
+void readCell(const ExcelWorkbook &book, int row, int column)
+{
+    book.cellValue(row, column);
+    book.cellText(row, column);
+    book.isHiddenCell(row, column);
+    if (book.isDateCell(row, column))
+        book.dateTimeValue(row, column);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The input goes through a file, as the readers take paths; memory-backed where there is such a place.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quintara-fuzz-XXXXXX")
+                                                                      : QDir::tempPath() + QStringLiteral("/quintara-fuzz-XXXXXX"));
+    inputPath = dir.filePath(Format == ExcelWorkbook::Xlsx ? QStringLiteral("input.xlsx") : QStringLiteral("input.xls"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    {
+        QFile file(inputPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    ExcelWorkbook book;
+    QString error;
+    // Both fallbacks of 8-bit .xls texts.
+    if (!book.open(inputPath, Format, error, (size & 1) ? "windows-1251" : "UTF-8"))
+        return 0;
+    const int sheets = book.sheetNames().size();
+    book.sheetIndex(QStringLiteral("Sheet1"), Qt::CaseInsensitive);
+    for (int sheet = 0; sheet < qMin(sheets, 16); ++sheet) {
+        if (!book.selectSheet(sheet, &error))
+            continue;
+        int budget = CellsPerSheet;
+        const int rows = book.rowCount();
+        const int columns = book.columnCount();
+        for (int row = 1; row <= rows && budget > 0; ++row)
+            for (int column = 1; column <= columns && budget > 0; ++column, --budget)
+                readCell(book, row, column);
+        // Just outside the sheet.
+        readCell(book, rows + 1, 1);
+        readCell(book, 1, columns + 1);
+        readCell(book, 0, 0);
+        readCell(book, -1, 70000);
+    }
+    return 0;
+}
