@@ -59,7 +59,7 @@ int storedUnchecked()
         .toInt();
 }
 
-qint64 printAll(MainWindow &w, int rows, const QString &what, bool internal)
+void printAll(MainWindow &w, int rows, const QString &what, bool internal, bench::Figures &figures)
 {
     w.ui->tabWidget->setCurrentIndex(0);
     if (bench::checkedRows(w) != rows)
@@ -68,50 +68,37 @@ qint64 printAll(MainWindow &w, int rows, const QString &what, bool internal)
         bench::timed([&]() { QTest::mouseClick(w.ui->printBtn, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15)); });
     const bool ok = labelsInLastJob() == rows && counterValue() == QString::number(rows) && bench::checkedRows(w) == 0
         && (!internal || storedUnchecked() == rows);
-    bench::report(QStringLiteral("print %1 checked rows (%2, formula item): %3 ms%4")
-                      .arg(rows)
-                      .arg(what)
-                      .arg(ms)
-                      .arg(ok ? QString() : QStringLiteral(" (WRONG RESULT)")));
-    return ms;
+    figures.add(QStringLiteral("print %1 checked rows (%2, formula item)").arg(rows).arg(what), ms, ok);
 }
 
 bool runSize(bench::Environment &environment, int rows)
 {
-    qint64 slowest = 0;
+    bench::Figures figures;
     {
-        environment.clear();
         MainWindow w;
         if (!bench::storeCsvSource(rows, runningNumber()) || !storeCounter() || !bench::startWindow(w)) {
             bench::report(QStringLiteral("cannot start on the CSV source"));
             return false;
         }
-        slowest = qMax(slowest, printAll(w, rows, QStringLiteral("CSV source"), false));
+        printAll(w, rows, QStringLiteral("CSV source"), false, figures);
     }
-    if (slowest > 30000)
+    if (!figures.worthGoingOn())
         return false;
+    environment.clear();
     {
-        environment.clear();
         MainWindow w;
         if (!bench::storeInternalSource(rows, true, runningNumber()) || !storeCounter() || !bench::startWindow(w)) {
             bench::report(QStringLiteral("cannot start on the internal source"));
             return false;
         }
-        slowest = qMax(slowest, printAll(w, rows, QStringLiteral("internal source, unchecked after"), true));
+        printAll(w, rows, QStringLiteral("internal source, unchecked after"), true, figures);
     }
-    return slowest < 30000;
+    return figures.worthGoingOn();
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    bench::Environment environment;
-    QApplication app(argc, argv);
-    qInstallMessageHandler(bench::quietDebug);
-    for (int rows : bench::sizes(app.arguments(), {10000, 100000})) {
-        if (!runSize(environment, rows))
-            break;
-    }
-    return 0;
+    return bench::runSizes(argc, argv, {10000, 100000}, runSize);
 }

@@ -252,4 +252,53 @@ inline void report(const QString &line)
     std::fflush(stdout);
 }
 
+// Starts the window on what was stored, expecting `rows` rows, reports how
+// long the load took and leaves the rows table's tab in front.
+inline bool startAndReportLoad(MainWindow &w, int rows, const QString &what)
+{
+    bool started = false;
+    const qint64 load = timed([&]() { started = startWindow(w); });
+    if (!started || w.ui->tableView->model()->rowCount() != rows) {
+        report(QStringLiteral("cannot load %1 rows").arg(rows));
+        return false;
+    }
+    report(QStringLiteral("load %1 %2 rows: %3 ms").arg(what).arg(rows).arg(load));
+    w.ui->tabWidget->setCurrentIndex(0);
+    return true;
+}
+
+// One line per figure, "<name> <what>: <ms> ms"; remembers the slowest, so
+// that a size that took too long ends the run before a larger one.
+struct Figures
+{
+    QString what;
+    qint64 slowest = 0;
+    explicit Figures(const QString &what = QString()) : what(what) {}
+    void add(const QString &name, qint64 ms, bool ok)
+    {
+        slowest = qMax(slowest, ms);
+        report(QStringLiteral("%1%2: %3 ms%4")
+                   .arg(name, what.isEmpty() ? QString() : QLatin1Char(' ') + what)
+                   .arg(ms)
+                   .arg(ok ? QString() : QStringLiteral(" (WRONG RESULT)")));
+    }
+    bool worthGoingOn() const { return slowest < 30000; }
+};
+
+// The program: each size from the command line (or the defaults) in turn,
+// until runSize returns false.
+inline int runSizes(int argc, char *argv[], const QList<int> &defaults,
+                    const std::function<bool(Environment &, int)> &runSize)
+{
+    Environment environment;
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quietDebug);
+    for (int rows : sizes(app.arguments(), defaults)) {
+        environment.clear();
+        if (!runSize(environment, rows))
+            break;
+    }
+    return 0;
+}
+
 } // namespace bench
