@@ -70,7 +70,8 @@ struct Environment
 inline void quietDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     // The form names slots that the window connects by hand.
-    if (type != QtDebugMsg && !message.startsWith(QLatin1String("QMetaObject::connectSlotsByName")))
+    if (type != QtDebugMsg && !message.startsWith(QLatin1String("QMetaObject::connectSlotsByName"))
+        && !message.contains(QLatin1String("window masks")))
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
