@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 
 class AutoUpdateCSVFile;
+class SearchSnapshot;
 class QAbstractButton;
 class QAction;
 class QMenu;
@@ -65,7 +66,7 @@ public:
     // Row search: shows every row again.
     void showAllRows();
     // The search task; runs on a pool thread over texts copied on the GUI thread.
-    void searchRows(const QString &text, const QList<QStringList> &rows, int request);
+    void searchRows(const QString &text, const SearchSnapshot &rows, int request);
     // Tray and window extras: the short shake of a pressed round button.
     void animateButton(QWidget *button);
     // Rows table context menu (app/mainwindow_contextmenu.cpp, app/mainwindow_export.cpp).

@@ -25,61 +25,49 @@ void showError(QWidget *parent, const QString &text)
     QMessageBox::critical(parent, trObject("Error"), text, QMessageBox::Ok);
 }
 
-// Check all and set count write every row in one transaction. While one runs,
-// the write-back of single cells joins it: the first failure stops all
-// further writes, the transaction is rolled back and one box reports it,
-// instead of one box per row.
-struct BulkWrite
-{
-    bool failed = false;
-    QString error;
-};
-BulkWrite *runningBulkWrite = nullptr;
+// Check all and set count change every row of the model, and an internal
+// source's whole data table with one statement in one transaction. Meanwhile
+// the write-back of single cells, called for each row the model changes,
+// writes nothing.
+bool bulkWriteRunning = false;
 
 bool writeCell(QWidget *parent, QSqlDatabase &db, const QString &table, const QString &column,
                const QString &value, const QString &number)
 {
-    if (runningBulkWrite && runningBulkWrite->failed)
-        return false;
     if (updateRows(db, table, {column}, {value}, {QStringLiteral("number")}, {number}))
         return true;
-    if (runningBulkWrite) {
-        runningBulkWrite->failed = true;
-        runningBulkWrite->error = databaseErrorText(db);
-    } else {
-        showError(parent, databaseErrorText(db));
-    }
+    showError(parent, databaseErrorText(db));
     return false;
 }
 
-// Runs `writeRows` inside one transaction on an internal source's connection.
+// Runs `changeModel`, then sets `column` to `value` in every row of an
+// internal source's table. A failure shows one box and leaves the table as
+// it was; the model keeps the change.
 template <typename Body>
-void inOneTransaction(QWidget *parent, QSqlDatabase &db, bool internal, Body writeRows)
+void changeWholeTable(QWidget *parent, bool internal, QSqlDatabase &db, const QString &table,
+                      const QString &column, const QString &value, Body changeModel)
 {
-    BulkWrite bulk;
-    runningBulkWrite = &bulk;
-    bool inTransaction = false;
-    if (internal) {
-        inTransaction = beginTransaction(db);
-        if (!inTransaction) {
-            // Without a transaction the rows would be written one by one and
-            // could end half-way; the model still takes the change.
-            bulk.failed = true;
-            bulk.error = databaseErrorText(db);
-        }
+    bulkWriteRunning = true;
+    changeModel();
+    bulkWriteRunning = false;
+    if (!internal)
+        return;
+    QString error;
+    const bool inTransaction = beginTransaction(db);
+    if (!inTransaction)
+        error = databaseErrorText(db);
+    // One statement is all or nothing, also without the transaction.
+    bool written = updateAllRows(db, table, {column}, {value});
+    if (!written && error.isEmpty())
+        error = databaseErrorText(db);
+    if (written && inTransaction && !commitTransaction(db)) {
+        written = false;
+        error = databaseErrorText(db);
     }
-    writeRows(internal && !bulk.failed);
-    if (inTransaction) {
-        if (!bulk.failed && !commitTransaction(db)) {
-            bulk.failed = true;
-            bulk.error = databaseErrorText(db);
-        }
-        if (bulk.failed)
-            rollbackTransaction(db);
-    }
-    runningBulkWrite = nullptr;
-    if (bulk.failed)
-        showError(parent, bulk.error);
+    if (!written && inTransaction)
+        rollbackTransaction(db);
+    if (!error.isEmpty())
+        showError(parent, error);
 }
 
 } // namespace
@@ -138,17 +126,13 @@ void MainWindow::on_selectAllBtn_clicked()
     }
 
     const int column = checkColumn(currentSource.type);
-    const QString stored = checking ? QStringLiteral("true") : QStringLiteral("false");
-    inOneTransaction(this, currentSource.db, currentSource.type == Inside, [&](bool write) {
-        for (int r = 0; r < model->rowCount(); ++r) {
-            model->setData(model->index(r, column), checking ? Qt::Checked : Qt::Unchecked,
-                           Qt::CheckStateRole);
-            if (write) {
-                writeCell(this, currentSource.db, currentTemplate.id, QStringLiteral("print"), stored,
-                          model->index(r, numberColumn).data().toString());
-            }
-        }
-    });
+    changeWholeTable(this, currentSource.type == Inside, currentSource.db, currentTemplate.id,
+                     QStringLiteral("print"), checking ? QStringLiteral("true") : QStringLiteral("false"), [&]() {
+                         for (int r = 0; r < model->rowCount(); ++r) {
+                             model->setData(model->index(r, column), checking ? Qt::Checked : Qt::Unchecked,
+                                            Qt::CheckStateRole);
+                         }
+                     });
 
     if (recounting)
         connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::recountSelectedRows,
@@ -171,22 +155,19 @@ void MainWindow::setCountForAllRows(int count)
     if (!model)
         return;
     const int column = countColumn(model->columnCount());
-    inOneTransaction(this, currentSource.db, currentSource.type == Inside, [&](bool write) {
-        for (int r = 0; r < model->rowCount(); ++r) {
-            model->setData(model->index(r, column), count, Qt::EditRole);
-            if (write) {
-                writeCell(this, currentSource.db, currentTemplate.id, QStringLiteral("count"),
-                          QString::number(count), model->index(r, numberColumn).data().toString());
-            }
-        }
-    });
+    changeWholeTable(this, currentSource.type == Inside, currentSource.db, currentTemplate.id,
+                     QStringLiteral("count"), QString::number(count), [&]() {
+                         for (int r = 0; r < model->rowCount(); ++r)
+                             model->setData(model->index(r, column), count, Qt::EditRole);
+                     });
 }
 
 void MainWindow::on_tableView_dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
     Q_UNUSED(bottomRight);
     const QAbstractItemModel *model = topLeft.model();
-    if (currentSource.type != Inside || !model)
+    // A bulk change writes the whole table at once.
+    if (currentSource.type != Inside || !model || bulkWriteRunning)
         return;
     const QString number = model->index(topLeft.row(), numberColumn).data().toString();
     const int c = topLeft.column();

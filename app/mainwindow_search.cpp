@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/rowsearch.h"
 #include "store/rowmodel.h"
 
 #include <QThreadPool>
@@ -36,15 +37,8 @@ void MainWindow::on_searchLineEdit_returnPressed()
         return;
 
     // The task never touches the model: it gets a copy of the field texts.
-    const int first = firstFieldColumn(currentSource.type);
-    const int last = model->columnCount() - 2;
-    QList<QStringList> rows;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList texts;
-        for (int column = first; column <= last; ++column)
-            texts << model->index(row, column).data(Qt::DisplayRole).toString();
-        rows << texts;
-    }
+    const SearchSnapshot rows =
+        SearchSnapshot::take(model, firstFieldColumn(currentSource.type), model->columnCount() - 2);
 
     const int request = ++searchRequest;
     followSearchModel(model);
@@ -59,16 +53,9 @@ void MainWindow::on_searchLineEdit_returnPressed()
     searchWatcher.setFuture(searchFuture);
 }
 
-void MainWindow::searchRows(const QString &text, const QList<QStringList> &rows, int request)
+void MainWindow::searchRows(const QString &text, const SearchSnapshot &rows, int request)
 {
-    QMap<int, bool> result;
-    for (int row = 0; row < rows.size(); ++row) {
-        result[row] = false;
-        for (const QString &cell : rows.at(row)) {
-            if (cell.indexOf(text, 0, Qt::CaseInsensitive) >= 0)
-                result[row] = true;
-        }
-    }
+    const QMap<int, bool> result = searchResultOf(findMatchingRows(rows, text));
     // Back to the GUI thread, where a newer request makes this result stale.
     QMetaObject::invokeMethod(
         this, [this, request, result]() { deliverSearchResult(request, result); }, Qt::QueuedConnection);
@@ -110,10 +97,8 @@ void MainWindow::showAllRows()
 
 void MainWindow::requestShowAll(bool mayPrint)
 {
-    QMap<int, bool> result;
     QAbstractItemModel *model = ui->tableView->model();
-    for (int row = 0; model && row < model->rowCount(); ++row)
-        result[row] = true;
+    const QMap<int, bool> result = showAllResult(model ? model->rowCount() : 0);
     const int request = ++searchRequest;
     followSearchModel(model);
     emit hideProgressBar();
@@ -135,17 +120,24 @@ void MainWindow::on_toggleRows_received(QMap<int, bool> result)
     if (!model)
         return;
 
+    // Only rows whose state changes are touched, with updates off: otherwise
+    // every row hidden or shown recomputes the position of every other row.
+    QTableView *view = ui->tableView;
+    const bool updates = view->updatesEnabled();
+    view->setUpdatesEnabled(false);
     int matches = 0;
     int matchedRow = -1;
-    for (auto it = result.cbegin(); it != result.cend(); ++it) {
-        if (it.key() < 0 || it.key() >= model->rowCount())
-            continue;
-        ui->tableView->setRowHidden(it.key(), !it.value());
-        if (it.value()) {
-            ++matches;
-            matchedRow = it.key();
+    forEachRun(result, model->rowCount(), [&](int begin, int end, bool match) {
+        for (int row = begin; row < end; ++row) {
+            if (view->isRowHidden(row) == match)
+                view->setRowHidden(row, !match);
         }
-    }
+        if (match) {
+            matches += end - begin;
+            matchedRow = begin;
+        }
+    });
+    view->setUpdatesEnabled(updates);
 
     if (!mayPrint || matches != 1 || !ui->printWhenFoundCheckBox->isChecked())
         return;

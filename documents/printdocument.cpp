@@ -133,6 +133,9 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
         return QString();
     };
 
+    // The formulas run the same few statements for every label: each is
+    // prepared once for the whole document, its values still read per label.
+    const StatementReuse reuse(db);
     for (int row = 0; row < counts.size(); ++row) {
         QStringList rowValues;
         rowValues.reserve(columns.size());

@@ -90,9 +90,28 @@ bool noted(QSqlDatabase &db, const QSqlQuery &query, bool ok)
     return ok;
 }
 
+// Prepared statements kept by a StatementReuse, per connection, on this thread.
+struct ReusedStatements
+{
+    int scopes = 0;
+    QHash<QString, QSqlQuery> queries;
+};
+thread_local QHash<QString, ReusedStatements> reusedStatements;
+
 bool prepare(QSqlDatabase &db, QSqlQuery &query, const QString &text)
 {
-    return noted(db, query, query.prepare(text));
+    const auto reuse = reusedStatements.find(db.connectionName());
+    if (reuse == reusedStatements.end())
+        return noted(db, query, query.prepare(text));
+    const auto kept = reuse->queries.constFind(text);
+    if (kept != reuse->queries.constEnd()) {
+        query = *kept; // shares the prepared statement
+        return true;
+    }
+    if (!noted(db, query, query.prepare(text)))
+        return false;
+    reuse->queries.insert(text, query);
+    return true;
 }
 
 bool run(QSqlDatabase &db, QSqlQuery &query)
@@ -186,6 +205,10 @@ void closeDatabase(QSqlDatabase &db)
     const QString name = db.connectionName();
     const QString path = db.databaseName();
     clearLastError(db);
+    // Statements kept for reuse belong to this connection only.
+    const auto reuse = reusedStatements.find(name);
+    if (reuse != reusedStatements.end())
+        reuse->queries.clear();
     db.close();
     // The handle keeps the file's path but leaves the registry, so the next
     // table operation on it registers and opens the same file again.
@@ -314,6 +337,25 @@ bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setCo
     return run(db, query);
 }
 
+bool updateAllRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
+                   const QStringList &setValues)
+{
+    if (!prepareOperation(db, table, setColumns))
+        return false;
+    QSqlQuery query(db);
+    // Rows that already hold the values are left alone, so that their pages
+    // need not be written again.
+    QStringList unchanged;
+    for (const QString &c : setColumns)
+        unchanged << c + QStringLiteral(" IS NOT :") + c;
+    if (!prepare(db, query, QStringLiteral("UPDATE ") + table.toUpper() + QStringLiteral(" SET ")
+                  + terms(setColumns, QStringLiteral(", ")) + QStringLiteral(" WHERE ")
+                  + unchanged.join(QStringLiteral(" OR ")).toLower() + QLatin1Char(';')))
+        return false;
+    bindAll(query, setColumns, setValues);
+    return run(db, query);
+}
+
 bool deleteRows(QSqlDatabase &db, const QString &table, const QStringList &whereColumns,
                 const QStringList &whereValues)
 {
@@ -391,6 +433,18 @@ bool dropTable(QSqlDatabase &db, const QString &table)
 bool tableExists(const QSqlDatabase &db, const QString &table)
 {
     return db.tables(QSql::Tables).contains(table.toUpper(), Qt::CaseSensitive);
+}
+
+StatementReuse::StatementReuse(const QSqlDatabase &db) : connection(db.connectionName())
+{
+    ++reusedStatements[connection].scopes;
+}
+
+StatementReuse::~StatementReuse()
+{
+    const auto reuse = reusedStatements.find(connection);
+    if (reuse != reusedStatements.end() && --reuse->scopes <= 0)
+        reusedStatements.erase(reuse);
 }
 
 QString generateId()

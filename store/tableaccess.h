@@ -49,6 +49,11 @@ bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &colum
 bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
                 const QStringList &setValues, const QStringList &whereColumns,
                 const QStringList &whereValues);
+// Sets the columns in every row of the table with one statement (bulk
+// changes of a whole table, such as check all); rows that already hold the
+// values are not written.
+bool updateAllRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
+                   const QStringList &setValues);
 bool deleteRows(QSqlDatabase &db, const QString &table,
                 const QStringList &whereColumns = QStringList(),
                 const QStringList &whereValues = QStringList());
@@ -62,6 +67,22 @@ bool rebuildTable(QSqlDatabase &db, const QString &table, const QString &columnD
                   const QString &columnList);
 bool dropTable(QSqlDatabase &db, const QString &table);
 bool tableExists(const QSqlDatabase &db, const QString &table);
+
+// While one lives, the table operations on its connection (on this thread)
+// prepare each statement text once and run the prepared statement again at
+// its next use; values are still bound and read afresh each time. For loops
+// that run the same few statements many times, such as a print's formulas.
+class StatementReuse
+{
+public:
+    explicit StatementReuse(const QSqlDatabase &db);
+    ~StatementReuse();
+    StatementReuse(const StatementReuse &) = delete;
+    StatementReuse &operator=(const StatementReuse &) = delete;
+
+private:
+    QString connection;
+};
 
 // A new record id: 32 lowercase hex digits of a random UUID, first digit a-f.
 QString generateId();

@@ -195,6 +195,41 @@ private slots:
         QCOMPARE(storedRows(), QStringList({"true|7|n0||", "false|7|n1||"}));
     }
 
+    // Check all and set count write the table with one statement: each row
+    // whose value changes is written once, the others not at all, and single
+    // edits are written back as before.
+    void bulkChangesWriteEachChangedRowOnce()
+    {
+        MainWindow w;
+        start(w, {{"true", "1", "n0", "", ""}, {"false", "5", "n1", "", ""}, {"false", "1", "n2", "", ""}});
+        QVERIFY(runOnFile(setup.sourceFile(), {"CREATE TABLE LOG (number TEXT, print TEXT, count TEXT)",
+                                               "CREATE TRIGGER logged AFTER UPDATE ON AB12CD BEGIN "
+                                               "INSERT INTO LOG VALUES (NEW.number, NEW.print, NEW.count); END"}));
+        auto takeLog = [this]() {
+            const QStringList cells = selectOnFile(setup.sourceFile(), "SELECT number, print, count FROM LOG");
+            QStringList rows;
+            for (int i = 0; i + 2 < cells.size(); i += 3)
+                rows << cells.mid(i, 3).join('|');
+            runOnFile(setup.sourceFile(), {"DELETE FROM LOG"});
+            return rows;
+        };
+        MessageBoxLog boxes;
+
+        // "Uncheck all" first, since one row is checked.
+        QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton);
+        QCOMPARE(takeLog(), QStringList({"n0|false|1"}));
+        QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton);
+        QCOMPARE(takeLog(), QStringList({"n0|true|1", "n1|true|5", "n2|true|1"}));
+        w.setCountForAllRows(5);
+        QCOMPARE(takeLog(), QStringList({"n0|true|5", "n2|true|5"}));
+        toggleWithSpace(w, 1);
+        QCOMPARE(takeLog(), QStringList({"n1|false|5"}));
+        typeIntoCell(w, 2, 4, "9");
+        QCOMPARE(takeLog(), QStringList({"n2|true|9"}));
+        QCOMPARE(storedRows(), QStringList({"true|5|n0||", "false|5|n1||", "true|9|n2||"}));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
     void editsAreWrittenBackByNumber()
     {
         MainWindow w;

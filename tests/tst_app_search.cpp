@@ -118,6 +118,87 @@ private slots:
         QVERIFY(spooledJobs().isEmpty());
     }
 
+    // A result speaks of runs of rows; runs at both ends, single rows and
+    // rows that keep or flip their state all end up as searched, also when
+    // one search follows another without a show-all between them.
+    void searchesOneAfterAnother_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("runs at both ends") << QStringList{"apple"} << QStringList{"++-+--+"};
+        QTest::newRow("every row flips") << QStringList{"apple", "kiwi"} << QStringList{"++-+--+", "--+-++-"};
+        QTest::newRow("narrowing") << QStringList{"apple", "pineapple", "apple 2"}
+                                   << QStringList{"++-+--+", "------+", "-+-----"};
+        QTest::newRow("nothing then all but one") << QStringList{"zzz", "row"} << QStringList{"-------", "+++-+++"};
+        QTest::newRow("empty search between") << QStringList{"kiwi", "", "pineapple"}
+                                              << QStringList{"--+-++-", "+++++++", "------+"};
+    }
+
+    void searchesOneAfterAnother()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, shown);
+        MainWindow w;
+        start(w, {{"false", "1", "n0", "apple 1", "row"}, {"false", "1", "n1", "Apple 2", "row"},
+                  {"false", "1", "n2", "kiwi", "row"}, {"false", "1", "n3", "x", "APPLE"},
+                  {"false", "1", "n4", "kiwi", "row"}, {"false", "1", "n5", "KIWI", "row"},
+                  {"false", "1", "n6", "pineapple", "row"}});
+        for (int i = 0; i < texts.size(); ++i) {
+            if (texts.at(i).isEmpty()) {
+                w.ui->searchLineEdit->clear();
+                QTest::keyClick(w.ui->searchLineEdit, Qt::Key_Return);
+                QTRY_COMPARE(shownRows(w), shown.at(i));
+                continue;
+            }
+            searchAndWait(w, texts.at(i));
+            QCOMPARE(shownRows(w), shown.at(i));
+        }
+        // A result with one entry per row is applied row by row.
+        emit w.toggleRows({{0, true}, {1, false}, {2, true}, {3, false}, {4, true}, {5, false}, {6, true}});
+        QTRY_COMPARE(shownRows(w), QString("+-+-+-+"));
+    }
+
+    // A table large enough that the copy and the scan are shared among
+    // threads finds the same rows as the rule says.
+    void largeTableFindsEveryMatch()
+    {
+        const int rowCount = 20000;
+        QStringList statements{"CREATE TABLE AB12CD (print TEXT, count TEXT, number TEXT, fa TEXT, fb TEXT)", "BEGIN"};
+        for (int r = 0; r < rowCount; ++r)
+            statements << QString("INSERT INTO AB12CD VALUES ('false', '1', 'n%1', 'Item %1', '%2')")
+                              .arg(r)
+                              .arg(r % 7 == 3 ? "ÄRGER" : "calm");
+        statements << "COMMIT";
+        QDir().mkpath(setup.source.path);
+        QVERIFY(runOnFile(setup.sourceFile(), statements));
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
+        MainWindow w;
+        QVERIFY(w.init());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.ui->tableView->model()->rowCount(), rowCount);
+
+        for (const QString &text : {QString("item 1999"), QString("ärg"), QString("Item 4")}) {
+            // The key simulation knows no umlauts: the text is pasted, Return typed.
+            QSignalSpy results(&w, &MainWindow::toggleRows);
+            w.ui->searchLineEdit->setText(text);
+            QTest::keyClick(w.ui->searchLineEdit, Qt::Key_Return);
+            QVERIFY(results.wait());
+            QTRY_VERIFY(w.searchFuture.isFinished());
+            QCoreApplication::processEvents();
+            QString expected;
+            for (int r = 0; r < rowCount; ++r) {
+                const bool match = QString("Item %1").arg(r).contains(text, Qt::CaseInsensitive)
+                    || QString(r % 7 == 3 ? "ÄRGER" : "calm").contains(text, Qt::CaseInsensitive);
+                expected += match ? '+' : '-';
+            }
+            QCOMPARE(shownRows(w), expected);
+        }
+        w.ui->tabWidget->setCurrentIndex(0);
+        QTest::mouseClick(w.ui->clearSearchLineEdit, Qt::LeftButton);
+        QTRY_COMPARE(shownRows(w), QString(rowCount, '+'));
+    }
+
     // Two characters, or no table at all: nothing is searched.
     void shortTextOrNoTableSearchesNothing()
     {
@@ -231,6 +312,8 @@ private slots:
         QTest::newRow("one match is printed") << "banana" << "+++" << QStringList{"1|A=banana|B=GREEN APPLE"};
         QTest::newRow("two matches are not") << "apple" << "++-" << QStringList();
         QTest::newRow("no match prints nothing") << "kiwi" << "---" << QStringList();
+        QTest::newRow("the first row alone is printed") << "pie" << "+++" << QStringList{"777|A=Apple pie|B=x1"};
+        QTest::newRow("the last row alone is printed") << "sour" << "+++" << QStringList{"1|A=cherry|B=sour"};
     }
 
     void printWhenFound()

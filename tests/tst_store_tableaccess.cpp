@@ -91,6 +91,81 @@ private slots:
         QVERIFY(rowsOf(settingsTableName, {"name"}).isEmpty());
     }
 
+    // Every row ends with the values; rows that hold them already are not
+    // written again, and values are bound, never part of the statement.
+    void updateAllRowsSetsEveryRow()
+    {
+        QVERIFY(createTable(db, "T", {"n", "print", "count"}));
+        for (const QStringList &row : QList<QStringList>{{"1", "true", "1"}, {"2", "false", "1"}, {"3", "TRUE", "2"}})
+            QVERIFY(insertRow(db, "T", {"n", "print", "count"}, row));
+        QVERIFY(insertRow(db, "T", {"n"}, {"4"})); // print and count stay NULL
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE LOG (n TEXT)"));
+        QVERIFY(q.exec("CREATE TRIGGER logged AFTER UPDATE ON T BEGIN INSERT INTO LOG VALUES (NEW.n); END"));
+
+        QVERIFY(updateAllRows(db, "t", {"PRINT"}, {"true"}));
+        QCOMPARE(rowsOf("T", {"print"}), QStringList({"true", "true", "true", "true"}));
+        QCOMPARE(rowsOf("LOG", {"n"}), QStringList({"2", "3", "4"}));
+
+        QVERIFY(q.exec("DELETE FROM LOG"));
+        QVERIFY(updateAllRows(db, "T", {"print", "count"}, {"it's \"x\"; DROP TABLE T;", "1"}));
+        QCOMPARE(rowsOf("T", {"print", "count"}),
+                 QStringList({"it's \"x\"; DROP TABLE T;", "1", "it's \"x\"; DROP TABLE T;", "1",
+                              "it's \"x\"; DROP TABLE T;", "1", "it's \"x\"; DROP TABLE T;", "1"}));
+        QCOMPARE(rowsOf("LOG", {"n"}).size(), 4);
+        QVERIFY(q.exec("DELETE FROM LOG"));
+        QVERIFY(updateAllRows(db, "T", {"count"}, {"1"}));
+        QVERIFY(rowsOf("LOG", {"n"}).isEmpty());
+
+        // A refusing row fails the whole statement with SQLite's message.
+        QVERIFY(q.exec("CREATE TRIGGER refuse BEFORE UPDATE ON T WHEN NEW.n = '3' BEGIN SELECT RAISE(ABORT, 'row refused'); END"));
+        QVERIFY(!updateAllRows(db, "T", {"count"}, {"7"}));
+        QVERIFY2(databaseErrorText(db).contains("row refused"), qPrintable(databaseErrorText(db)));
+        QCOMPARE(rowsOf("T", {"count"}), QStringList({"1", "1", "1", "1"}));
+        QVERIFY(!updateAllRows(db, "T", {"count; --"}, {"7"}));
+        QVERIFY(databaseErrorText(db).contains(QStringLiteral("Invalid table or column name")));
+    }
+
+    // Statements prepared once in a scope still read and write the current
+    // values each time; failures, other connections and a reopened
+    // connection behave as without it.
+    void reusedStatementsReadFreshValues()
+    {
+        QTemporaryDir otherDir;
+        QSqlDatabase other;
+        QVERIFY(openDatabase(other, otherDir.filePath("other.sqlite")));
+        {
+            const StatementReuse reuse(db);
+            QStringList missing;
+            QVERIFY(!selectRows(db, "T", {"a"}, missing));
+            QVERIFY(databaseErrorText(db).contains(QStringLiteral("no such table")));
+
+            QVERIFY(createTable(db, "T", {"k", "a"}));
+            QVERIFY(createTable(other, "T", {"k", "a"}));
+            for (int i = 1; i <= 3; ++i) {
+                const QString k = QString::number(i);
+                QVERIFY(insertRow(db, "T", {"k", "a"}, {k, k}));
+                QVERIFY(insertRow(other, "T", {"k", "a"}, {k, QString::number(10 * i)}));
+                QVERIFY(updateRows(db, "T", {"a"}, {QString::number(i * 100)}, {"k"}, {k}));
+                QStringList seen;
+                QVERIFY(selectRows(db, "T", {"a"}, seen, {"k"}, {k}));
+                QCOMPARE(seen, QStringList({QString::number(i * 100)}));
+            }
+            QCOMPARE(rowsOf("T", {"a"}), QStringList({"100", "200", "300"}));
+            QStringList others;
+            QVERIFY(selectRows(other, "T", {"a"}, others));
+            QCOMPARE(others, QStringList({"10", "20", "30"}));
+
+            // Closed and opened again: the statements of the closed connection are gone.
+            closeDatabase(db);
+            QVERIFY(insertRow(db, "T", {"k", "a"}, {"4", "4"}));
+            QCOMPARE(rowsOf("T", {"a"}), QStringList({"100", "200", "300", "4"}));
+        }
+        QVERIFY(updateRows(db, "T", {"a"}, {"5"}, {"k"}, {"4"}));
+        QCOMPARE(rowsOf("T", {"a"}), QStringList({"100", "200", "300", "5"}));
+        closeDatabase(other);
+    }
+
     void addColumnRebuildAndDrop()
     {
         const QString table = generateId().toUpper();

@@ -1,0 +1,305 @@
+#pragma once
+
+// Shared by the benchmarks that drive the real main window offscreen: private
+// user directories, the stored state the window starts from (one template of
+// eight data items, a CSV or an internal source bound to it), and timing of
+// what the operator waits for.
+
+// Each program includes "ui_mainwindow.h" itself, so that the form header is
+// generated for it.
+#include "app/mainwindow.h"
+
+#include "sources/sourcesettings.h"
+#include "tests/datastore_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QtTest>
+#include <cstdio>
+#include <functional>
+
+namespace bench {
+
+const int fieldCount = 8;
+const QString templateId = QStringLiteral("be7c0de0");
+const QString csvSourceId = QStringLiteral("c5b0a7c0");
+const QString internalSourceId = QStringLiteral("a1b0a7c0");
+
+// Sizes from the command line, or the given defaults.
+inline QList<int> sizes(const QStringList &args, const QList<int> &defaults)
+{
+    QList<int> out;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i).toInt() > 0)
+            out << args.at(i).toInt();
+    }
+    return out.isEmpty() ? defaults : out;
+}
+
+// Private user directories and an offscreen screen, set before the
+// application object exists; removed at the end.
+struct Environment
+{
+    QTemporaryDir home;
+    Environment()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QByteArray root = home.path().toLocal8Bit();
+        qputenv("HOME", root);
+        qputenv("XDG_DATA_HOME", root + "/data");
+        qputenv("XDG_CONFIG_HOME", root + "/config");
+        qputenv("XDG_CACHE_HOME", root + "/cache");
+        qputenv("VALMORIA_SPOOL_DIR", root + "/spool");
+        QDir(home.path()).mkdir(QStringLiteral("runtime"));
+        QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    }
+    void clear() const
+    {
+        for (const char *dir : {"/data", "/config", "/cache", "/spool"})
+            QDir(home.path() + QLatin1String(dir)).removeRecursively();
+    }
+};
+
+inline void quietDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    // The form names slots that the window connects by hand.
+    if (type != QtDebugMsg && !message.startsWith(QLatin1String("QMetaObject::connectSlotsByName"))
+        && !message.contains(QLatin1String("window masks")))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// "Item 0000042", a number, a price, a product name, then the same again.
+inline QString cellText(int row, int column)
+{
+    switch (column % 4) {
+    case 0: return QStringLiteral("Item %1").arg(row, 7, 10, QLatin1Char('0'));
+    case 1: return QString::number(4600000000000LL + row);
+    case 2: return QString::number((row % 1000) / 10.0, 'f', 1);
+    default: return QStringLiteral("Товар %1").arg(row % 977);
+    }
+}
+
+inline QString templateXml(const QString &formula = QString())
+{
+    QString items;
+    for (int c = 0; c < fieldCount; ++c)
+        items += QStringLiteral("<text id=\"t%1\" fieldname=\"Field %1\" static=\"false\"/>").arg(c);
+    if (!formula.isEmpty()) {
+        items += QStringLiteral("<text id=\"number\" fieldname=\"Number\" static=\"false\" formula=\"true\" "
+                                "jsonValue=\"%1\"/>")
+                     .arg(formula.toHtmlEscaped());
+    }
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data><Formatting Height=\"40\" "
+                          "Width=\"60\">%1</Formatting><Labels/></Data>")
+        .arg(items);
+}
+
+inline LabelTemplate labelTemplate(const QString &formula = QString())
+{
+    LabelTemplate t;
+    t.id = templateId;
+    t.name = QStringLiteral("Bench");
+    t.xml = templateXml(formula);
+    for (int c = 0; c < fieldCount; ++c)
+        t.fields << Field(QStringLiteral("t%1").arg(c), QStringLiteral("Field %1").arg(c));
+    return t;
+}
+
+inline QList<FieldBound> boundsOf(const DataSource &source)
+{
+    QList<FieldBound> out;
+    for (int c = 0; c < fieldCount; ++c)
+        out << FieldBound(source.id, source.fields.at(c).id, templateId, QStringLiteral("t%1").arg(c));
+    return out;
+}
+
+inline bool writeCsv(const QString &path, int rows)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    for (int r = 0; r < rows; ++r) {
+        QStringList cells;
+        for (int c = 0; c < fieldCount; ++c)
+            cells << cellText(r, c);
+        out << cells.join(QLatin1Char(';')) << '\n';
+    }
+    return out.status() == QTextStream::Ok;
+}
+
+// A CSV source of `rows` lines (no caption line, no tracking) as the only source.
+inline bool storeCsvSource(int rows, const QString &formula = QString())
+{
+    DataSource csv;
+    csv.type = Csv;
+    csv.id = csvSourceId;
+    csv.name = QStringLiteral("Bench CSV");
+    csv.path = dataDirectory() + QStringLiteral("/bench.csv");
+    csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, false, false, false);
+    for (int c = 0; c < fieldCount; ++c)
+        csv.fields << Field(QStringLiteral("f%1").arg(c), QStringLiteral("Column %1").arg(c));
+    return writeCsv(csv.path, rows) && writeMainDatabase({labelTemplate(formula)}, {csv}, boundsOf(csv));
+}
+
+// An internal source of `rows` rows, all checked or all unchecked, count 1.
+inline bool storeInternalSource(int rows, bool checked, const QString &formula = QString())
+{
+    DataSource source;
+    source.type = Inside;
+    source.id = internalSourceId;
+    source.name = QStringLiteral("Bench internal");
+    source.path = dataDirectory();
+    for (int c = 0; c < fieldCount; ++c)
+        source.fields << Field(internalSourceId + QStringLiteral("s%1").arg(c), QStringLiteral("Field %1").arg(c));
+    const LabelTemplate t = labelTemplate(formula);
+    if (!writeMainDatabase({t}, {source}, boundsOf(source)))
+        return false;
+
+    QStringList columns{QStringLiteral("print"), QStringLiteral("count"), QStringLiteral("number")};
+    for (const Field &f : t.fields)
+        columns << f.id;
+    QList<QStringList> values;
+    values.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QStringList row{checked ? QStringLiteral("true") : QStringLiteral("false"), QStringLiteral("1"),
+                        QStringLiteral("%1").arg(r, 32, 16, QLatin1Char('0'))};
+        for (int c = 0; c < fieldCount; ++c)
+            row << cellText(r, c);
+        values << row;
+    }
+    QSqlDatabase db;
+    const bool ok = openDatabase(db, sourceDatabasePath(source.path, source.id)) && createTable(db, t.id, columns)
+        && beginTransaction(db) && insertRows(db, t.id, columns, values) && commitTransaction(db);
+    if (!ok)
+        std::fprintf(stderr, "cannot write the source database: %s\n", qPrintable(databaseErrorText(db)));
+    closeDatabase(db);
+    return ok;
+}
+
+// Milliseconds that `action` takes.
+inline qint64 timed(const std::function<void()> &action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return timer.elapsed();
+}
+
+// Runs `action` and waits until the window has applied the next `results`
+// search or show-all results and has drawn the table once more.
+inline qint64 timedUntilApplied(MainWindow &w, const std::function<void()> &action, int results = 1)
+{
+    QEventLoop loop;
+    int seen = 0;
+    // Queued after the window's own receiver, so it runs once that one is done.
+    const QMetaObject::Connection applied = QObject::connect(
+        &w, &MainWindow::toggleRows, &loop,
+        [&]() {
+            if (++seen == results)
+                loop.quit();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    loop.exec();
+    QObject::disconnect(applied);
+    w.ui->tableView->viewport()->repaint();
+    QCoreApplication::processEvents();
+    return timer.elapsed();
+}
+
+inline int hiddenRows(MainWindow &w)
+{
+    int hidden = 0;
+    for (int r = 0; r < w.ui->tableView->model()->rowCount(); ++r)
+        hidden += w.ui->tableView->isRowHidden(r) ? 1 : 0;
+    return hidden;
+}
+
+inline int checkedRows(MainWindow &w)
+{
+    QAbstractItemModel *model = w.ui->tableView->model();
+    const int column = w.currentSource.type == Inside ? 1 : 0;
+    int checked = 0;
+    for (int r = 0; r < model->rowCount(); ++r)
+        checked += model->index(r, column).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
+    return checked;
+}
+
+// Starts the window on what was stored; false when it cannot.
+inline bool startWindow(MainWindow &w)
+{
+    if (!w.init())
+        return false;
+    w.resize(1200, 800);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w) && w.ui->tableView->model();
+}
+
+inline void report(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Starts the window on what was stored, expecting `rows` rows, reports how
+// long the load took and leaves the rows table's tab in front.
+inline bool startAndReportLoad(MainWindow &w, int rows, const QString &what)
+{
+    bool started = false;
+    const qint64 load = timed([&]() { started = startWindow(w); });
+    if (!started || w.ui->tableView->model()->rowCount() != rows) {
+        report(QStringLiteral("cannot load %1 rows").arg(rows));
+        return false;
+    }
+    report(QStringLiteral("load %1 %2 rows: %3 ms").arg(what).arg(rows).arg(load));
+    w.ui->tabWidget->setCurrentIndex(0);
+    return true;
+}
+
+// One line per figure, "<name> <what>: <ms> ms"; remembers the slowest, so
+// that a size that took too long ends the run before a larger one.
+struct Figures
+{
+    QString what;
+    qint64 slowest = 0;
+    explicit Figures(const QString &what = QString()) : what(what) {}
+    void add(const QString &name, qint64 ms, bool ok)
+    {
+        slowest = qMax(slowest, ms);
+        report(QStringLiteral("%1%2: %3 ms%4")
+                   .arg(name, what.isEmpty() ? QString() : QLatin1Char(' ') + what)
+                   .arg(ms)
+                   .arg(ok ? QString() : QStringLiteral(" (WRONG RESULT)")));
+    }
+    bool worthGoingOn() const { return slowest < 30000; }
+};
+
+// The program: each size from the command line (or the defaults) in turn,
+// until runSize returns false.
+inline int runSizes(int argc, char *argv[], const QList<int> &defaults,
+                    const std::function<bool(Environment &, int)> &runSize)
+{
+    Environment environment;
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quietDebug);
+    for (int rows : sizes(app.arguments(), defaults)) {
+        environment.clear();
+        if (!runSize(environment, rows))
+            break;
+    }
+    return 0;
+}
+
+} // namespace bench
