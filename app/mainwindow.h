@@ -128,6 +128,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Whether the desktop offers a system tray to hide into; tests stand in for the desktop.
+    virtual bool systemTrayAvailable() const;
 
 public slots:
     void on_selectAllBtn_clicked();
