@@ -286,7 +286,7 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("driverLine");
-        QTest::newRow("version") << QString() << "Valmoria Label Printing Driver vValmoria 1.0.0\n";
+        QTest::newRow("version") << QString() << "Valmoria Label Printing Driver v1.0.0\n";
         QTest::newRow("no version") << "Get_Version" << "Valmoria Label Printing Driver v\n";
     }
 

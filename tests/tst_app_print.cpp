@@ -542,6 +542,9 @@ private slots:
             << "SetStringParameter" << QString() << false
             << QStringList{"Error: Parametr PrinterName error: refused", "Error: Parametr DPI error: refused",
                            "Error: Parametr Printerlanguage error: refused", "Error: Parametr MediaType error: refused",
+                           // Without a printer the driver cannot tell the language, whose range Darkness follows.
+                           "Error: Parametr Darkness error: The setting \"Darkness\" depends on the printer language: "
+                           "send the printer or the printer language first.",
                            "Error: Parametr CutMode error: refused", "Error: Some settings wasn't set!"};
         QTest::newRow("open fails") << "Open" << QString() << false
                                     << QStringList{"Error: refused", "Error: No valid printers"};
