@@ -164,7 +164,7 @@ public slots:
     void on_customContextMenu_requested(const QPoint &pos);
     void on_contextMenu_triggered(QAction *action);
     void on_readerFinished();
-    void on_newValueInCsvFile(const QStringList &values);
+    void on_newValueInCsvFile(const QStringList &values, const QString &sourceId, int run);
     void on_animationFinished();
     void on_movableButton_pressed(QAbstractButton *button);
     void on_searchLineEdit_returnPressed();
@@ -219,6 +219,11 @@ private:
     void followSearchModel(QAbstractItemModel *model);
     void requestShowAll(bool mayPrint);
     void deliverSearchResult(int request, const QMap<int, bool> &result);
+
+    // The source and the run of the watcher that is running; run 0 while
+    // it is stopped. Lines of any other run are no longer the table's.
+    QString watchedSourceId;
+    int watchedRun = 0;
 
     // Printing: a print asked for while another one runs (from the event pass
     // after opening the printer, or from a message box of it) waits for it.

@@ -310,8 +310,12 @@ void MainWindow::on_printBtn_clicked()
     showAllRows();
 }
 
-void MainWindow::on_newValueInCsvFile(const QStringList &values)
+void MainWindow::on_newValueInCsvFile(const QStringList &values, const QString &sourceId, int run)
 {
+    // A line read by an earlier run, or for another source, arrived after a
+    // reload: it is not this table's. The next load of its source shows it.
+    if (run == 0 || run != watchedRun || sourceId != watchedSourceId || sourceId != currentSource.id)
+        return;
     // The line: "true", one value per binding, the count.
     QAbstractItemModel *model = ui->tableView->model();
     const int row = model ? model->rowCount() : 0;

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTextCodec>
 #include <QThread>
+#include <limits>
 
 AutoUpdateCSVFile::AutoUpdateCSVFile()
 {
@@ -34,7 +35,8 @@ AutoUpdateCSVFile::~AutoUpdateCSVFile()
 }
 
 bool AutoUpdateCSVFile::setParameters(const QString &path, const QList<Field> &fields,
-                                      const QList<FieldBound> &columnBounds, const QString &settings)
+                                      const QList<FieldBound> &columnBounds, const QString &settings,
+                                      const QString &sourceId)
 {
     if (!databaseReady)
         return false;
@@ -49,6 +51,8 @@ bool AutoUpdateCSVFile::setParameters(const QString &path, const QList<Field> &f
     this->fields = fields;
     this->columnBounds = columnBounds;
     this->path = path;
+    this->sourceId = sourceId;
+    run = run == std::numeric_limits<int>::max() ? 1 : run + 1;
 
     cutter = CsvLineCutter(fields, separator, fixedWidth);
     cellOfBinding.clear();
@@ -169,7 +173,7 @@ bool AutoUpdateCSVFile::scan(bool includeTail)
         for (int index : cellOfBinding)
             data << (index >= 0 ? cells.at(index) : QString());
         data << QStringLiteral("1");
-        emit newValue(data);
+        emit newValue(data, sourceId, run);
     }
     commitTransaction(database);
     return heldBack;

@@ -24,9 +24,13 @@ public:
     ~AutoUpdateCSVFile() override;
 
     // GUI thread, while the watcher thread is stopped. False when the watcher
-    // database is not ready or the settings cannot be parsed.
+    // database is not ready or the settings cannot be parsed. Each success
+    // begins a new run; the lines it reports carry the source id and the run.
     bool setParameters(const QString &path, const QList<Field> &fields,
-                       const QList<FieldBound> &columnBounds, const QString &settings);
+                       const QList<FieldBound> &columnBounds, const QString &settings,
+                       const QString &sourceId = QString());
+    // The run that the last successful setParameters began; never 0.
+    int currentRun() const { return run; }
 
     // Thread-safe: the polling loop returns within one pass.
     void requestStop() { stopRequested.store(true); }
@@ -43,7 +47,10 @@ public:
     QSqlDatabase database;
 
 signals:
-    void newValue(QStringList data);
+    // One new line: "true", one value per binding, "1"; with the source and
+    // the run that read it, so that a receiver can tell a line that is no
+    // longer its own.
+    void newValue(QStringList data, QString sourceId, int run);
 
 public slots:
     void process();
@@ -72,6 +79,8 @@ private:
     QList<Field> fields;
     QList<FieldBound> columnBounds;
     QString path;
+    QString sourceId;
+    int run = 0;
     bool databaseReady = false;
     std::atomic<int> settleTimeMs{defaultSettleTimeMs};
     CsvLineCutter cutter;

@@ -5,11 +5,13 @@
 
 #include "datastore_fixture.h"
 #include "documents/printdocument.h"
+#include "sources/autoupdatecsvfile.h"
 #include "sources/sourcesettings.h"
 #include "tst_app_print_fixture.h"
 
 #include <QInputDialog>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QStyleOptionButton>
 #include <QStandardItemModel>
 #include <QTextStream>
@@ -139,19 +141,31 @@ private:
 
     QAbstractItemModel *model(MainWindow &w) { return w.ui->tableView->model(); }
 
-    // A CSV source of two fields bound to A and B, loaded from `file`.
-    void startCsv(MainWindow &w, const QString &file, bool autoPrint)
+    // A tracked CSV source of two fields, read from `file`.
+    static DataSource trackedCsv(const QString &id, const QString &file, bool autoPrint)
     {
         DataSource csv;
         csv.type = Csv;
-        csv.id = QStringLiteral("c5vsource");
-        csv.name = QStringLiteral("Watched");
+        csv.id = id;
+        csv.name = QStringLiteral("Watched ") + id;
         csv.path = file;
         csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, true, autoPrint, false);
-        csv.fields = {Field(QStringLiteral("c1"), QStringLiteral("A")), Field(QStringLiteral("c2"), QStringLiteral("B"))};
-        const QList<FieldBound> bounds = {FieldBound(csv.id, QStringLiteral("c1"), setup.labelTemplate.id, QStringLiteral("fa")),
-                                          FieldBound(csv.id, QStringLiteral("c2"), setup.labelTemplate.id, QStringLiteral("fb"))};
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {csv}, bounds));
+        csv.fields = {Field(id + QStringLiteral("c1"), QStringLiteral("A")), Field(id + QStringLiteral("c2"), QStringLiteral("B"))};
+        return csv;
+    }
+
+    // Its two fields bound to A and B.
+    QList<FieldBound> boundToAB(const DataSource &csv) const
+    {
+        return {FieldBound(csv.id, csv.fields.at(0).id, setup.labelTemplate.id, QStringLiteral("fa")),
+                FieldBound(csv.id, csv.fields.at(1).id, setup.labelTemplate.id, QStringLiteral("fb"))};
+    }
+
+    // A CSV source of two fields bound to A and B, loaded from `file`.
+    void startCsv(MainWindow &w, const QString &file, bool autoPrint)
+    {
+        const DataSource csv = trackedCsv(QStringLiteral("c5vsource"), file, autoPrint);
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {csv}, boundToAB(csv)));
         QVERIFY(runOnFile(mainDatabaseFile(), globalFieldRows));
         QVERIFY(w.init());
         w.show();
@@ -798,6 +812,66 @@ private slots:
             printed << labelsOf(readUtf8(job));
         QCOMPARE(printed, QStringList({"1|A=x2|B=y2", "1|A=x3|B=y3", "1|A=x4|B=y4"}));
         QCOMPARE(model(w)->rowCount(), 4);
+    }
+
+    // A line read from tracked source A that is still on its way when the
+    // operator switches to another source belongs to A: it is neither shown
+    // nor printed under the other source, and A's next load shows it.
+    void watchedLineOfAnotherSourceIsDropped_data()
+    {
+        QTest::addColumn<bool>("toInternal");
+        QTest::newRow("to a CSV source that prints at once") << false;
+        QTest::newRow("to an internal source") << true;
+    }
+
+    void watchedLineOfAnotherSourceIsDropped()
+    {
+        QFETCH(bool, toInternal);
+        QDir().mkpath(dataDirectory());
+        const QString fileA = dataDirectory() + "/a.csv";
+        const QString fileB = dataDirectory() + "/b.csv";
+        appendToFile(fileA, "a1;b1\n");
+        appendToFile(fileB, "x1;y1\n");
+        const DataSource a = trackedCsv(QStringLiteral("c5va"), fileA, false);
+        const DataSource b = toInternal ? setup.source : trackedCsv(QStringLiteral("c5vb"), fileB, true);
+        if (toInternal)
+            QVERIFY(writeDataRows(setup, {{"false", "1", "n0", "i1", "j1"}}));
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {a, b}, boundToAB(a) + (toInternal ? setup.bounds : boundToAB(b))));
+        MainWindow w;
+        QVERIFY(w.init());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.currentSource.id, a.id);
+        QVERIFY(w.csvWatcherThread->isRunning());
+
+        // Hold the line: the watcher has sent it, the window has not taken it yet.
+        QSemaphore sent;
+        connect(w.csvWatcher, &AutoUpdateCSVFile::newValue, w.csvWatcher, [&sent]() { sent.release(); },
+                Qt::DirectConnection);
+        appendToFile(fileA, "a2;b2\n");
+        QVERIFY(sent.tryAcquire(1, 10000));
+        BoxCollector boxes;
+        w.ui->sourceComboBox->setCurrentIndex(1);
+        QCOMPARE(w.currentSource.id, b.id);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(model(w)->rowCount(), 1);
+        QCOMPARE(model(w)->index(0, toInternal ? 2 : 1).data().toString(), toInternal ? QStringLiteral("i1") : QStringLiteral("x1"));
+        if (toInternal)
+            QCOMPARE(storedRows(), QStringList{"false|1|i1|j1"});
+        QCOMPARE(spooledJobs(), QStringList());
+
+        // Not lost: A shows it at its next load, and it is not reported again.
+        w.ui->sourceComboBox->setCurrentIndex(0);
+        QCOMPARE(w.currentSource.id, a.id);
+        QCOMPARE(model(w)->rowCount(), 2);
+        QCOMPARE(model(w)->index(1, 1).data().toString(), QStringLiteral("a2"));
+        appendToFile(fileA, "a3;b3\n");
+        QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 3, 10000);
+        QCOMPARE(model(w)->index(2, 1).data().toString(), QStringLiteral("a3"));
+        QCOMPARE(spooledJobs(), QStringList());
+        QCOMPARE(boxes.shown(), QStringList());
     }
 };
 

@@ -65,6 +65,7 @@ private slots:
     void lastLineWithoutEndReportedAfterSettling();
     void quickSuccessiveChangesAreAllSeen();
     void stopIsPromptAndRestartWorks();
+    void linesCarryTheirSourceAndRun();
     void stopDuringALongScanIsPrompt();
 
 private:
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<AutoUpdateCSVFile> watcher;
     QThread *thread = nullptr;
     QList<QStringList> got;
+    QStringList tags; // "source id/run" of each report
 };
 
 void TestWatcher::initTestCase()
@@ -91,11 +93,16 @@ void TestWatcher::init()
 {
     resetUserDirectories();
     got.clear();
+    tags.clear();
     watcher.reset(new AutoUpdateCSVFile);
     thread = new QThread;
     watcher->moveToThread(thread);
     connect(thread, &QThread::started, watcher.get(), &AutoUpdateCSVFile::process);
-    connect(watcher.get(), &AutoUpdateCSVFile::newValue, this, [this](const QStringList &data) { got << data; });
+    connect(watcher.get(), &AutoUpdateCSVFile::newValue, this,
+            [this](const QStringList &data, const QString &sourceId, int run) {
+                got << data;
+                tags << QStringLiteral("%1/%2").arg(sourceId).arg(run);
+            });
 }
 
 void TestWatcher::cleanup()
@@ -150,7 +157,7 @@ bool TestWatcher::startOn(const DataSource &s)
         return false;
     }
     runReaderThread(reader);
-    if (!watcher->setParameters(s.path, s.fields, bounds, s.settings))
+    if (!watcher->setParameters(s.path, s.fields, bounds, s.settings, s.id))
         return false;
     watcher->clearStop();
     thread->start();
@@ -396,6 +403,30 @@ void TestWatcher::stopIsPromptAndRestartWorks()
     append(other, "c;3\n");
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 5000);
     QCOMPARE(got.at(1), row("c", "3"));
+}
+
+void TestWatcher::linesCarryTheirSourceAndRun()
+{
+    const QString path = writeFile(QStringLiteral("runs.csv"), "a;1\n");
+    DataSource first = source(path, csvSettingsText("ASCII", ";", false, true, false, false));
+    first.id = QStringLiteral("first");
+    QVERIFY(startOn(first));
+    const int firstRun = watcher->currentRun();
+    QVERIFY(firstRun != 0);
+    append(path, "b;2\n");
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
+
+    // Every start with new parameters is a run of its own, also for the same file.
+    stop();
+    DataSource second = first;
+    second.id = QStringLiteral("second");
+    QVERIFY(startOn(second));
+    const int secondRun = watcher->currentRun();
+    QVERIFY(secondRun != 0 && secondRun != firstRun);
+    append(path, "c;3\n");
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 5000);
+    QCOMPARE(got, (QList<QStringList>{row("b", "2"), row("c", "3")}));
+    QCOMPARE(tags, (QStringList{QStringLiteral("first/%1").arg(firstRun), QStringLiteral("second/%1").arg(secondRun)}));
 }
 
 void TestWatcher::stopDuringALongScanIsPrompt()
