@@ -10,11 +10,14 @@
 #include "tst_app_print_fixture.h"
 
 #include <QInputDialog>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QStyleOptionButton>
 #include <QStandardItemModel>
 #include <QTextStream>
+#include <QThreadPool>
+#include <functional>
 
 namespace {
 
@@ -93,6 +96,69 @@ void clickPrint(MainWindow &w)
 {
     QVERIFY(w.ui->printBtn->isEnabled());
     QTest::mouseClick(w.ui->printBtn, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+}
+
+// Keeps the global thread pool from starting anything until it is released,
+// so that a search waits while the case opens the designer: the pool's one
+// thread is taken by a task that waits for the release.
+class PoolHold
+{
+public:
+    PoolHold() : maximum(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start(QRunnable::create([this]() {
+            running.release();
+            gate.acquire();
+        }));
+        running.acquire();
+    }
+    ~PoolHold() { release(); }
+    void release()
+    {
+        if (!held)
+            return;
+        held = false;
+        gate.release();
+        QThreadPool::globalInstance()->setMaxThreadCount(maximum);
+    }
+
+private:
+    const int maximum;
+    bool held = true;
+    QSemaphore running;
+    QSemaphore gate;
+};
+
+// Works in the stand-in designer while it is open: `during` runs in its event
+// loop, then the designer is accepted with "Fixed" changed to "Edited" and
+// the name kept, or cancelled. It is closed whatever happens, so that a
+// failed check ends the case at once.
+void whileTheDesignerIsOpen(bool accept, const std::function<void()> &during, bool *done)
+{
+    whenModal<QDialog>([=](QDialog *designer) {
+        struct Close
+        {
+            QDialog *designer;
+            ~Close()
+            {
+                if (designer->isVisible())
+                    designer->reject();
+            }
+        } close{designer};
+        auto *document = designer->findChild<QPlainTextEdit *>(QStringLiteral("documentEdit"));
+        QVERIFY2(document, "not the designer");
+        during();
+        if (QTest::currentTestFailed())
+            return;
+        *done = true;
+        if (!accept)
+            return;
+        document->setPlainText(document->toPlainText().replace(QStringLiteral("Fixed"), QStringLiteral("Edited")));
+        document->document()->setModified(true);
+        whenModal<QInputDialog>([](QInputDialog *name) { name->accept(); });
+        designer->accept();
+    });
 }
 
 } // namespace
@@ -871,6 +937,100 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 3, 10000);
         QCOMPARE(model(w)->index(2, 1).data().toString(), QStringLiteral("a3"));
         QCOMPARE(spooledJobs(), QStringList());
+        QCOMPARE(boxes.shown(), QStringList());
+    }
+
+    // The driver is not called while the label designer is open: a watched
+    // line that should print waits until the designer has returned, then
+    // prints once, with the template as it is then.
+    void watchedLinePrintsAfterTheDesigner_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("designer accepted") << true;
+        QTest::newRow("designer cancelled") << false;
+    }
+
+    void watchedLinePrintsAfterTheDesigner()
+    {
+        QFETCH(bool, accept);
+        const QString file = dataDirectory() + "/watched.csv";
+        QDir().mkpath(dataDirectory());
+        appendToFile(file, "x1;y1\n");
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        connect(w.csvWatcher, &AutoUpdateCSVFile::newValue, w.csvWatcher, [&sent]() { sent.release(); },
+                Qt::DirectConnection);
+        BoxCollector boxes;
+
+        bool done = false;
+        whileTheDesignerIsOpen(accept, [&]() {
+            appendToFile(file, "x2;y2\n");
+            QVERIFY(sent.tryAcquire(1, 10000));
+            // The designer's own event loop takes the line: it is shown, not printed.
+            QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 2, 10000);
+            QCOMPARE(model(w)->index(1, 1).data().toString(), QStringLiteral("x2"));
+            QCOMPARE(spooledJobs(), QStringList());
+        }, &done);
+        QTest::mouseClick(w.ui->editTemplateBtn, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QVERIFY(done);
+
+        QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), 1, 10000);
+        const QString printed = readUtf8(spooledJobs().first());
+        QCOMPARE(labelsOf(printed), QStringList{"1|A=x2|B=y2"});
+        QCOMPARE(printed, expectedDocument(w.currentTemplate.xml, {{"x2", "y2"}}, {1}));
+        QCOMPARE(printed.contains("Edited"), accept);
+        if (!accept)
+            QCOMPARE(printed, expectedDocument(labelXml, {{"x2", "y2"}}, {1}));
+        QCoreApplication::processEvents();
+        QCOMPARE(spooledJobs().size(), 1);
+        QCOMPARE(boxes.shown(), QStringList());
+        QCOMPARE(model(w)->rowCount(), 2);
+    }
+
+    // Likewise a search result that checks the one row found while the
+    // designer is open: that row prints after it, followed by the steps of a
+    // print from the button.
+    void foundRowPrintsAfterTheDesigner_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("designer accepted") << true;
+        QTest::newRow("designer cancelled") << false;
+    }
+
+    void foundRowPrintsAfterTheDesigner()
+    {
+        QFETCH(bool, accept);
+        MainWindow w;
+        start(w, {{"false", "1", "apple", "b1"}, {"false", "3", "cherry", "b2"}});
+        clickOption(w, w.ui->printWhenFoundCheckBox);
+        BoxCollector boxes;
+
+        // The search is asked for, but held until the designer is open.
+        PoolHold pool;
+        w.ui->searchLineEdit->setText(QStringLiteral("cher"));
+        QTest::keyClick(w.ui->searchLineEdit, Qt::Key_Return);
+        bool done = false;
+        whileTheDesignerIsOpen(accept, [&]() {
+            pool.release();
+            QTRY_COMPARE_WITH_TIMEOUT(checkMarks(model(w), 1), QStringLiteral("-x"), 10000);
+            QCOMPARE(spooledJobs(), QStringList());
+        }, &done);
+        QTest::mouseClick(w.ui->editTemplateBtn, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QVERIFY(done);
+
+        QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), 1, 10000);
+        const QString printed = readUtf8(spooledJobs().first());
+        QCOMPARE(labelsOf(printed), QStringList{"3|A=cherry|B=b2"});
+        QCOMPARE(printed, expectedDocument(w.currentTemplate.xml, {{"cherry", "b2"}}, {3}));
+        QCOMPARE(printed.contains("Edited"), accept);
+        // Then as after the print button: unchecked, search cleared, every row shown.
+        QTRY_COMPARE(checkMarks(model(w), 1), QStringLiteral("--"));
+        QCOMPARE(w.ui->searchLineEdit->text(), QString());
+        QTRY_VERIFY(!w.ui->tableView->isRowHidden(0));
+        QCOMPARE(storedRows(), QStringList({"false|1|apple|b1", "false|3|cherry|b2"}));
+        QCoreApplication::processEvents();
+        QCOMPARE(spooledJobs().size(), 1);
         QCOMPARE(boxes.shown(), QStringList());
     }
 };
