@@ -9,11 +9,20 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
+class QSqlQuery;
 class QThread;
 
 // Follows a CSV file on a thread of its own and reports each line that is new
 // in it (not yet recorded in the watcher database) by newValue.
+//
+// A run keeps what it has seen in memory: a digest of every recorded line,
+// read from the database when the run starts and added to as lines are
+// reported, and how far the file has been read. A change that only added to
+// the file is read from there on; anything else reads the file again from the
+// start. The file is read piece by piece, never whole, so memory grows with
+// the number of lines, not with the file.
 class AutoUpdateCSVFile : public QObject
 {
     Q_OBJECT
@@ -67,10 +76,16 @@ private:
         }
     };
     Stamp stampOf(const QString &filePath) const;
-    QString readText() const;
     // Reports the new complete lines; the unterminated last part only when
     // includeTail. Returns whether a non-empty unterminated part was held back.
     bool scan(bool includeTail);
+    // Reads the digests of the lines recorded for the file; false when stopped.
+    bool loadRecordedLines();
+    QString storedForm(const QString &line, QSqlQuery &query);
+
+    // What the running pass has seen; lives from the start of process() to its end.
+    struct RunState;
+    std::unique_ptr<RunState> state;
 
     bool fixedWidth = false;
     bool firstLine = false;
