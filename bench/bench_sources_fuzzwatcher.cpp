@@ -18,6 +18,7 @@
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/tableaccess.h"
+#include "watcherrun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
@@ -38,19 +38,6 @@
 #include <cstdio>
 
 namespace {
-
-std::atomic<int> passes{0};
-
-void countPasses(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    static const QRegularExpression stamp(QStringLiteral("^\"?\\d{8}_\\d{6}\"?$"));
-    if (type == QtDebugMsg && stamp.match(message).hasMatch()) {
-        ++passes;
-        return;
-    }
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
 
 // The whole file as text, as the watcher's readers have always decoded it.
 QString decodeWhole(const QByteArray &bytes, const QString &coder)
@@ -252,22 +239,14 @@ public:
             std::fprintf(stderr, "setParameters refused\n");
             return false;
         }
-        QThread thread;
-        watcher.moveToThread(&thread);
-        QObject::connect(&thread, &QThread::started, &watcher, &AutoUpdateCSVFile::process);
-        QList<QStringList> reported;
-        QObject context;
-        QObject::connect(&watcher, &AutoUpdateCSVFile::newValue, &context,
-                         [&reported](const QStringList &data) { reported << data; });
-        passes = 0;
-        watcher.clearStop();
-        thread.start();
+        WatcherRun run(watcher);
+        const QList<QStringList> &reported = run.reported;
         QList<QStringList> expected = model.pass(content);
         bool same = waitForPass(0) && settle(reported, expected);
 
         const int steps = 25;
         for (int step = 0; same && step < steps; ++step) {
-            const int before = passes;
+            const int before = watcherPasses();
             const QByteArray previous = content;
             const int kind = random.bounded(10);
             if (kind < 6 || content.isEmpty()) {
@@ -288,7 +267,7 @@ public:
             expected += model.pass(content);
             same = waitForPass(before) && settle(reported, expected);
         }
-        stopWatcherThread(&watcher, &thread);
+        run.stop();
         if (!same) {
             const QString kept = keep(number);
             std::printf("session %d (seed %u, %s%s%s): reports differ; files in %s\n", number, seed,
@@ -315,9 +294,9 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
-        while (passes <= before && timer.elapsed() < 10000)
+        while (watcherPasses() <= before && timer.elapsed() < 10000)
             QThread::msleep(1);
-        return passes > before;
+        return watcherPasses() > before;
     }
 
     // The reports of the pass were sent before it ended; take them in.
@@ -352,7 +331,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    qInstallMessageHandler(countPasses);
+    qInstallMessageHandler(countWatcherPasses);
     const int sessions = argc > 1 ? QByteArray(argv[1]).toInt() : 60;
     const quint32 seed = argc > 2 ? QByteArray(argv[2]).toUInt() : QRandomGenerator::global()->generate();
     QTemporaryDir dir;

@@ -12,12 +12,12 @@
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/tableaccess.h"
+#include "watcherrun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,21 +28,6 @@
 namespace {
 
 const int columnCount = 8;
-
-// The watcher writes its stamp to the debug output after every pass over a
-// changed file; counting those lines tells when a pass has ended.
-std::atomic<int> passes{0};
-
-void countPasses(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    static const QRegularExpression stamp(QStringLiteral("^\"?\\d{8}_\\d{6}\"?$"));
-    if (type == QtDebugMsg && stamp.match(message).hasMatch()) {
-        ++passes;
-        return;
-    }
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
 
 qint64 memoryKb(const char *key)
 {
@@ -132,24 +117,14 @@ int measure(int lines, const QString &directory)
         return 1;
     }
 
-    QThread thread;
-    watcher.moveToThread(&thread);
-    QObject::connect(&thread, &QThread::started, &watcher, &AutoUpdateCSVFile::process);
-    QList<QStringList> reported;
-    QObject context;
-    QObject::connect(&watcher, &AutoUpdateCSVFile::newValue, &context,
-                     [&reported](const QStringList &data) { reported << data; });
-
     const qint64 residentBefore = memoryKb("VmRSS:");
     resetPeakMemory();
-    passes = 0;
     QElapsedTimer firstPass;
     firstPass.start();
-    watcher.clearStop();
-    thread.start();
-    if (!waitFor([]() { return passes > 0; }, 120000)) {
+    WatcherRun run(watcher);
+    const QList<QStringList> &reported = run.reported;
+    if (!waitFor([]() { return watcherPasses() > 0; }, 120000)) {
         std::fprintf(stderr, "first pass over %d lines did not end\n", lines);
-        stopWatcherThread(&watcher, &thread);
         return 1;
     }
     const qint64 firstPassMs = firstPass.elapsed();
@@ -180,7 +155,7 @@ int measure(int lines, const QString &directory)
         got << data.mid(1, columnCount).join(QLatin1Char(';'));
     const bool exact = got == expected;
     const qint64 peakKb = memoryKb("VmHWM:");
-    stopWatcherThread(&watcher, &thread);
+    run.stop();
 
     std::printf("watcher first pass %d lines: %lld ms\n", lines, firstPassMs);
     std::printf("watcher append->reported %d lines: %lld ms%s\n", lines, total / appends,
@@ -198,7 +173,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    qInstallMessageHandler(countPasses);
+    qInstallMessageHandler(countWatcherPasses);
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QByteArray(argv[i]).toInt();

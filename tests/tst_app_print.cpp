@@ -240,6 +240,26 @@ private:
         QCOMPARE(w.currentSource.type, int(Csv));
     }
 
+    // Edits the template through the designer, with `during` run while it is
+    // open; then waits for the one job that must follow and reads it.
+    void editTemplateWhile(MainWindow &w, bool accept, const std::function<void()> &during, QString *printed)
+    {
+        bool done = false;
+        whileTheDesignerIsOpen(accept, during, &done);
+        QTest::mouseClick(w.ui->editTemplateBtn, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QVERIFY(done);
+        QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), 1, 10000);
+        *printed = readUtf8(spooledJobs().first());
+    }
+
+    // The designer is accepted with a changed template, or cancelled.
+    static void designerOutcomes()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("designer accepted") << true;
+        QTest::newRow("designer cancelled") << false;
+    }
+
     static void appendToFile(const QString &file, const QString &text)
     {
         QFile f(file);
@@ -943,12 +963,7 @@ private slots:
     // The driver is not called while the label designer is open: a watched
     // line that should print waits until the designer has returned, then
     // prints once, with the template as it is then.
-    void watchedLinePrintsAfterTheDesigner_data()
-    {
-        QTest::addColumn<bool>("accept");
-        QTest::newRow("designer accepted") << true;
-        QTest::newRow("designer cancelled") << false;
-    }
+    void watchedLinePrintsAfterTheDesigner_data() { designerOutcomes(); }
 
     void watchedLinePrintsAfterTheDesigner()
     {
@@ -963,20 +978,17 @@ private slots:
                 Qt::DirectConnection);
         BoxCollector boxes;
 
-        bool done = false;
-        whileTheDesignerIsOpen(accept, [&]() {
+        QString printed;
+        editTemplateWhile(w, accept, [&]() {
             appendToFile(file, "x2;y2\n");
             QVERIFY(sent.tryAcquire(1, 10000));
             // The designer's own event loop takes the line: it is shown, not printed.
             QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 2, 10000);
             QCOMPARE(model(w)->index(1, 1).data().toString(), QStringLiteral("x2"));
             QCOMPARE(spooledJobs(), QStringList());
-        }, &done);
-        QTest::mouseClick(w.ui->editTemplateBtn, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-        QVERIFY(done);
-
-        QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), 1, 10000);
-        const QString printed = readUtf8(spooledJobs().first());
+        }, &printed);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(labelsOf(printed), QStringList{"1|A=x2|B=y2"});
         QCOMPARE(printed, expectedDocument(w.currentTemplate.xml, {{"x2", "y2"}}, {1}));
         QCOMPARE(printed.contains("Edited"), accept);
@@ -991,12 +1003,7 @@ private slots:
     // Likewise a search result that checks the one row found while the
     // designer is open: that row prints after it, followed by the steps of a
     // print from the button.
-    void foundRowPrintsAfterTheDesigner_data()
-    {
-        QTest::addColumn<bool>("accept");
-        QTest::newRow("designer accepted") << true;
-        QTest::newRow("designer cancelled") << false;
-    }
+    void foundRowPrintsAfterTheDesigner_data() { designerOutcomes(); }
 
     void foundRowPrintsAfterTheDesigner()
     {
@@ -1010,17 +1017,14 @@ private slots:
         PoolHold pool;
         w.ui->searchLineEdit->setText(QStringLiteral("cher"));
         QTest::keyClick(w.ui->searchLineEdit, Qt::Key_Return);
-        bool done = false;
-        whileTheDesignerIsOpen(accept, [&]() {
+        QString printed;
+        editTemplateWhile(w, accept, [&]() {
             pool.release();
             QTRY_COMPARE_WITH_TIMEOUT(checkMarks(model(w), 1), QStringLiteral("-x"), 10000);
             QCOMPARE(spooledJobs(), QStringList());
-        }, &done);
-        QTest::mouseClick(w.ui->editTemplateBtn, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-        QVERIFY(done);
-
-        QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), 1, 10000);
-        const QString printed = readUtf8(spooledJobs().first());
+        }, &printed);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(labelsOf(printed), QStringList{"3|A=cherry|B=b2"});
         QCOMPARE(printed, expectedDocument(w.currentTemplate.xml, {{"cherry", "b2"}}, {3}));
         QCOMPARE(printed.contains("Edited"), accept);
