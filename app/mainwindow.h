@@ -129,6 +129,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Whether the desktop offers a system tray to hide into; tests stand in for the desktop.
+    virtual bool systemTrayAvailable() const;
 
 public slots:
     void on_selectAllBtn_clicked();
@@ -163,7 +165,7 @@ public slots:
     void on_customContextMenu_requested(const QPoint &pos);
     void on_contextMenu_triggered(QAction *action);
     void on_readerFinished();
-    void on_newValueInCsvFile(const QStringList &values);
+    void on_newValueInCsvFile(const QStringList &values, const QString &sourceId, int run);
     void on_animationFinished();
     void on_movableButton_pressed(QAbstractButton *button);
     void on_searchLineEdit_returnPressed();
@@ -219,18 +221,50 @@ private:
     void requestShowAll(bool mayPrint);
     void deliverSearchResult(int request, const QMap<int, bool> &result);
 
+    // The source and the run of the watcher that is running; run 0 while
+    // it is stopped. Lines of any other run are no longer the table's.
+    QString watchedSourceId;
+    int watchedRun = 0;
+
     // Printing: a print asked for while another one runs (from the event pass
-    // after opening the printer, or from a message box of it) waits for it.
+    // after opening the printer, or from a message box of it), or while the
+    // label designer is open, waits for it.
     struct DeferredPrint
     {
         bool fromButton = false;
+        // A print button pressed during a print collects its rows when that
+        // print is done; otherwise the request holds the rows as asked for.
+        bool collectRowsLater = false;
+        // The pair the rows were read for, and the template fields of its bindings then.
+        QString sourceId;
+        QString templateId;
+        QStringList boundFieldIds;
         QMap<QString, QStringList> valuesById;
         QList<QStringList> columns;
         QList<int> counts;
     };
     bool printRunning = false;
     QList<DeferredPrint> deferredPrints;
+    void deferPrint(DeferredPrint request);
     void runDeferredPrints();
     bool printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
                   QList<int> counts);
+    // The checked rows as a print request (false, with the message shown, when
+    // a row cannot be printed), and the print of them with the locking and
+    // the steps that follow a print from the button.
+    bool checkedRowsRequest(DeferredPrint &request);
+    void printCheckedRows(const DeferredPrint &request);
+
+    // While a designer hand-over runs (the designer, the name prompt and the
+    // storing of what came back), prints wait as they do during a print.
+    int printHolds = 0;
+    bool printsMustWait() const { return printRunning || printHolds > 0; }
+    struct PrintHold
+    {
+        explicit PrintHold(MainWindow *window) : window(window) { ++window->printHolds; }
+        ~PrintHold();
+        PrintHold(const PrintHold &) = delete;
+        PrintHold &operator=(const PrintHold &) = delete;
+        MainWindow *window;
+    };
 };

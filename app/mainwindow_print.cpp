@@ -132,14 +132,15 @@ void MainWindow::expandCopiesToLabels(const QMap<QString, QStringList> &valuesBy
 bool MainWindow::print(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
                        const QList<int> &counts)
 {
-    if (printRunning) {
-        // Asked for from inside a running print: it follows once that one is done,
-        // so that the driver never gets two jobs interleaved and lines keep their order.
+    if (printsMustWait()) {
+        // Asked for from inside a running print, or while the designer is open:
+        // it follows once that is over, so that the driver never gets two jobs
+        // interleaved and lines keep their order.
         DeferredPrint later;
         later.valuesById = valuesById;
         later.columns = columns;
         later.counts = counts;
-        deferredPrints.append(later);
+        deferPrint(later);
         return false;
     }
     printRunning = true;
@@ -150,15 +151,52 @@ bool MainWindow::print(const QMap<QString, QStringList> &valuesById, const QList
     return printed;
 }
 
+MainWindow::PrintHold::~PrintHold()
+{
+    if (--window->printHolds == 0 && !window->deferredPrints.isEmpty())
+        QTimer::singleShot(0, window, &MainWindow::runDeferredPrints);
+}
+
+void MainWindow::deferPrint(DeferredPrint request)
+{
+    request.sourceId = currentSource.id;
+    request.templateId = currentTemplate.id;
+    for (const FieldBound &bound : qAsConst(columnBounds))
+        request.boundFieldIds << bound.templateFieldId;
+    deferredPrints.append(request);
+}
+
 void MainWindow::runDeferredPrints()
 {
-    if (printRunning)
-        return; // the running print schedules them again when it ends
+    if (printsMustWait())
+        return; // whatever holds them schedules them again when it ends
     const QList<DeferredPrint> waiting = deferredPrints;
     deferredPrints.clear();
-    for (const DeferredPrint &request : waiting) {
-        if (request.fromButton)
+    for (DeferredPrint request : waiting) {
+        if (request.collectRowsLater) {
             on_printBtn_clicked();
+            continue;
+        }
+        // Rows read for another source or template are not this table's; the
+        // next load of their source shows them.
+        if (request.sourceId != currentSource.id || request.templateId != currentTemplate.id)
+            continue;
+        // An edit of the template may have changed its bindings since: the
+        // columns follow the bindings as they are now.
+        QStringList boundFieldIds;
+        for (const FieldBound &bound : qAsConst(columnBounds))
+            boundFieldIds << bound.templateFieldId;
+        if (boundFieldIds != request.boundFieldIds) {
+            request.columns.clear();
+            for (const QString &id : qAsConst(boundFieldIds)) {
+                QStringList column = request.valuesById.value(id);
+                while (column.size() < request.counts.size())
+                    column << QString();
+                request.columns << column;
+            }
+        }
+        if (request.fromButton)
+            printCheckedRows(request);
         else
             print(request.valuesById, request.columns, request.counts);
     }
@@ -238,48 +276,68 @@ bool MainWindow::printWithCopyCount()
 
 void MainWindow::on_printBtn_clicked()
 {
-    if (printRunning) {
+    // During a print the steps after it may still change the rows, and a
+    // template of static items asks for its count first: both start over
+    // once the wait is over.
+    if (printRunning || (printsMustWait() && currentTemplate.staticOnly)) {
         DeferredPrint later;
         later.fromButton = true;
-        deferredPrints.append(later);
+        later.collectRowsLater = true;
+        deferPrint(later);
         return;
     }
     if (currentTemplate.staticOnly) {
         printWithCopyCount();
         return;
     }
-
-    QMap<QString, QStringList> valuesById;
-    QList<QStringList> columns;
-    for (const FieldBound &bound : qAsConst(columnBounds)) {
-        valuesById.insert(bound.templateFieldId, QStringList());
-        columns << QStringList();
+    DeferredPrint request;
+    if (!checkedRowsRequest(request))
+        return;
+    // The designer is open: the rows checked now print once it has returned.
+    if (printsMustWait()) {
+        deferPrint(request);
+        return;
     }
-    QList<int> counts;
-    if (QAbstractItemModel *model = ui->tableView->model()) {
-        const int check = checkColumn(currentSource.type);
-        const int first = firstFieldColumn(currentSource.type);
-        const int count = countColumn(model->columnCount());
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, check).data(Qt::CheckStateRole).toInt() != Qt::Checked)
-                continue;
-            bool isNumber = false;
-            const int copies = model->index(row, count).data(Qt::DisplayRole).toString().toInt(&isNumber);
-            if (!isNumber)
-                continue;
-            QStringList rowValues;
-            for (int i = 0; i < columnBounds.size(); ++i)
-                rowValues << model->index(row, first + i).data(Qt::DisplayRole).toString();
-            if (!rowCanBePrinted(this, model, row, first, rowValues))
-                return;
-            counts << copies;
-            for (int i = 0; i < columnBounds.size(); ++i) {
-                valuesById[columnBounds.at(i).templateFieldId] << rowValues.at(i);
-                columns[i] << rowValues.at(i);
-            }
+    printCheckedRows(request);
+}
+
+bool MainWindow::checkedRowsRequest(DeferredPrint &request)
+{
+    request = DeferredPrint();
+    request.fromButton = true;
+    for (const FieldBound &bound : qAsConst(columnBounds)) {
+        request.valuesById.insert(bound.templateFieldId, QStringList());
+        request.columns << QStringList();
+    }
+    QAbstractItemModel *model = ui->tableView->model();
+    if (!model)
+        return true;
+    const int check = checkColumn(currentSource.type);
+    const int first = firstFieldColumn(currentSource.type);
+    const int count = countColumn(model->columnCount());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, check).data(Qt::CheckStateRole).toInt() != Qt::Checked)
+            continue;
+        bool isNumber = false;
+        const int copies = model->index(row, count).data(Qt::DisplayRole).toString().toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        QStringList rowValues;
+        for (int i = 0; i < columnBounds.size(); ++i)
+            rowValues << model->index(row, first + i).data(Qt::DisplayRole).toString();
+        if (!rowCanBePrinted(this, model, row, first, rowValues))
+            return false;
+        request.counts << copies;
+        for (int i = 0; i < columnBounds.size(); ++i) {
+            request.valuesById[columnBounds.at(i).templateFieldId] << rowValues.at(i);
+            request.columns[i] << rowValues.at(i);
         }
     }
+    return true;
+}
 
+void MainWindow::printCheckedRows(const DeferredPrint &request)
+{
     // Lock what would change the source, the template or the rows meanwhile.
     // Each control gets back the state it had, so that the administrator
     // lock stays in force.
@@ -293,7 +351,7 @@ void MainWindow::on_printBtn_clicked()
     }
     setDataControlsEnabled(false);
 
-    const bool printed = print(valuesById, columns, counts);
+    const bool printed = print(request.valuesById, request.columns, request.counts);
 
     for (int i = 0; i < locked.size(); ++i)
         locked.at(i)->setEnabled(wasEnabled.at(i));
@@ -310,8 +368,12 @@ void MainWindow::on_printBtn_clicked()
     showAllRows();
 }
 
-void MainWindow::on_newValueInCsvFile(const QStringList &values)
+void MainWindow::on_newValueInCsvFile(const QStringList &values, const QString &sourceId, int run)
 {
+    // A line read by an earlier run, or for another source, arrived after a
+    // reload: it is not this table's. The next load of its source shows it.
+    if (run == 0 || run != watchedRun || sourceId != watchedSourceId || sourceId != currentSource.id)
+        return;
     // The line: "true", one value per binding, the count.
     QAbstractItemModel *model = ui->tableView->model();
     const int row = model ? model->rowCount() : 0;

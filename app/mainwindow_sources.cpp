@@ -63,6 +63,8 @@ void MainWindow::createCsvWatcher()
 void MainWindow::stopCsvWatcher()
 {
     stopWatcherThread(csvWatcher, csvWatcherThread);
+    // Lines already on their way belong to the table being replaced.
+    watchedRun = 0;
 }
 
 void MainWindow::fillSourceAndTemplateCombos()
@@ -284,12 +286,14 @@ void MainWindow::on_readerFinished()
 
     if (settingsTrackChanges(currentSource.settings) && csvWatcher) {
         if (!csvWatcher->setParameters(currentSource.path, currentSource.fields, columnBounds,
-                                       currentSource.settings)) {
+                                       currentSource.settings, currentSource.id)) {
             QMessageBox::critical(this, trObject("Error"),
                                   QStringLiteral("Ошибка при установке параметров потоку чтения изменений в файле!"),
                                   QMessageBox::Ok);
             return;
         }
+        watchedSourceId = currentSource.id;
+        watchedRun = csvWatcher->currentRun();
         csvWatcher->clearStop();
         csvWatcherThread->start(QThread::InheritPriority);
     }

@@ -50,6 +50,7 @@ void MainWindow::on_addTemplateBtn_clicked()
         showError(this, QStringLiteral("Нет добавленных источников печати..."));
         return;
     }
+    const PrintHold hold(this);
     QString document;
     QString name;
     if (openDesigner(buildDataDescription(QString()), trObject("New template"), document, name))
@@ -114,6 +115,9 @@ void MainWindow::addTemplate(const QString &name, const QString &document)
 
 void MainWindow::on_editTemplateBtn_clicked()
 {
+    // The document in memory carries the data description until the edit is
+    // stored or cancelled; nothing may print meanwhile.
+    const PrintHold hold(this);
     const QString described = buildDataDescription(currentTemplate.xml);
     if (!described.isEmpty())
         currentTemplate.xml = described;
@@ -345,6 +349,7 @@ void MainWindow::previewRow(int row)
         showError(this, preview);
         return;
     }
+    const PrintHold hold(this);
     QString document;
     QString name;
     if (!openDesigner(preview, currentTemplate.name, document, name))

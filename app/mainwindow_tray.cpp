@@ -83,10 +83,16 @@ void MainWindow::on_trayIcon_activated(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
+bool MainWindow::systemTrayAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && minimizeToTray && isMinimized())
+    // Without a tray the icon could never bring the window back: minimise as usual.
+    if (event->type() == QEvent::WindowStateChange && minimizeToTray && isMinimized() && systemTrayAvailable())
         hide();
 }
 

@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -27,7 +28,7 @@ class ValmoriaDriver
     Q_DECLARE_TR_FUNCTIONS(ValmoriaDriver)
 };
 
-const char versionText[] = "Valmoria 1.0.0";
+const char versionText[] = "1.0.0";
 const QString identifierPrefix = QStringLiteral("VLP:");
 
 struct PrinterModel
@@ -100,6 +101,38 @@ bool failureRequested(const char *function)
     return false;
 }
 
+// The call under way. The designer runs an event loop of its own, so the
+// caller may call again before it returns; a careful driver refuses that
+// rather than mix two jobs.
+std::atomic<const char *> runningCall{nullptr};
+
+class CallGuard
+{
+public:
+    explicit CallGuard(const char *function) : function(function)
+    {
+        const char *running = nullptr;
+        entered = runningCall.compare_exchange_strong(running, function);
+        if (!entered) {
+            fail(ValmoriaDriver::tr("%1 was called while %2 is still running: the driver takes one call at a time.")
+                     .arg(QLatin1String(function), QLatin1String(running)));
+        }
+    }
+    ~CallGuard()
+    {
+        if (entered)
+            runningCall.store(nullptr);
+    }
+    CallGuard(const CallGuard &) = delete;
+    CallGuard &operator=(const CallGuard &) = delete;
+    // Refused as overlapping, or made to fail by a test.
+    bool failed() const { return !entered || failureRequested(function); }
+
+private:
+    const char *function;
+    bool entered = false;
+};
+
 bool readText(const char16_t *text, int32_t length, QString *out)
 {
     if (length < 0 || (!text && length > 0))
@@ -146,18 +179,15 @@ QString settingValue(const QString &name)
     return QString();
 }
 
-bool storeSetting(const QString &name, const QString &value)
+void storeSetting(const QString &name, const QString &value)
 {
-    if (name.isEmpty())
-        return false;
     for (Setting &s : state().settings) {
         if (s.name.compare(name, Qt::CaseInsensitive) == 0) {
             s.value = value;
-            return true;
+            return;
         }
     }
     state().settings.append({name, value});
-    return true;
 }
 
 bool isKnownPrinter(const QString &name)
@@ -370,6 +400,162 @@ QString controlReferencesMasked(const QString &text)
     return masked;
 }
 
+// What the settings XML offers for one setting.
+struct Offered
+{
+    QString name;
+    bool numeric = false;
+    bool ranged = false;
+    qint64 minimum = 0;
+    qint64 maximum = 0;
+    QStringList choices; // empty: any value of its kind
+};
+
+struct OfferedLanguage
+{
+    QString name;
+    QVector<Offered> settings;
+};
+
+struct OfferedSettings
+{
+    QVector<Offered> page;
+    QVector<OfferedLanguage> languages;
+};
+
+// Read back from the document GetParametrs hands out, so that what is
+// accepted is exactly what is advertised.
+OfferedSettings readOfferedSettings()
+{
+    OfferedSettings offered;
+    QXmlStreamReader reader(settingsXml());
+    Offered *current = nullptr;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef element = reader.name();
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (element == QLatin1String("Parameter") || element == QLatin1String("ExtendedSetting")) {
+            Offered setting;
+            setting.name = attributes.value(QLatin1String("Name")).toString();
+            setting.numeric =
+                attributes.value(QLatin1String("TypeValue")).compare(QLatin1String("number"), Qt::CaseInsensitive) == 0;
+            QVector<Offered> &list = element == QLatin1String("Parameter") || offered.languages.isEmpty()
+                ? offered.page
+                : offered.languages.last().settings;
+            list.append(setting);
+            current = &list.last();
+        } else if (element == QLatin1String("Language")) {
+            offered.languages.append({attributes.value(QLatin1String("Name")).toString(), {}});
+            current = nullptr;
+        } else if (current && element == QLatin1String("Item")) {
+            current->choices << attributes.value(QLatin1String("Value")).toString();
+        } else if (current && (element == QLatin1String("Min") || element == QLatin1String("Max"))) {
+            const qint64 value = attributes.value(QLatin1String("Value")).toLongLong();
+            current->ranged = true;
+            (element == QLatin1String("Min") ? current->minimum : current->maximum) = value;
+        }
+    }
+    return offered;
+}
+
+const OfferedSettings &offeredSettings()
+{
+    static const OfferedSettings offered = readOfferedSettings();
+    return offered;
+}
+
+const Offered *findOffered(const QVector<Offered> &settings, const QString &name)
+{
+    for (const Offered &setting : settings) {
+        if (setting.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &setting;
+    }
+    return nullptr;
+}
+
+// The language whose settings are in force: the one sent, or with "AUTO" (or
+// none sent) the last one whose brand the printer's name starts with.
+const OfferedLanguage *languageInForce()
+{
+    QString name = settingValue(QStringLiteral("Printerlanguage"));
+    if (name.isEmpty() || name.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0) {
+        const QString printer = settingValue(QStringLiteral("PrinterName"));
+        const QStringList suitable = printer.isEmpty() ? QStringList() : languagesOfPrinter(printer);
+        name = suitable.isEmpty() ? QString() : suitable.last();
+    }
+    for (const OfferedLanguage &language : offeredSettings().languages) {
+        if (!name.isEmpty() && language.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &language;
+    }
+    return nullptr;
+}
+
+// Fails with the reason when the value is not one the setting is offered with.
+bool valueOffered(const Offered &setting, const QString &value, const QString &language)
+{
+    if (!setting.choices.isEmpty()) {
+        if (setting.choices.contains(value))
+            return true;
+        fail(ValmoriaDriver::tr("The setting \"%1\" does not take the value \"%2\"; it takes one of: %3.")
+                 .arg(setting.name, value, setting.choices.join(QStringLiteral(", "))));
+        return false;
+    }
+    if (!setting.numeric)
+        return true;
+    bool isNumber = false;
+    const qint64 number = value.toLongLong(&isNumber);
+    if (!isNumber) {
+        fail(ValmoriaDriver::tr("The setting \"%1\" takes a whole number, not \"%2\".").arg(setting.name, value));
+        return false;
+    }
+    if (setting.ranged && (number < setting.minimum || number > setting.maximum)) {
+        if (language.isEmpty()) {
+            fail(ValmoriaDriver::tr("The value %1 is outside the range of the setting \"%2\": %3 to %4.")
+                     .arg(number)
+                     .arg(setting.name)
+                     .arg(setting.minimum)
+                     .arg(setting.maximum));
+        } else {
+            fail(ValmoriaDriver::tr("The value %1 is outside the range of the setting \"%2\": %3 to %4 for "
+                                    "printer language %5.")
+                     .arg(number)
+                     .arg(setting.name)
+                     .arg(setting.minimum)
+                     .arg(setting.maximum)
+                     .arg(language));
+        }
+        return false;
+    }
+    return true;
+}
+
+// A setting the driver describes takes only what it is offered with, for the
+// printer and the language in force; one it does not describe takes anything.
+bool settingAccepted(const QString &name, const QString &value)
+{
+    if (const Offered *setting = findOffered(offeredSettings().page, name))
+        return valueOffered(*setting, value, QString());
+    bool languageSetting = false;
+    for (const OfferedLanguage &language : offeredSettings().languages)
+        languageSetting = languageSetting || findOffered(language.settings, name);
+    if (!languageSetting)
+        return true;
+    const OfferedLanguage *language = languageInForce();
+    if (!language) {
+        fail(ValmoriaDriver::tr("The setting \"%1\" depends on the printer language: send the printer or the "
+                                "printer language first.")
+                 .arg(name));
+        return false;
+    }
+    const Offered *setting = findOffered(language->settings, name);
+    if (!setting) {
+        fail(ValmoriaDriver::tr("The setting \"%1\" is not offered for printer language %2.").arg(name, language->name));
+        return false;
+    }
+    return valueOffered(*setting, value, language->name);
+}
+
 bool recordReceivedDocument(const QString &document)
 {
     const QString path = qEnvironmentVariable("VALMORIA_DESIGNER_RECEIVED");
@@ -471,7 +657,8 @@ extern "C" {
 
 int32_t Init(const char16_t *locale, int32_t localeLength)
 {
-    if (failureRequested("Init"))
+    CallGuard call("Init");
+    if (call.failed())
         return 0;
     QString name;
     if (!readText(locale, localeLength, &name))
@@ -483,7 +670,8 @@ int32_t Init(const char16_t *locale, int32_t localeLength)
 
 int32_t Done(void)
 {
-    if (failureRequested("Done"))
+    CallGuard call("Done");
+    if (call.failed())
         return 0;
     state().settings.clear();
     state().locale.clear();
@@ -493,7 +681,8 @@ int32_t Done(void)
 int32_t Get_Version(char16_t *buffer, int32_t *length)
 {
     clearLength(length);
-    if (failureRequested("Get_Version"))
+    CallGuard call("Get_Version");
+    if (call.failed())
         return 0;
     return writeText(QLatin1String(versionText), buffer, length, VALMORIA_VERSION_CAPACITY);
 }
@@ -517,27 +706,33 @@ int32_t Get_Last_Error(char16_t *buffer, int32_t *length)
 int32_t GetParametrs(char16_t *buffer, int32_t *length)
 {
     clearLength(length);
-    if (failureRequested("GetParametrs"))
+    CallGuard call("GetParametrs");
+    if (call.failed())
         return 0;
     return writeText(settingsXml(), buffer, length, VALMORIA_SETTINGS_CAPACITY);
 }
 
 int32_t SetIntParameter(const char16_t *name, int32_t nameLength, int32_t value)
 {
-    if (failureRequested("SetIntParameter"))
+    CallGuard call("SetIntParameter");
+    if (call.failed())
         return 0;
     QString key;
     if (!readText(name, nameLength, &key))
         return fail(invalidArgument("name"));
-    if (!storeSetting(key, QString::number(value)))
+    if (key.isEmpty())
         return fail(ValmoriaDriver::tr("A setting needs a name."));
+    if (!settingAccepted(key, QString::number(value)))
+        return 0;
+    storeSetting(key, QString::number(value));
     return 1;
 }
 
 int32_t SetStringParameter(const char16_t *name, int32_t nameLength, const char16_t *value,
                            int32_t valueLength)
 {
-    if (failureRequested("SetStringParameter"))
+    CallGuard call("SetStringParameter");
+    if (call.failed())
         return 0;
     QString key;
     QString text;
@@ -545,15 +740,19 @@ int32_t SetStringParameter(const char16_t *name, int32_t nameLength, const char1
         return fail(invalidArgument("name"));
     if (!readText(value, valueLength, &text))
         return fail(invalidArgument("value"));
-    if (!storeSetting(key, text))
+    if (key.isEmpty())
         return fail(ValmoriaDriver::tr("A setting needs a name."));
+    if (!settingAccepted(key, text))
+        return 0;
+    storeSetting(key, text);
     return 1;
 }
 
 int32_t Open(char16_t *identifier, int32_t *length)
 {
     clearLength(length);
-    if (failureRequested("Open"))
+    CallGuard call("Open");
+    if (call.failed())
         return 0;
     QString printer;
     if (!chosenPrinter(&printer))
@@ -566,7 +765,8 @@ int32_t Open(char16_t *identifier, int32_t *length)
 
 int32_t InitializePrinter(const char16_t *identifier, int32_t length)
 {
-    if (failureRequested("InitializePrinter"))
+    CallGuard call("InitializePrinter");
+    if (call.failed())
         return 0;
     QString printer;
     return printerOfIdentifier(identifier, length, &printer) ? 1 : 0;
@@ -575,7 +775,8 @@ int32_t InitializePrinter(const char16_t *identifier, int32_t length)
 int32_t PrintLabels(const char16_t *identifier, int32_t identifierLength, const char16_t *document,
                     int32_t documentLength)
 {
-    if (failureRequested("PrintLabels"))
+    CallGuard call("PrintLabels");
+    if (call.failed())
         return 0;
     QString printer;
     if (!printerOfIdentifier(identifier, identifierLength, &printer))
@@ -640,7 +841,8 @@ int32_t DeviceTest(char16_t *text, int32_t *textLength, char16_t *remark, int32_
 {
     clearLength(textLength);
     clearLength(remarkLength);
-    if (failureRequested("DeviceTest"))
+    CallGuard call("DeviceTest");
+    if (call.failed())
         return 0;
     if (!text || !textLength || !remark || !remarkLength)
         return fail(ValmoriaDriver::tr("No output buffer given."));
@@ -682,7 +884,8 @@ int32_t DeviceTest(char16_t *text, int32_t *textLength, char16_t *remark, int32_
 
 int32_t ClearPrintQueue(const char16_t *identifier, int32_t length)
 {
-    if (failureRequested("ClearPrintQueue"))
+    CallGuard call("ClearPrintQueue");
+    if (call.failed())
         return 0;
     QString printer;
     if (!printerOfIdentifier(identifier, length, &printer))
@@ -699,7 +902,8 @@ int32_t OpenDesigner(const char16_t *document, int32_t documentLength, const cha
                      int32_t resolutionLength, char16_t *result, int32_t *resultLength)
 {
     clearLength(resultLength);
-    if (failureRequested("OpenDesigner"))
+    CallGuard call("OpenDesigner");
+    if (call.failed())
         return 0;
     QString input;
     QString dpi;

@@ -18,6 +18,9 @@
  *   that; a text that would not fit makes the call fail instead. No
  *   terminating zero is written.
  * - All calls are expected from one thread (the GUI thread), one at a time.
+ *   A call made while another one is still running (the designer's dialog
+ *   lets the caller's events run) fails and names the call under way;
+ *   Get_Last_Error alone may always be called.
  *
  * Spool: PrintLabels writes every document, unchanged and UTF-8 encoded, to
  *   <spool>/<printer>/job-NNNNNN.xml, where <spool> is $VALMORIA_SPOOL_DIR or
@@ -84,7 +87,12 @@ VALMORIA_API int32_t Get_Last_Error(char16_t *buffer, int32_t *length);
 VALMORIA_API int32_t GetParametrs(char16_t *buffer, int32_t *length);
 
 /* Keep a setting's value (per name, letter case ignored) for the later Open,
- * DeviceTest and PrintLabels. An empty name is refused. */
+ * DeviceTest and PrintLabels. An empty name is refused, and so is a value
+ * that GetParametrs does not offer for the setting: a choice not in its list,
+ * a text that is not a whole number for a numeric setting, a number outside
+ * the Min/Max of the printer language in force (the one sent, or for AUTO the
+ * printer's). A language setting sent before the printer or the language is
+ * refused. Settings the document does not describe take any value. */
 VALMORIA_API int32_t SetIntParameter(const char16_t *name, int32_t nameLength, int32_t value);
 VALMORIA_API int32_t SetStringParameter(const char16_t *name, int32_t nameLength,
                                         const char16_t *value, int32_t valueLength);

@@ -13,7 +13,12 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTextCodec>
+#include <QVector>
+#include <QSqlQuery>
 #include <QThread>
+#include <cstring>
+#include <limits>
+#include <new>
 
 AutoUpdateCSVFile::AutoUpdateCSVFile()
 {
@@ -24,8 +29,12 @@ AutoUpdateCSVFile::AutoUpdateCSVFile()
         return;
     const QString databasePath = directory + QLatin1Char('/') + watcherDatabaseFileName;
     QFile::remove(databasePath);
-    if (openDatabase(database, databasePath))
+    if (openDatabase(database, databasePath)) {
+        // The file lives for one run of the program only: waiting for the disk
+        // at every commit would only delay the next pass.
+        QSqlQuery(database).exec(QStringLiteral("PRAGMA synchronous = OFF;"));
         databaseReady = createTable(database, watcherTableName, watcherColumns);
+    }
 }
 
 AutoUpdateCSVFile::~AutoUpdateCSVFile()
@@ -34,7 +43,8 @@ AutoUpdateCSVFile::~AutoUpdateCSVFile()
 }
 
 bool AutoUpdateCSVFile::setParameters(const QString &path, const QList<Field> &fields,
-                                      const QList<FieldBound> &columnBounds, const QString &settings)
+                                      const QList<FieldBound> &columnBounds, const QString &settings,
+                                      const QString &sourceId)
 {
     if (!databaseReady)
         return false;
@@ -49,6 +59,8 @@ bool AutoUpdateCSVFile::setParameters(const QString &path, const QList<Field> &f
     this->fields = fields;
     this->columnBounds = columnBounds;
     this->path = path;
+    this->sourceId = sourceId;
+    run = run == std::numeric_limits<int>::max() ? 1 : run + 1;
 
     cutter = CsvLineCutter(fields, separator, fixedWidth);
     cellOfBinding.clear();
@@ -62,6 +74,140 @@ bool AutoUpdateCSVFile::setParameters(const QString &path, const QList<Field> &f
     }
     return true;
 }
+
+namespace {
+
+// A running 64-bit hash of a byte stream: the same bytes give the same value
+// however they arrive in pieces. Four lanes of multiply-rotate rounds over
+// 32-byte blocks, folded and mixed at the end.
+class StreamHash
+{
+public:
+    explicit StreamHash(quint64 seed = 0)
+        : lanes{seed + prime1 + prime2, seed + prime2, seed, seed - prime1}, seed(seed)
+    {
+    }
+
+    void add(const char *data, qint64 size)
+    {
+        total += quint64(size);
+        if (pendingSize > 0) {
+            const int take = int(qMin<qint64>(size, blockSize - pendingSize));
+            std::memcpy(pending + pendingSize, data, size_t(take));
+            pendingSize += take;
+            data += take;
+            size -= take;
+            if (pendingSize < blockSize)
+                return;
+            mixBlock(pending);
+            pendingSize = 0;
+        }
+        for (; size >= blockSize; data += blockSize, size -= blockSize)
+            mixBlock(data);
+        std::memcpy(pending, data, size_t(size));
+        pendingSize = int(size);
+    }
+
+    quint64 value() const
+    {
+        quint64 h = total < quint64(blockSize)
+            ? seed + prime5
+            : rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
+        h += total;
+        int i = 0;
+        for (; i + 8 <= pendingSize; i += 8)
+            h = rotl(h ^ round(0, word(pending + i)), 27) * prime1 + prime4;
+        for (; i < pendingSize; ++i)
+            h = rotl(h ^ (uchar(pending[i]) * prime5), 11) * prime1;
+        h ^= h >> 33;
+        h *= prime2;
+        h ^= h >> 29;
+        h *= prime3;
+        h ^= h >> 32;
+        return h;
+    }
+
+private:
+    static const int blockSize = 32;
+    static constexpr quint64 prime1 = 0x9E3779B185EBCA87ULL;
+    static constexpr quint64 prime2 = 0xC2B2AE3D27D4EB4FULL;
+    static constexpr quint64 prime3 = 0x165667B19E3779F9ULL;
+    static constexpr quint64 prime4 = 0x85EBCA77C2B2AE63ULL;
+    static constexpr quint64 prime5 = 0x27D4EB2F165667C5ULL;
+
+    static quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
+    static quint64 word(const char *p)
+    {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    static quint64 round(quint64 acc, quint64 input)
+    {
+        acc += input * prime2;
+        return rotl(acc, 31) * prime1;
+    }
+    void mixBlock(const char *block)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = round(lanes[lane], word(block + 8 * lane));
+    }
+
+    quint64 lanes[4];
+    quint64 seed;
+    char pending[blockSize] = {};
+    int pendingSize = 0;
+    quint64 total = 0;
+};
+
+// A line stands for itself by two independent 64-bit hashes of its text: the
+// run keeps these instead of the lines, a few dozen bytes a line.
+struct LineDigest
+{
+    quint64 first = 0;
+    quint64 second = 0;
+    bool operator==(const LineDigest &o) const { return first == o.first && second == o.second; }
+};
+
+uint qHash(const LineDigest &digest, uint seed = 0)
+{
+    return uint(digest.first ^ (digest.first >> 32)) ^ seed;
+}
+
+LineDigest digestOf(const QString &line)
+{
+    const auto *bytes = reinterpret_cast<const char *>(line.constData());
+    const qint64 size = qint64(line.size()) * qint64(sizeof(QChar));
+    StreamHash first(0x5157415241ULL);
+    StreamHash second(0x4C4142454C53ULL);
+    first.add(bytes, size);
+    second.add(bytes, size);
+    return {first.value(), second.value()};
+}
+
+// Reads in pieces of this size; a line that spans pieces is put together.
+const int pieceSize = 1 << 20;
+
+const uchar utf8Bom[] = {0xEF, 0xBB, 0xBF};
+
+} // namespace
+
+struct AutoUpdateCSVFile::RunState
+{
+    QSet<LineDigest> recorded;
+    // The file's first scannedBytes bytes end with a line end and have been
+    // read; scannedHash is their hash, to tell an append from a rewrite.
+    qint64 scannedBytes = 0;
+    StreamHash scannedHash;
+    bool bigEndian = false; // UTF-16 without a byte-order mark is little-endian
+
+    void forgetScanned()
+    {
+        scannedBytes = 0;
+        scannedHash = StreamHash();
+        bigEndian = false;
+    }
+};
 
 AutoUpdateCSVFile::Stamp AutoUpdateCSVFile::stampOf(const QString &filePath) const
 {
@@ -77,106 +223,258 @@ AutoUpdateCSVFile::Stamp AutoUpdateCSVFile::stampOf(const QString &filePath) con
     return stamp;
 }
 
-QString AutoUpdateCSVFile::readText() const
+bool AutoUpdateCSVFile::loadRecordedLines()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.readAll();
-    file.close();
+    // Streamed, so that only the digests stay in memory. A failed select
+    // leaves nothing recorded: every line then counts as new.
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :%3;")
+                           .arg(watcherLineColumn, watcherTableName, watcherIdColumn)))
+        return true;
+    query.bindValue(QLatin1Char(':') + watcherIdColumn, QFileInfo(path).fileName());
+    if (!query.exec())
+        return true;
+    for (int row = 0; query.next(); ++row) {
+        if ((row & 0xFFF) == 0 && stopRequested.load())
+            return false;
+        state->recorded.insert(digestOf(query.value(0).toString()));
+    }
+    return true;
+}
 
-    const QByteArray codecName = codecNameForCoder(coder);
-    if (codecName != "UTF-16") {
-        QTextCodec *codec = QTextCodec::codecForName(codecName);
-        if (!codec)
-            codec = QTextCodec::codecForLocale();
-        return codec->toUnicode(bytes);
-    }
-
-    // UTF-16: a byte-order mark decides, little-endian without one; the text
-    // ends at the first zero code unit.
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const int units = bytes.size() / 2;
-    bool bigEndian = false;
-    int start = 0;
-    if (units > 0) {
-        if (data[0] == 0xFE && data[1] == 0xFF) {
-            bigEndian = true;
-            start = 1;
-        } else if (data[0] == 0xFF && data[1] == 0xFE) {
-            start = 1;
-        }
-    }
-    QString text;
-    text.reserve(units - start);
-    for (int i = start; i < units; ++i) {
-        const ushort unit = bigEndian ? ushort((data[2 * i] << 8) | data[2 * i + 1])
-                                      : ushort(data[2 * i] | (data[2 * i + 1] << 8));
-        if (unit == 0)
-            break;
-        text.append(QChar(unit));
-    }
-    return text;
+// The database takes a byte-order mark at the start of a text for what it is
+// not: U+FEFF is dropped and U+FFFE turns the rest around. A line is compared
+// with the recorded ones as the database gives it back.
+QString AutoUpdateCSVFile::storedForm(const QString &line, QSqlQuery &query)
+{
+    if (line.isEmpty() || (line.at(0) != QChar(0xFEFF) && line.at(0) != QChar(0xFFFE)))
+        return line;
+    if (query.lastQuery().isEmpty())
+        query.prepare(QStringLiteral("SELECT :%1;").arg(watcherLineColumn));
+    query.bindValue(QLatin1Char(':') + watcherLineColumn, line);
+    if (!query.exec() || !query.next())
+        return line;
+    const QString stored = query.value(0).toString();
+    query.finish();
+    return stored;
 }
 
 bool AutoUpdateCSVFile::scan(bool includeTail)
 {
-    const QString key = QFileInfo(path).fileName();
-    QStringList recordedLines;
-    selectRows(database, watcherTableName, {watcherLineColumn}, recordedLines, {watcherIdColumn}, {key});
-    const QSet<QString> recorded(recordedLines.cbegin(), recordedLines.cend());
-    recordedLines.clear();
+    RunState &seen = *state;
+    QFile file(path);
+    // A file that cannot be opened reads as empty.
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
 
-    const QString text = readText();
-    beginTransaction(database);
-
-    // Split at every CR and every LF; the part after the last line end is
-    // still being written unless the file has settled.
-    QVector<QStringRef> parts;
-    {
-        int begin = 0;
-        for (int i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-                parts << text.midRef(begin, i - begin);
-                begin = i + 1;
-            }
-        }
-        parts << text.midRef(begin);
+    const QByteArray codecName = codecNameForCoder(coder);
+    const bool wide = codecName == "UTF-16";
+    const int unit = wide ? 2 : 1;
+    QTextCodec *codec = nullptr;
+    if (!wide) {
+        codec = QTextCodec::codecForName(codecName);
+        if (!codec)
+            codec = QTextCodec::codecForLocale();
     }
-    const int last = parts.size() - 1;
+
+    const QString key = QFileInfo(path).fileName();
+    // New lines are recorded before they are reported, through one statement
+    // for the pass, in one transaction. Failures are not looked at: the
+    // digests kept in memory still report each line once in this run.
+    QSqlQuery record(database);
+    bool recording = false;
+    QVector<LineDigest> newDigests;
     bool heldBack = false;
-    for (int i = firstLine ? 1 : 0; i < parts.size(); ++i) {
-        if (stopRequested.load())
-            break;
-        const QStringRef &part = parts.at(i);
-        if (part.isEmpty())
-            continue;
-        const QString line = part.toString();
-        if (recorded.contains(line))
-            continue;
-        if (i == last && !includeTail) {
+    bool firstPart = false;
+
+    auto decode = [&](const char *data, int size, bool startOfFile) {
+        if (wide) {
+            QString text(size / 2, Qt::Uninitialized);
+            QChar *out = text.data();
+            for (int i = 0; i + 1 < size; i += 2) {
+                const uchar a = uchar(data[i]);
+                const uchar b = uchar(data[i + 1]);
+                *out++ = QChar(seen.bigEndian ? ushort((a << 8) | b) : ushort(a | (b << 8)));
+            }
+            return text;
+        }
+        // Decoded by itself, a line would lose a byte-order mark that only
+        // the start of the file may drop; a character cut off by the line
+        // end then stands as one replacement a byte, as in the whole file.
+        if (!startOfFile && codecName == "UTF-8" && size >= 3 && std::memcmp(data, utf8Bom, 3) == 0) {
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+            QString text = codec->toUnicode(data, size, &state);
+            return text + QString(state.remainingChars, QChar::ReplacementCharacter);
+        }
+        return codec->toUnicode(data, size);
+    };
+    // Reports a part that is a new line of the right width; an unterminated
+    // one only when the tail is to be taken.
+    QSqlQuery roundTrip(database);
+    auto take = [&](const QString &line, bool isFirst, bool terminated) {
+        if ((isFirst && firstLine) || line.isEmpty())
+            return;
+        const LineDigest digest = digestOf(storedForm(line, roundTrip));
+        if (seen.recorded.contains(digest))
+            return;
+        if (!terminated && !includeTail) {
             heldBack = true;
-            continue;
+            return;
         }
         const QStringList cells = cutter.cut(line);
         if (cells.size() != fields.size())
-            continue;
-        insertRow(database, watcherTableName, watcherColumns, {key, line});
+            return;
+        if (!recording) {
+            recording = true;
+            beginTransaction(database);
+            record.prepare(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:%2, :%3);")
+                               .arg(watcherTableName, watcherIdColumn, watcherLineColumn));
+        }
+        record.bindValue(QLatin1Char(':') + watcherIdColumn, key);
+        record.bindValue(QLatin1Char(':') + watcherLineColumn, line);
+        record.exec();
+        newDigests << digest;
         QStringList data;
         data.reserve(cellOfBinding.size() + 2);
         data << QStringLiteral("true");
-        for (int index : cellOfBinding)
+        for (int index : qAsConst(cellOfBinding))
             data << (index >= 0 ? cells.at(index) : QString());
         data << QStringLiteral("1");
-        emit newValue(data);
+        emit newValue(data, sourceId, run);
+    };
+
+    // A part is consumed once its line end is read; its bytes, line end
+    // included, join the scanned hash so that the next pass can skip them.
+    QByteArray carry; // the start of a part that began in an earlier piece
+    bool ended = false;
+    bool stopped = false;
+    try {
+        // What was read before is read again only when it is no longer what
+        // it was: the file shrank or its first part changed.
+        QByteArray piece(pieceSize, Qt::Uninitialized);
+        if (seen.scannedBytes > 0) {
+            bool unchanged = file.size() >= seen.scannedBytes;
+            StreamHash again;
+            for (qint64 left = seen.scannedBytes; unchanged && left > 0;) {
+                if (stopRequested.load())
+                    return false;
+                const qint64 got = file.read(piece.data(), qMin<qint64>(left, pieceSize));
+                if (got <= 0) {
+                    unchanged = false;
+                    break;
+                }
+                again.add(piece.constData(), got);
+                left -= got;
+            }
+            if (!unchanged || again.value() != seen.scannedHash.value())
+                seen.forgetScanned();
+        }
+        if (!file.seek(seen.scannedBytes))
+            return false;
+        firstPart = seen.scannedBytes == 0;
+
+        if (wide && seen.scannedBytes == 0) {
+            // The byte-order mark decides; it belongs to no line.
+            char mark[2];
+            if (file.peek(mark, 2) == 2) {
+                const uchar a = uchar(mark[0]);
+                const uchar b = uchar(mark[1]);
+                if ((a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE)) {
+                    seen.bigEndian = a == 0xFE;
+                    file.read(mark, 2);
+                    seen.scannedHash.add(mark, 2);
+                    seen.scannedBytes = 2;
+                }
+            }
+        }
+        while (!ended && !stopped) {
+            qint64 got = file.read(piece.data(), pieceSize);
+            if (got <= 0)
+                break;
+            // Half a UTF-16 unit waits for its other half, or is dropped at the end.
+            if (wide && (got & 1)) {
+                --got;
+                file.seek(file.pos() - 1);
+                if (got == 0)
+                    break;
+            }
+            const qint64 pieceStart = file.pos() - got;
+            const char *data = piece.constData();
+            const int size = int(got);
+            int begin = 0;
+            for (int i = 0; i < size; i += unit) {
+                ushort c;
+                if (wide) {
+                    const uchar a = uchar(data[i]);
+                    const uchar b = uchar(data[i + 1]);
+                    c = seen.bigEndian ? ushort((a << 8) | b) : ushort(a | (b << 8));
+                    if (c == 0) {
+                        // The text ends at the first zero unit.
+                        carry.append(data + begin, i - begin);
+                        begin = size;
+                        ended = true;
+                        break;
+                    }
+                } else {
+                    c = uchar(data[i]);
+                }
+                if (c != '\n' && c != '\r')
+                    continue;
+                QString line;
+                if (carry.isEmpty()) {
+                    line = decode(data + begin, i - begin, firstPart);
+                    seen.scannedHash.add(data + begin, i + unit - begin);
+                } else {
+                    carry.append(data + begin, i + unit - begin);
+                    line = decode(carry.constData(), carry.size() - unit, firstPart);
+                    seen.scannedHash.add(carry.constData(), carry.size());
+                    carry.clear();
+                }
+                seen.scannedBytes = pieceStart + i + unit;
+                take(line, firstPart, true);
+                firstPart = false;
+                begin = i + unit;
+                if (stopRequested.load()) {
+                    stopped = true;
+                    break;
+                }
+            }
+            if (!stopped && begin < size)
+                carry.append(data + begin, size - begin);
+        }
+        if (!stopped && !carry.isEmpty())
+            take(decode(carry.constData(), carry.size(), firstPart), firstPart, false);
+    } catch (const std::bad_alloc &) {
+        // A line too long to hold: this pass ends here and the next change
+        // reads the file again; what was reported stays reported.
+        seen.forgetScanned();
+        qWarning("The watched file \"%s\" could not be read: out of memory.", qPrintable(path));
     }
-    commitTransaction(database);
+
+    seen.recorded.reserve(seen.recorded.size() + newDigests.size());
+    for (const LineDigest &digest : qAsConst(newDigests))
+        seen.recorded.insert(digest);
+    if (recording)
+        commitTransaction(database);
     return heldBack;
 }
 
 void AutoUpdateCSVFile::process()
 {
+    state.reset(new RunState);
+    try {
+        if (!loadRecordedLines()) {
+            state.reset();
+            return;
+        }
+    } catch (const std::bad_alloc &) {
+        // Without the recorded lines every line would count as new: watch nothing.
+        qWarning("The lines recorded for \"%s\" do not fit in memory; the file is not watched.", qPrintable(path));
+        state.reset();
+        return;
+    }
+
     // No stamp yet: the first pass reads the file once, so that lines written
     // between the load and this start are not missed (recorded ones are skipped).
     Stamp stamp;
@@ -202,6 +500,7 @@ void AutoUpdateCSVFile::process()
             tailHeldBack = false;
         }
     }
+    state.reset();
 }
 
 void stopWatcherThread(AutoUpdateCSVFile *watcher, QThread *thread)

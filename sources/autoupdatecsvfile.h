@@ -9,11 +9,20 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
+class QSqlQuery;
 class QThread;
 
 // Follows a CSV file on a thread of its own and reports each line that is new
 // in it (not yet recorded in the watcher database) by newValue.
+//
+// A run keeps what it has seen in memory: a digest of every recorded line,
+// read from the database when the run starts and added to as lines are
+// reported, and how far the file has been read. A change that only added to
+// the file is read from there on; anything else reads the file again from the
+// start. The file is read piece by piece, never whole, so memory grows with
+// the number of lines, not with the file.
 class AutoUpdateCSVFile : public QObject
 {
     Q_OBJECT
@@ -24,9 +33,13 @@ public:
     ~AutoUpdateCSVFile() override;
 
     // GUI thread, while the watcher thread is stopped. False when the watcher
-    // database is not ready or the settings cannot be parsed.
+    // database is not ready or the settings cannot be parsed. Each success
+    // begins a new run; the lines it reports carry the source id and the run.
     bool setParameters(const QString &path, const QList<Field> &fields,
-                       const QList<FieldBound> &columnBounds, const QString &settings);
+                       const QList<FieldBound> &columnBounds, const QString &settings,
+                       const QString &sourceId = QString());
+    // The run that the last successful setParameters began; never 0.
+    int currentRun() const { return run; }
 
     // Thread-safe: the polling loop returns within one pass.
     void requestStop() { stopRequested.store(true); }
@@ -43,7 +56,10 @@ public:
     QSqlDatabase database;
 
 signals:
-    void newValue(QStringList data);
+    // One new line: "true", one value per binding, "1"; with the source and
+    // the run that read it, so that a receiver can tell a line that is no
+    // longer its own.
+    void newValue(QStringList data, QString sourceId, int run);
 
 public slots:
     void process();
@@ -60,10 +76,16 @@ private:
         }
     };
     Stamp stampOf(const QString &filePath) const;
-    QString readText() const;
     // Reports the new complete lines; the unterminated last part only when
     // includeTail. Returns whether a non-empty unterminated part was held back.
     bool scan(bool includeTail);
+    // Reads the digests of the lines recorded for the file; false when stopped.
+    bool loadRecordedLines();
+    QString storedForm(const QString &line, QSqlQuery &query);
+
+    // What the running pass has seen; lives from the start of process() to its end.
+    struct RunState;
+    std::unique_ptr<RunState> state;
 
     bool fixedWidth = false;
     bool firstLine = false;
@@ -72,6 +94,8 @@ private:
     QList<Field> fields;
     QList<FieldBound> columnBounds;
     QString path;
+    QString sourceId;
+    int run = 0;
     bool databaseReady = false;
     std::atomic<int> settleTimeMs{defaultSettleTimeMs};
     CsvLineCutter cutter;

@@ -124,6 +124,23 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// A desktop whose tray is there, or the window's own question to the desktop.
+class TrayWindow : public MainWindow
+{
+public:
+    enum Tray { Present, AskTheDesktop };
+    explicit TrayWindow(Tray tray) : tray(tray) {}
+
+protected:
+    bool systemTrayAvailable() const override
+    {
+        return tray == Present || MainWindow::systemTrayAvailable();
+    }
+
+private:
+    Tray tray;
+};
+
 } // namespace
 
 class ExtrasTest : public QObject
@@ -166,18 +183,24 @@ private slots:
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("trayAvailable");
         QTest::addColumn<bool>("tray");
-        QTest::newRow("tracked CSV") << int(Csv) << trackedSettings(true) << true;
-        QTest::newRow("untracked CSV") << int(Csv) << trackedSettings(false) << false;
-        QTest::newRow("Excel") << int(Excel) << trackedSettings(true) << false;
-        QTest::newRow("internal") << int(Inside) << QString() << false;
+        QTest::addColumn<bool>("hidesWhenMinimised");
+        QTest::newRow("tracked CSV") << int(Csv) << trackedSettings(true) << true << true << true;
+        QTest::newRow("tracked CSV, desktop without tray") << int(Csv) << trackedSettings(true) << false << true
+                                                           << false;
+        QTest::newRow("untracked CSV") << int(Csv) << trackedSettings(false) << true << false << false;
+        QTest::newRow("Excel") << int(Excel) << trackedSettings(true) << true << false << false;
+        QTest::newRow("internal") << int(Inside) << QString() << true << false << false;
     }
 
     void trayFollowsTrackedCsvSource()
     {
         QFETCH(int, type);
         QFETCH(QString, settings);
+        QFETCH(bool, trayAvailable);
         QFETCH(bool, tray);
+        QFETCH(bool, hidesWhenMinimised);
         DataSource source = csvSource(QStringLiteral("a1"), settings);
         source.type = type;
         if (type == Inside) {
@@ -185,15 +208,21 @@ private slots:
             QVERIFY(writeDataRows(setup, {}));
         }
         MessageBoxLog boxes;
-        MainWindow w;
+        // Without a tray the window asks the desktop, which here has none.
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        TrayWindow w(trayAvailable ? TrayWindow::Present : TrayWindow::AskTheDesktop);
         start(w, {source});
         QCOMPARE(w.currentSource.type, type);
         QCOMPARE(w.trayIcon->isVisible(), tray);
         QCOMPARE(w.trayIcon->contextMenu()->actions().size(), 2);
 
-        // Minimising hides the window only while the tray icon is there.
+        // Minimising hides the window only into a tray that is there; else
+        // the window stays reachable, minimised as any other.
         w.setWindowState(Qt::WindowMinimized);
-        QTRY_COMPARE(w.isVisible(), !tray);
+        QTRY_VERIFY(w.isMinimized() || !w.isVisible());
+        QTRY_COMPARE(w.isVisible(), !hidesWhenMinimised);
+        if (!hidesWhenMinimised)
+            QVERIFY(w.isMinimized());
         QCOMPARE(boxes.texts, QStringList());
     }
 
@@ -257,7 +286,7 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("driverLine");
-        QTest::newRow("version") << QString() << "Valmoria Label Printing Driver vValmoria 1.0.0\n";
+        QTest::newRow("version") << QString() << "Valmoria Label Printing Driver v1.0.0\n";
         QTest::newRow("no version") << "Get_Version" << "Valmoria Label Printing Driver v\n";
     }
 

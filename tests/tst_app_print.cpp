@@ -5,14 +5,19 @@
 
 #include "datastore_fixture.h"
 #include "documents/printdocument.h"
+#include "sources/autoupdatecsvfile.h"
 #include "sources/sourcesettings.h"
 #include "tst_app_print_fixture.h"
 
 #include <QInputDialog>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QStyleOptionButton>
 #include <QStandardItemModel>
 #include <QTextStream>
+#include <QThreadPool>
+#include <functional>
 
 namespace {
 
@@ -93,6 +98,69 @@ void clickPrint(MainWindow &w)
     QTest::mouseClick(w.ui->printBtn, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
 }
 
+// Keeps the global thread pool from starting anything until it is released,
+// so that a search waits while the case opens the designer: the pool's one
+// thread is taken by a task that waits for the release.
+class PoolHold
+{
+public:
+    PoolHold() : maximum(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start(QRunnable::create([this]() {
+            running.release();
+            gate.acquire();
+        }));
+        running.acquire();
+    }
+    ~PoolHold() { release(); }
+    void release()
+    {
+        if (!held)
+            return;
+        held = false;
+        gate.release();
+        QThreadPool::globalInstance()->setMaxThreadCount(maximum);
+    }
+
+private:
+    const int maximum;
+    bool held = true;
+    QSemaphore running;
+    QSemaphore gate;
+};
+
+// Works in the stand-in designer while it is open: `during` runs in its event
+// loop, then the designer is accepted with "Fixed" changed to "Edited" and
+// the name kept, or cancelled. It is closed whatever happens, so that a
+// failed check ends the case at once.
+void whileTheDesignerIsOpen(bool accept, const std::function<void()> &during, bool *done)
+{
+    whenModal<QDialog>([=](QDialog *designer) {
+        struct Close
+        {
+            QDialog *designer;
+            ~Close()
+            {
+                if (designer->isVisible())
+                    designer->reject();
+            }
+        } close{designer};
+        auto *document = designer->findChild<QPlainTextEdit *>(QStringLiteral("documentEdit"));
+        QVERIFY2(document, "not the designer");
+        during();
+        if (QTest::currentTestFailed())
+            return;
+        *done = true;
+        if (!accept)
+            return;
+        document->setPlainText(document->toPlainText().replace(QStringLiteral("Fixed"), QStringLiteral("Edited")));
+        document->document()->setModified(true);
+        whenModal<QInputDialog>([](QInputDialog *name) { name->accept(); });
+        designer->accept();
+    });
+}
+
 } // namespace
 
 class PrintTest : public QObject
@@ -139,25 +207,57 @@ private:
 
     QAbstractItemModel *model(MainWindow &w) { return w.ui->tableView->model(); }
 
-    // A CSV source of two fields bound to A and B, loaded from `file`.
-    void startCsv(MainWindow &w, const QString &file, bool autoPrint)
+    // A tracked CSV source of two fields, read from `file`.
+    static DataSource trackedCsv(const QString &id, const QString &file, bool autoPrint)
     {
         DataSource csv;
         csv.type = Csv;
-        csv.id = QStringLiteral("c5vsource");
-        csv.name = QStringLiteral("Watched");
+        csv.id = id;
+        csv.name = QStringLiteral("Watched ") + id;
         csv.path = file;
         csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, true, autoPrint, false);
-        csv.fields = {Field(QStringLiteral("c1"), QStringLiteral("A")), Field(QStringLiteral("c2"), QStringLiteral("B"))};
-        const QList<FieldBound> bounds = {FieldBound(csv.id, QStringLiteral("c1"), setup.labelTemplate.id, QStringLiteral("fa")),
-                                          FieldBound(csv.id, QStringLiteral("c2"), setup.labelTemplate.id, QStringLiteral("fb"))};
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {csv}, bounds));
+        csv.fields = {Field(id + QStringLiteral("c1"), QStringLiteral("A")), Field(id + QStringLiteral("c2"), QStringLiteral("B"))};
+        return csv;
+    }
+
+    // Its two fields bound to A and B.
+    QList<FieldBound> boundToAB(const DataSource &csv) const
+    {
+        return {FieldBound(csv.id, csv.fields.at(0).id, setup.labelTemplate.id, QStringLiteral("fa")),
+                FieldBound(csv.id, csv.fields.at(1).id, setup.labelTemplate.id, QStringLiteral("fb"))};
+    }
+
+    // A CSV source of two fields bound to A and B, loaded from `file`.
+    void startCsv(MainWindow &w, const QString &file, bool autoPrint)
+    {
+        const DataSource csv = trackedCsv(QStringLiteral("c5vsource"), file, autoPrint);
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {csv}, boundToAB(csv)));
         QVERIFY(runOnFile(mainDatabaseFile(), globalFieldRows));
         QVERIFY(w.init());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.ui->tableView->model());
         QCOMPARE(w.currentSource.type, int(Csv));
+    }
+
+    // Edits the template through the designer, with `during` run while it is
+    // open; then waits for the one job that must follow and reads it.
+    void editTemplateWhile(MainWindow &w, bool accept, const std::function<void()> &during, QString *printed)
+    {
+        bool done = false;
+        whileTheDesignerIsOpen(accept, during, &done);
+        QTest::mouseClick(w.ui->editTemplateBtn, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QVERIFY(done);
+        QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), 1, 10000);
+        *printed = readUtf8(spooledJobs().first());
+    }
+
+    // The designer is accepted with a changed template, or cancelled.
+    static void designerOutcomes()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("designer accepted") << true;
+        QTest::newRow("designer cancelled") << false;
     }
 
     static void appendToFile(const QString &file, const QString &text)
@@ -542,6 +642,9 @@ private slots:
             << "SetStringParameter" << QString() << false
             << QStringList{"Error: Parametr PrinterName error: refused", "Error: Parametr DPI error: refused",
                            "Error: Parametr Printerlanguage error: refused", "Error: Parametr MediaType error: refused",
+                           // Without a printer the driver cannot tell the language, whose range Darkness follows.
+                           "Error: Parametr Darkness error: The setting \"Darkness\" depends on the printer language: "
+                           "send the printer or the printer language first.",
                            "Error: Parametr CutMode error: refused", "Error: Some settings wasn't set!"};
         QTest::newRow("open fails") << "Open" << QString() << false
                                     << QStringList{"Error: refused", "Error: No valid printers"};
@@ -795,6 +898,144 @@ private slots:
             printed << labelsOf(readUtf8(job));
         QCOMPARE(printed, QStringList({"1|A=x2|B=y2", "1|A=x3|B=y3", "1|A=x4|B=y4"}));
         QCOMPARE(model(w)->rowCount(), 4);
+    }
+
+    // A line read from tracked source A that is still on its way when the
+    // operator switches to another source belongs to A: it is neither shown
+    // nor printed under the other source, and A's next load shows it.
+    void watchedLineOfAnotherSourceIsDropped_data()
+    {
+        QTest::addColumn<bool>("toInternal");
+        QTest::newRow("to a CSV source that prints at once") << false;
+        QTest::newRow("to an internal source") << true;
+    }
+
+    void watchedLineOfAnotherSourceIsDropped()
+    {
+        QFETCH(bool, toInternal);
+        QDir().mkpath(dataDirectory());
+        const QString fileA = dataDirectory() + "/a.csv";
+        const QString fileB = dataDirectory() + "/b.csv";
+        appendToFile(fileA, "a1;b1\n");
+        appendToFile(fileB, "x1;y1\n");
+        const DataSource a = trackedCsv(QStringLiteral("c5va"), fileA, false);
+        const DataSource b = toInternal ? setup.source : trackedCsv(QStringLiteral("c5vb"), fileB, true);
+        if (toInternal)
+            QVERIFY(writeDataRows(setup, {{"false", "1", "n0", "i1", "j1"}}));
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {a, b}, boundToAB(a) + (toInternal ? setup.bounds : boundToAB(b))));
+        MainWindow w;
+        QVERIFY(w.init());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.currentSource.id, a.id);
+        QVERIFY(w.csvWatcherThread->isRunning());
+
+        // Hold the line: the watcher has sent it, the window has not taken it yet.
+        QSemaphore sent;
+        connect(w.csvWatcher, &AutoUpdateCSVFile::newValue, w.csvWatcher, [&sent]() { sent.release(); },
+                Qt::DirectConnection);
+        appendToFile(fileA, "a2;b2\n");
+        QVERIFY(sent.tryAcquire(1, 10000));
+        BoxCollector boxes;
+        w.ui->sourceComboBox->setCurrentIndex(1);
+        QCOMPARE(w.currentSource.id, b.id);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(model(w)->rowCount(), 1);
+        QCOMPARE(model(w)->index(0, toInternal ? 2 : 1).data().toString(), toInternal ? QStringLiteral("i1") : QStringLiteral("x1"));
+        if (toInternal)
+            QCOMPARE(storedRows(), QStringList{"false|1|i1|j1"});
+        QCOMPARE(spooledJobs(), QStringList());
+
+        // Not lost: A shows it at its next load, and it is not reported again.
+        w.ui->sourceComboBox->setCurrentIndex(0);
+        QCOMPARE(w.currentSource.id, a.id);
+        QCOMPARE(model(w)->rowCount(), 2);
+        QCOMPARE(model(w)->index(1, 1).data().toString(), QStringLiteral("a2"));
+        appendToFile(fileA, "a3;b3\n");
+        QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 3, 10000);
+        QCOMPARE(model(w)->index(2, 1).data().toString(), QStringLiteral("a3"));
+        QCOMPARE(spooledJobs(), QStringList());
+        QCOMPARE(boxes.shown(), QStringList());
+    }
+
+    // The driver is not called while the label designer is open: a watched
+    // line that should print waits until the designer has returned, then
+    // prints once, with the template as it is then.
+    void watchedLinePrintsAfterTheDesigner_data() { designerOutcomes(); }
+
+    void watchedLinePrintsAfterTheDesigner()
+    {
+        QFETCH(bool, accept);
+        const QString file = dataDirectory() + "/watched.csv";
+        QDir().mkpath(dataDirectory());
+        appendToFile(file, "x1;y1\n");
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        connect(w.csvWatcher, &AutoUpdateCSVFile::newValue, w.csvWatcher, [&sent]() { sent.release(); },
+                Qt::DirectConnection);
+        BoxCollector boxes;
+
+        QString printed;
+        editTemplateWhile(w, accept, [&]() {
+            appendToFile(file, "x2;y2\n");
+            QVERIFY(sent.tryAcquire(1, 10000));
+            // The designer's own event loop takes the line: it is shown, not printed.
+            QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 2, 10000);
+            QCOMPARE(model(w)->index(1, 1).data().toString(), QStringLiteral("x2"));
+            QCOMPARE(spooledJobs(), QStringList());
+        }, &printed);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(labelsOf(printed), QStringList{"1|A=x2|B=y2"});
+        QCOMPARE(printed, expectedDocument(w.currentTemplate.xml, {{"x2", "y2"}}, {1}));
+        QCOMPARE(printed.contains("Edited"), accept);
+        if (!accept)
+            QCOMPARE(printed, expectedDocument(labelXml, {{"x2", "y2"}}, {1}));
+        QCoreApplication::processEvents();
+        QCOMPARE(spooledJobs().size(), 1);
+        QCOMPARE(boxes.shown(), QStringList());
+        QCOMPARE(model(w)->rowCount(), 2);
+    }
+
+    // Likewise a search result that checks the one row found while the
+    // designer is open: that row prints after it, followed by the steps of a
+    // print from the button.
+    void foundRowPrintsAfterTheDesigner_data() { designerOutcomes(); }
+
+    void foundRowPrintsAfterTheDesigner()
+    {
+        QFETCH(bool, accept);
+        MainWindow w;
+        start(w, {{"false", "1", "apple", "b1"}, {"false", "3", "cherry", "b2"}});
+        clickOption(w, w.ui->printWhenFoundCheckBox);
+        BoxCollector boxes;
+
+        // The search is asked for, but held until the designer is open.
+        PoolHold pool;
+        w.ui->searchLineEdit->setText(QStringLiteral("cher"));
+        QTest::keyClick(w.ui->searchLineEdit, Qt::Key_Return);
+        QString printed;
+        editTemplateWhile(w, accept, [&]() {
+            pool.release();
+            QTRY_COMPARE_WITH_TIMEOUT(checkMarks(model(w), 1), QStringLiteral("-x"), 10000);
+            QCOMPARE(spooledJobs(), QStringList());
+        }, &printed);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(labelsOf(printed), QStringList{"3|A=cherry|B=b2"});
+        QCOMPARE(printed, expectedDocument(w.currentTemplate.xml, {{"cherry", "b2"}}, {3}));
+        QCOMPARE(printed.contains("Edited"), accept);
+        // Then as after the print button: unchecked, search cleared, every row shown.
+        QTRY_COMPARE(checkMarks(model(w), 1), QStringLiteral("--"));
+        QCOMPARE(w.ui->searchLineEdit->text(), QString());
+        QTRY_VERIFY(!w.ui->tableView->isRowHidden(0));
+        QCOMPARE(storedRows(), QStringList({"false|1|apple|b1", "false|3|cherry|b2"}));
+        QCoreApplication::processEvents();
+        QCOMPARE(spooledJobs().size(), 1);
+        QCOMPARE(boxes.shown(), QStringList());
     }
 };
 

@@ -548,14 +548,17 @@ private slots:
     void testPrint_data()
     {
         QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("darkness");
         QTest::addColumn<int>("boxes");
-        QTest::newRow("no remark") << "AUTO" << 1;
-        QTest::newRow("with a remark") << "TSPL" << 2;
+        QTest::newRow("no remark") << "AUTO" << "0" << 1;
+        // TSPL's darkness starts at 1, so the 0 the panel falls back to is typed over.
+        QTest::newRow("with a remark") << "TSPL" << "5" << 2;
     }
 
     void testPrint()
     {
         QFETCH(QString, language);
+        QFETCH(QString, darkness);
         QFETCH(int, boxes);
         MainWindow w;
         start(w); // the stand-in driver's own settings
@@ -563,6 +566,11 @@ private slots:
         auto *gap = generated<QLineEdit>(w, "LabelGap");
         QVERIFY(gap);
         gap->setText("3");
+        auto *dark = generated<QLineEdit>(w, "Darkness");
+        QVERIFY(dark);
+        dark->selectAll();
+        QTest::keyClicks(dark, darkness);
+        QCOMPARE(dark->text(), darkness);
 
         BoxCollector shown;
         QTest::mouseClick(w.ui->testBtn, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
@@ -579,37 +587,49 @@ private slots:
         // Everything was saved; numeric settings with their type.
         QCOMPARE(storedSettings(),
                  QStringList({"PrinterName=Valmoria LP-200|0", "DPI=203|0", "Printerlanguage=" + language + "|0",
-                              "LabelGap=3|1", "MediaType=thermal|0", "Darkness=0|1", "CutMode=none|0"}));
+                              "LabelGap=3|1", "MediaType=thermal|0", "Darkness=" + darkness + "|1", "CutMode=none|0"}));
         QVERIFY(w.printerEntries.isEmpty());
     }
 
     void refusedSettings_data()
     {
         QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("gap");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("sent"); // what the driver holds afterwards
-        QTest::newRow("numeric refused") << "SetIntParameter" << "3"
+        QTest::newRow("numeric refused") << "SetIntParameter" << "AUTO" << "3"
                                          << QStringList{"Error: Parametr LabelGap error: no such gap",
                                                         "Error: Parametr Darkness error: no such gap",
                                                         "Error: Some settings wasn't set!"}
                                          << QStringList{"PrinterName = Valmoria LP-200", "MediaType = thermal"};
-        QTest::newRow("not a number") << QString() << "3 mm"
+        QTest::newRow("not a number") << QString() << "AUTO" << "3 mm"
                                       << QStringList{"Error: Parametr LabelGap error: can't convert to number",
                                                      "Error: Some settings wasn't set!"}
                                       << QStringList{"PrinterName = Valmoria LP-200", "MediaType = thermal",
                                                      "Darkness = 0", "CutMode = none"};
+        // The panel puts 0 in for a darkness outside TSPL's range; the driver refuses it.
+        QTest::newRow("outside the driver's range")
+            << QString() << "TSPL" << "3"
+            << QStringList{"Error: Parametr Darkness error: The value 0 is outside the range of the setting "
+                           "\"Darkness\": 1 to 15 for printer language TSPL.",
+                           "Error: Some settings wasn't set!"}
+            << QStringList{"PrinterName = Valmoria LP-200", "Printerlanguage = TSPL", "LabelGap = 3",
+                           "MediaType = thermal", "CutMode = none"};
     }
 
     void refusedSettings()
     {
         QFETCH(QString, failing);
+        QFETCH(QString, language);
         QFETCH(QString, gap);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, sent);
         MainWindow w;
         start(w);
         const QStringList before = storedSettings();
+        chooseText(w.ui->languageComboBox, language);
+        QCOMPARE(generated<QLineEdit>(w, "Darkness")->text(), QStringLiteral("0"));
         generated<QLineEdit>(w, "LabelGap")->setText(gap);
         qputenv("VALMORIA_FAIL", failing.toUtf8());
         qputenv("VALMORIA_FAIL_MESSAGE", "no such gap");
@@ -628,6 +648,7 @@ private slots:
         QVERIFY(driverDeviceTest(report, remark));
         for (const QString &setting : sent)
             QVERIFY2(report.contains("\n" + setting), qPrintable(report));
+        QCOMPARE(report.contains("\nDarkness ="), !sent.filter("Darkness").isEmpty());
     }
 
     void failedSaveLeavesTheRowsAsTheyWere()

@@ -198,6 +198,9 @@ private slots:
     void lastErrorIsCutToItsBuffer();
     void settingsXmlHasWhatTheApplicationReads();
     void settingsAreKeptPerName();
+    void settingsOutsideWhatIsAdvertisedAreRefused_data();
+    void settingsOutsideWhatIsAdvertisedAreRefused();
+    void callsWhileTheDesignerRunsAreRefused();
     void badTextArgumentsAreRefused();
     void openNeedsAKnownPrinter();
     void openIdentifierOverride_data();
@@ -259,8 +262,8 @@ void TestDriverLibrary::versionAndInit()
     Buffer version(VALMORIA_VERSION_CAPACITY);
     QCOMPARE(Get_Version(version.data(), &version.length), 1);
     QVERIFY(version.intact());
-    QVERIFY(version.length > 0);
-    QVERIFY(!version.text().contains(QChar(0)));
+    // The version alone: callers put their own words around it.
+    QCOMPARE(version.text(), QStringLiteral("1.0.0"));
 
     QCOMPARE(Init(nullptr, 0), 1);
     const QString locale = QStringLiteral("ru_RU");
@@ -527,21 +530,192 @@ void TestDriverLibrary::settingsAreKeptPerName()
     const QString darkness = QStringLiteral("Darkness");
     QCOMPARE(SetIntParameter(u16(darkness), darkness.size(), 5), 1);
     const QString lower = QStringLiteral("darkness");
-    QCOMPARE(SetIntParameter(u16(lower), lower.size(), -12), 1);
+    QCOMPARE(SetIntParameter(u16(lower), lower.size(), 12), 1);
     QVERIFY(setString(QStringLiteral("MediaType"), QStringLiteral("transfer")));
 
-    const TestReport report = deviceTest();
+    TestReport report = deviceTest();
     QCOMPARE(report.result, 1);
     QVERIFY(report.text.contains(QStringLiteral("PrinterName = Valmoria LP-200")));
-    QVERIFY(report.text.contains(QStringLiteral("Darkness = -12")));
+    QVERIFY(report.text.contains(QStringLiteral("Darkness = 12")));
     QVERIFY(report.text.contains(QStringLiteral("MediaType = transfer")));
     QVERIFY(!report.text.contains(QStringLiteral("= 5")));
     QVERIFY(!report.text.contains(QStringLiteral("= thermal")));
+
+    // A refused value leaves the one in force as it was.
+    QCOMPARE(SetIntParameter(u16(darkness), darkness.size(), -12), 0);
+    QVERIFY(!setString(QStringLiteral("MediaType"), QStringLiteral("Transfer")));
+    report = deviceTest();
+    QVERIFY(report.text.contains(QStringLiteral("Darkness = 12")));
+    QVERIFY(report.text.contains(QStringLiteral("MediaType = transfer")));
 
     QCOMPARE(SetIntParameter(nullptr, 0, 1), 0);
     QCOMPARE(lastError(), QStringLiteral("A setting needs a name."));
     QCOMPARE(SetStringParameter(nullptr, 0, u16(lower), lower.size()), 0);
     QCOMPARE(lastError(), QStringLiteral("A setting needs a name."));
+}
+
+void TestDriverLibrary::settingsOutsideWhatIsAdvertisedAreRefused_data()
+{
+    QTest::addColumn<QStringList>("before"); // name=value pairs sent first, each accepted
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("asNumber"); // SetIntParameter instead of SetStringParameter
+    QTest::addColumn<QString>("error");  // empty: accepted
+
+    const QStringList valmoria{"PrinterName=Valmoria LP-200"};
+    const QStringList tarvell{"PrinterName=Tarvell TX-34"};
+    QTest::newRow("known printer") << QStringList() << "PrinterName" << "Tarvell TX-34" << false << QString();
+    QTest::newRow("unknown printer")
+        << QStringList() << "PrinterName" << "Valmoria LP-999" << false
+        << "The setting \"PrinterName\" does not take the value \"Valmoria LP-999\"; it takes one of: "
+           "Valmoria LP-200, Valmoria LP-400, Tarvell TX-34.";
+    QTest::newRow("name in other letter case") << QStringList() << "printername" << "Valmoria LP-200" << false
+                                               << QString();
+    QTest::newRow("value in other letter case")
+        << QStringList() << "MediaType" << "THERMAL" << false
+        << "The setting \"MediaType\" does not take the value \"THERMAL\"; it takes one of: thermal, transfer.";
+    QTest::newRow("resolution as text") << QStringList() << "DPI" << "300" << false << QString();
+    QTest::newRow("resolution as number") << QStringList() << "DPI" << "600" << true << QString();
+    QTest::newRow("resolution not offered")
+        << QStringList() << "DPI" << "250" << true
+        << "The setting \"DPI\" does not take the value \"250\"; it takes one of: 203, 300, 600.";
+    QTest::newRow("printer language") << QStringList() << "Printerlanguage" << "ZPL" << false
+                                      << "The setting \"Printerlanguage\" does not take the value \"ZPL\"; it "
+                                         "takes one of: AUTO, VPL, TSPL.";
+    QTest::newRow("free number") << QStringList() << "LabelGap" << "-3" << true << QString();
+    QTest::newRow("free number as text") << QStringList() << "LabelGap" << "12" << false << QString();
+    QTest::newRow("free number, not a number")
+        << QStringList() << "LabelGap" << "3 mm" << false << "The setting \"LabelGap\" takes a whole number, not \"3 mm\".";
+    QTest::newRow("a setting the driver does not describe") << QStringList() << "Comment" << "any" << false
+                                                            << QString();
+
+    // Language settings follow the printer (AUTO or no language sent) or the language sent.
+    QTest::newRow("darkness at the top of VPL") << valmoria << "Darkness" << "30" << true << QString();
+    QTest::newRow("darkness above VPL")
+        << valmoria << "Darkness" << "31" << true
+        << "The value 31 is outside the range of the setting \"Darkness\": 0 to 30 for printer language VPL.";
+    QTest::newRow("darkness below TSPL, language AUTO")
+        << tarvell + QStringList{"Printerlanguage=AUTO"} << "Darkness" << "0" << true
+        << "The value 0 is outside the range of the setting \"Darkness\": 1 to 15 for printer language TSPL.";
+    QTest::newRow("darkness as text") << tarvell << "Darkness" << "15" << false << QString();
+    QTest::newRow("darkness as text, not a number")
+        << tarvell << "Darkness" << "dark" << false << "The setting \"Darkness\" takes a whole number, not \"dark\".";
+    QTest::newRow("language sent decides")
+        << valmoria + QStringList{"Printerlanguage=TSPL"} << "Darkness" << "20" << true
+        << "The value 20 is outside the range of the setting \"Darkness\": 1 to 15 for printer language TSPL.";
+    QTest::newRow("cut mode of VPL") << valmoria << "CutMode" << "end" << false << QString();
+    QTest::newRow("cut mode of TSPL only")
+        << valmoria << "CutMode" << "batch" << false
+        << "The setting \"CutMode\" does not take the value \"batch\"; it takes one of: none, each, end.";
+    QTest::newRow("cut mode, printer not chosen yet")
+        << QStringList() << "CutMode" << "none" << false
+        << "The setting \"CutMode\" depends on the printer language: send the printer or the printer language first.";
+    QTest::newRow("darkness, only the language chosen")
+        << QStringList{"Printerlanguage=TSPL"} << "Darkness" << "15" << true << QString();
+}
+
+void TestDriverLibrary::settingsOutsideWhatIsAdvertisedAreRefused()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, asNumber);
+    QFETCH(QString, error);
+    for (const QString &pair : before) {
+        const int at = pair.indexOf(QLatin1Char('='));
+        QVERIFY2(setString(pair.left(at), pair.mid(at + 1)), qPrintable(lastError()));
+    }
+    const int32_t result = asNumber ? SetIntParameter(u16(name), name.size(), value.toInt())
+                                    : SetStringParameter(u16(name), name.size(), u16(value), value.size());
+    // The device test lists the settings in force; it needs a printer.
+    const bool printerSent = !before.filter(QStringLiteral("PrinterName=")).isEmpty()
+        || name.compare(QLatin1String("PrinterName"), Qt::CaseInsensitive) == 0;
+    if (!printerSent)
+        QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    if (error.isEmpty()) {
+        QVERIFY2(result == 1, qPrintable(lastError()));
+        const TestReport report = deviceTest();
+        QVERIFY2(report.text.contains(QStringLiteral("\n%1 = %2").arg(name, value)), qPrintable(report.text));
+        return;
+    }
+    QCOMPARE(result, 0);
+    QCOMPARE(lastError(), error);
+    // Nothing of the refused value is kept.
+    if (name == QLatin1String("PrinterName"))
+        QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    const TestReport report = deviceTest();
+    QCOMPARE(report.result, 1);
+    QVERIFY2(!report.text.contains(QStringLiteral("= %1").arg(value)), qPrintable(report.text));
+}
+
+void TestDriverLibrary::callsWhileTheDesignerRunsAreRefused()
+{
+    // The designer runs an event loop of its own; whatever the caller does
+    // meanwhile must not reach the driver.
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    const QString id = openPrinter();
+    QVERIFY(!id.isEmpty());
+    QStringList refused;
+    int accepted = 0;
+    bool checked = false;
+    whenModal<QDialog>([&](QDialog *dialog) {
+        // Whatever happens below, the designer closes, so a failure ends the case at once.
+        struct Close
+        {
+            QDialog *dialog;
+            ~Close() { dialog->reject(); }
+        } close{dialog};
+        const QString darkness = QStringLiteral("Darkness");
+        const QString document = QStringLiteral("<Data/>");
+        Buffer version(VALMORIA_VERSION_CAPACITY);
+        Buffer settings(VALMORIA_SETTINGS_CAPACITY);
+        Buffer identifier(VALMORIA_IDENTIFIER_CAPACITY);
+        Buffer nested(VALMORIA_DOCUMENT_CAPACITY);
+        const QList<std::function<int32_t()>> calls = {
+            [&]() { return SetIntParameter(u16(darkness), darkness.size(), 3); },
+            [&]() { return setString(QStringLiteral("MediaType"), QStringLiteral("thermal")) ? 1 : 0; },
+            [&]() { return Get_Version(version.data(), &version.length); },
+            [&]() { return GetParametrs(settings.data(), &settings.length); },
+            [&]() { return Open(identifier.data(), &identifier.length); },
+            [&]() { return InitializePrinter(u16(id), id.size()); },
+            [&]() { return print(id, document); },
+            [&]() { return deviceTest().result; },
+            [&]() { return clearQueue(id); },
+            [&]() {
+                // Were it not refused, the nested designer returns at once.
+                qputenv("VALMORIA_DESIGNER_MODE", "accept");
+                const int32_t result = designer(document, &nested);
+                qunsetenv("VALMORIA_DESIGNER_MODE");
+                return result;
+            },
+        };
+        for (const auto &call : calls) {
+            if (call() != 0)
+                ++accepted;
+            refused << lastError();
+        }
+        checked = true;
+        // The designer's own answer is still its own.
+        QVERIFY(version.intact() && settings.intact() && identifier.intact() && nested.intact());
+    });
+    Buffer out(VALMORIA_DOCUMENT_CAPACITY);
+    QCOMPARE(designer(QStringLiteral("<Data><Labels/></Data>"), &out), 0);
+    QVERIFY(checked);
+    QCOMPARE(accepted, 0);
+    QCOMPARE(refused.size(), 10);
+    const QStringList names{"SetIntParameter", "SetStringParameter", "Get_Version", "GetParametrs", "Open",
+                            "InitializePrinter", "PrintLabels", "DeviceTest", "ClearPrintQueue", "OpenDesigner"};
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(refused.at(i), QStringLiteral("%1 was called while OpenDesigner is still running: the driver "
+                                               "takes one call at a time.").arg(names.at(i)));
+    }
+    QCOMPARE(lastError(), QStringLiteral("The label designer was cancelled."));
+
+    // Once the designer has returned, calls go through again; nothing was spooled meanwhile.
+    QVERIFY(QDir(spool->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    const QString darkness = QStringLiteral("Darkness");
+    QCOMPARE(SetIntParameter(u16(darkness), darkness.size(), 3), 1);
+    QCOMPARE(print(id, QStringLiteral("<Data/>")), 1);
 }
 
 void TestDriverLibrary::badTextArgumentsAreRefused()
@@ -566,9 +740,10 @@ void TestDriverLibrary::openNeedsAKnownPrinter()
     QVERIFY(none.intact());
     QCOMPARE(lastError(), QStringLiteral("No printer chosen: the PrinterName setting was not sent."));
 
-    QVERIFY(setString(QStringLiteral("PrinterName"), QStringLiteral("Valmoria LP-999")));
+    // A printer the driver does not know is refused when it is sent, so it never counts as chosen.
+    QVERIFY(!setString(QStringLiteral("PrinterName"), QStringLiteral("Valmoria LP-999")));
     QVERIFY(openPrinter().isEmpty());
-    QCOMPARE(lastError(), QStringLiteral("Unknown printer \"Valmoria LP-999\"."));
+    QCOMPARE(lastError(), QStringLiteral("No printer chosen: the PrinterName setting was not sent."));
 
     // The last PrinterName counts.
     QVERIFY(setString(QStringLiteral("PrinterName"), printerA));

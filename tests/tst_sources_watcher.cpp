@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QThread>
 #include <QtTest>
 #include <atomic>
@@ -61,10 +62,17 @@ private slots:
     void encodings_data();
     void encodings();
     void rewrittenFileReportsOnlyUnrecordedLines();
+    void changedLineOfAGrownFileIsReported_data();
+    void changedLineOfAGrownFileIsReported();
+    void largeFileIsReadInPieces_data();
+    void largeFileIsReadInPieces();
+    void linesStartingWithAByteOrderMark_data();
+    void linesStartingWithAByteOrderMark();
     void halfWrittenLineWaitsForItsEnd();
     void lastLineWithoutEndReportedAfterSettling();
     void quickSuccessiveChangesAreAllSeen();
     void stopIsPromptAndRestartWorks();
+    void linesCarryTheirSourceAndRun();
     void stopDuringALongScanIsPrompt();
 
 private:
@@ -79,6 +87,7 @@ private:
     std::unique_ptr<AutoUpdateCSVFile> watcher;
     QThread *thread = nullptr;
     QList<QStringList> got;
+    QStringList tags; // "source id/run" of each report
 };
 
 void TestWatcher::initTestCase()
@@ -91,11 +100,16 @@ void TestWatcher::init()
 {
     resetUserDirectories();
     got.clear();
+    tags.clear();
     watcher.reset(new AutoUpdateCSVFile);
     thread = new QThread;
     watcher->moveToThread(thread);
     connect(thread, &QThread::started, watcher.get(), &AutoUpdateCSVFile::process);
-    connect(watcher.get(), &AutoUpdateCSVFile::newValue, this, [this](const QStringList &data) { got << data; });
+    connect(watcher.get(), &AutoUpdateCSVFile::newValue, this,
+            [this](const QStringList &data, const QString &sourceId, int run) {
+                got << data;
+                tags << QStringLiteral("%1/%2").arg(sourceId).arg(run);
+            });
 }
 
 void TestWatcher::cleanup()
@@ -150,7 +164,7 @@ bool TestWatcher::startOn(const DataSource &s)
         return false;
     }
     runReaderThread(reader);
-    if (!watcher->setParameters(s.path, s.fields, bounds, s.settings))
+    if (!watcher->setParameters(s.path, s.fields, bounds, s.settings, s.id))
         return false;
     watcher->clearStop();
     thread->start();
@@ -327,6 +341,120 @@ void TestWatcher::rewrittenFileReportsOnlyUnrecordedLines()
     QCOMPARE(got, (QList<QStringList>{row("new", "9"), row("end", "0")}));
 }
 
+void TestWatcher::changedLineOfAGrownFileIsReported_data()
+{
+    QTest::addColumn<QByteArray>("rewritten");
+    QTest::addColumn<QList<QStringList>>("reported");
+    // Only what was added since the last pass is read, unless what was read
+    // before has changed: then the whole file is read again.
+    QTest::newRow("appended only") << QByteArray("a;1\nb;2\nc;3\nd;4\n") << QList<QStringList>{row("d", "4")};
+    QTest::newRow("middle line changed, file grown")
+        << QByteArray("a;1\nB;2\nc;3\nd;4\n") << QList<QStringList>{row("B", "2"), row("d", "4")};
+    QTest::newRow("first line changed, same size")
+        << QByteArray("A;1\nb;2\nc;3\n") << QList<QStringList>{row("A", "1")};
+    QTest::newRow("shrunk") << QByteArray("c;3\nz;9\n") << QList<QStringList>{row("z", "9")};
+}
+
+void TestWatcher::changedLineOfAGrownFileIsReported()
+{
+    QFETCH(QByteArray, rewritten);
+    QFETCH(QList<QStringList>, reported);
+    const QString path = writeFile(QStringLiteral("grown.csv"), "a;1\nb;2\n");
+    QVERIFY(startOn(source(path, csvSettingsText("ASCII", ";", false, true, false, false))));
+    append(path, "c;3\n");
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
+    got.clear();
+    const int scans = scanCount;
+    // Rewritten in place, as an editor saves it.
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(file.write(rewritten), qint64(rewritten.size()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(scanCount > scans, 5000);
+    append(path, "end;0\n");
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), reported.size() + 1, 5000);
+    QCOMPARE(got, reported + QList<QStringList>{row("end", "0")});
+}
+
+void TestWatcher::largeFileIsReadInPieces_data()
+{
+    QTest::addColumn<QString>("coder");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QByteArray>("mark");
+    // Lines of several bytes a character cross the pieces the file is read in.
+    QTest::newRow("utf-8") << "UTF-8" << "UTF-8" << QByteArray();
+    QTest::newRow("utf-16le with bom") << "UNICODE" << "UTF-16LE" << QByteArray("\xff\xfe", 2);
+    QTest::newRow("utf-16be with bom") << "UNICODE" << "UTF-16BE" << QByteArray("\xfe\xff", 2);
+}
+
+void TestWatcher::largeFileIsReadInPieces()
+{
+    QFETCH(QString, coder);
+    QFETCH(QString, codec);
+    QFETCH(QByteArray, mark);
+    QTextCodec *encoder = QTextCodec::codecForName(codec.toLatin1());
+    QVERIFY(encoder);
+    // Without a byte-order mark of its own: the file has one at its start.
+    auto encoded = [encoder](const QString &text) {
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        return encoder->fromUnicode(text.constData(), text.size(), &state);
+    };
+    auto lines = [](int from, int count) {
+        QString text;
+        for (int i = from; i < from + count; ++i)
+            text += QStringLiteral("Сыр №%1 «%2»;%1\n").arg(i).arg(QString(i % 7, QChar(0x00e9)));
+        return text;
+    };
+    const QString path = writeFile(QStringLiteral("large.csv"), mark + encoded(lines(0, 90000)));
+    QVERIFY(QFileInfo(path).size() > 2 * (1 << 20));
+    QVERIFY(startOn(source(path, csvSettingsText(coder, ";", false, true, false, false))));
+    // A pass over the whole file finds nothing new.
+    append(path, encoded(lines(90000, 2)));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 20000);
+
+    // A long append is read in pieces as well: each line once, in order, whole.
+    append(path, encoded(lines(90002, 60000)));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 60002, 30000);
+    const QStringList expected = lines(90000, 60002).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 0; i < got.size(); ++i) {
+        const QStringList cells = expected.at(i).split(QLatin1Char(';'));
+        QCOMPARE(got.at(i), row(cells.at(0), cells.at(1)));
+    }
+}
+
+void TestWatcher::linesStartingWithAByteOrderMark_data()
+{
+    QTest::addColumn<QString>("coder");
+    QTest::addColumn<QByteArray>("content");
+    QFile fixture(testDataPath(QStringLiteral("csv_bom_lines.csv")));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QTest::newRow("utf-8") << "UTF-8" << fixture.readAll();
+    QByteArray wide("\xff\xfe", 2);
+    for (QChar c : QStringLiteral("a;1\n\ufeffb;2\n\ufeff\ufeffc;3\nd;\ufeff4\n"))
+        wide.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    QTest::newRow("utf-16le") << "UNICODE" << wide;
+}
+
+void TestWatcher::linesStartingWithAByteOrderMark()
+{
+    // The watcher database drops a mark at the start of a text; such lines
+    // were taken for new ones at every change.
+    QFETCH(QString, coder);
+    QFETCH(QByteArray, content);
+    const QString path = writeFile(QStringLiteral("marks.csv"), content);
+    QVERIFY(startOn(source(path, csvSettingsText(coder, ";", false, true, false, false))));
+    QByteArray line = "e;5\n";
+    if (coder == QLatin1String("UNICODE"))
+        line = QByteArray("e\0;\0" "5\0\n\0", 8);
+    append(path, line);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
+    append(path, line);
+    const int scans = scanCount;
+    QTRY_VERIFY_WITH_TIMEOUT(scanCount > scans, 5000);
+    QCOMPARE(got, QList<QStringList>{row("e", "5")});
+}
+
 void TestWatcher::halfWrittenLineWaitsForItsEnd()
 {
     watcher->setSettleTime(60000);
@@ -396,6 +524,30 @@ void TestWatcher::stopIsPromptAndRestartWorks()
     append(other, "c;3\n");
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 5000);
     QCOMPARE(got.at(1), row("c", "3"));
+}
+
+void TestWatcher::linesCarryTheirSourceAndRun()
+{
+    const QString path = writeFile(QStringLiteral("runs.csv"), "a;1\n");
+    DataSource first = source(path, csvSettingsText("ASCII", ";", false, true, false, false));
+    first.id = QStringLiteral("first");
+    QVERIFY(startOn(first));
+    const int firstRun = watcher->currentRun();
+    QVERIFY(firstRun != 0);
+    append(path, "b;2\n");
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
+
+    // Every start with new parameters is a run of its own, also for the same file.
+    stop();
+    DataSource second = first;
+    second.id = QStringLiteral("second");
+    QVERIFY(startOn(second));
+    const int secondRun = watcher->currentRun();
+    QVERIFY(secondRun != 0 && secondRun != firstRun);
+    append(path, "c;3\n");
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 5000);
+    QCOMPARE(got, (QList<QStringList>{row("b", "2"), row("c", "3")}));
+    QCOMPARE(tags, (QStringList{QStringLiteral("first/%1").arg(firstRun), QStringLiteral("second/%1").arg(secondRun)}));
 }
 
 void TestWatcher::stopDuringALongScanIsPrompt()

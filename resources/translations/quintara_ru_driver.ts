@@ -224,5 +224,40 @@
         <source>Label text</source>
         <translation>Текст этикетки</translation>
     </message>
+    <message>
+        <location filename="../../driver/valmoriadriver.cpp" line="117" />
+        <source>%1 was called while %2 is still running: the driver takes one call at a time.</source>
+        <translation>Вызов %1 сделан, пока ещё выполняется %2: драйвер выполняет вызовы по одному.</translation>
+    </message>
+    <message>
+        <location filename="../../driver/valmoriadriver.cpp" line="474" />
+        <source>The setting "%1" does not take the value "%2"; it takes one of: %3.</source>
+        <translation>Параметр "%1" не принимает значение "%2"; допустимые значения: %3.</translation>
+    </message>
+    <message>
+        <location filename="../../driver/valmoriadriver.cpp" line="483" />
+        <source>The setting "%1" takes a whole number, not "%2".</source>
+        <translation>Параметр "%1" принимает целое число, а не "%2".</translation>
+    </message>
+    <message>
+        <location filename="../../driver/valmoriadriver.cpp" line="488" />
+        <source>The value %1 is outside the range of the setting "%2": %3 to %4.</source>
+        <translation>Значение %1 вне диапазона параметра "%2": от %3 до %4.</translation>
+    </message>
+    <message>
+        <location filename="../../driver/valmoriadriver.cpp" line="494" />
+        <source>The value %1 is outside the range of the setting "%2": %3 to %4 for printer language %5.</source>
+        <translation>Значение %1 вне диапазона параметра "%2": от %3 до %4 для языка принтера %5.</translation>
+    </message>
+    <message>
+        <location filename="../../driver/valmoriadriver.cpp" line="520" />
+        <source>The setting "%1" depends on the printer language: send the printer or the printer language first.</source>
+        <translation>Параметр "%1" зависит от языка принтера: сначала передайте принтер или язык принтера.</translation>
+    </message>
+    <message>
+        <location filename="../../driver/valmoriadriver.cpp" line="527" />
+        <source>The setting "%1" is not offered for printer language %2.</source>
+        <translation>Параметр "%1" не предусмотрен для языка принтера %2.</translation>
+    </message>
 </context>
 </TS>
