@@ -3,35 +3,291 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
-// Waits (on events, not a fixed sleep) for a modal dialog of type T to be the
-// active modal widget, then hands it to the callback. Arm it before the call
-// that opens the dialog.
-template <typename T>
-inline void whenModal(std::function<void(T *)> callback, int timeoutMs = 10000)
+// Modal dialogs in tests: a dialog shown with exec() blocks the test until
+// someone closes it, so every way a test can lose track of one must end in a
+// closed dialog and a failed test, within seconds, never in a time-out.
+namespace modaltest {
+
+// How long a dialog may stay on top, unanswered, before the test fails.
+constexpr int graceMs = 5000;
+
+inline QString describe(QWidget *w)
 {
-    auto *timer = new QTimer;
-    auto *elapsed = new QElapsedTimer;
-    elapsed->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=]() {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            delete elapsed;
-            callback(w);
-        } else if (elapsed->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            delete elapsed;
-        }
+    QString text = QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"")
+        + w->windowTitle() + QLatin1Char('"');
+    if (auto *box = qobject_cast<QMessageBox *>(w))
+        text += QStringLiteral(" saying \"") + box->text() + QLatin1Char('"');
+    return text;
+}
+
+// Closed from a timer of its own: whatever the application does when the
+// dialog closes (another dialog, say) must not run inside the watcher's tick.
+inline void close(QWidget *w)
+{
+    QTimer::singleShot(0, w, [w]() {
+        if (!w->isVisible())
+            return;
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->done(QDialog::Rejected);
+        if (w->isVisible())
+            w->hide();
     });
-    timer->start();
+}
+
+inline QByteArray currentTest()
+{
+    const char *function = QTest::currentTestFunction();
+    const char *tag = QTest::currentDataTag();
+    return QByteArray(function ? function : "") + '/' + QByteArray(tag ? tag : "");
+}
+
+class Watcher : public QObject
+{
+public:
+    struct Watch
+    {
+        enum State { Pending, Scheduled, Running, Answered };
+        State state = Pending;
+        QByteArray type;
+        std::function<bool(QWidget *)> matches;
+        std::function<void(QWidget *)> callback;
+        int timeoutMs = 0;
+        QByteArray file;
+        int line = 0;
+        QByteArray test;
+        QElapsedTimer clock;       // since armed, then since the dialog was last seen on top
+        QPointer<QWidget> baseline; // the modal already open when armed
+        QPointer<QWidget> dialog;
+        bool closed = false;
+        bool owned = false;
+        std::weak_ptr<void> owner;
+        QMetaObject::Connection finished;
+    };
+
+    static Watcher &instance()
+    {
+        static QPointer<Watcher> watcher;
+        if (!watcher)
+            watcher = new Watcher;
+        return *watcher;
+    }
+
+    void add(std::shared_ptr<Watch> watch)
+    {
+        watch->test = currentTest();
+        watch->baseline = QApplication::activeModalWidget();
+        watch->clock.start();
+        watches.append(watch);
+    }
+
+private:
+    QList<std::shared_ptr<Watch>> watches;
+    QTimer timer;
+    QPointer<QWidget> stuck;
+    QElapsedTimer stuckClock;
+    QPointer<QWidget> swept;
+
+    Watcher() : QObject(qApp)
+    {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, &Watcher::tick);
+        timer.start();
+    }
+
+    bool claimed(QWidget *w) const
+    {
+        for (const auto &watch : watches) {
+            if (watch->state != Watch::Pending && watch->dialog == w && !watch->closed)
+                return true;
+        }
+        return false;
+    }
+
+    void fail(const Watch &watch, const QString &message)
+    {
+        QTest::qFail(message.toUtf8().constData(), watch.file.constData(), watch.line);
+    }
+
+    void drop(const std::shared_ptr<Watch> &watch)
+    {
+        QObject::disconnect(watch->finished);
+        watches.removeAll(watch);
+    }
+
+    void run(const std::shared_ptr<Watch> &watch)
+    {
+        if (!watch->dialog || !watch->dialog->isVisible() || watch->test != currentTest()) {
+            drop(watch);
+            return;
+        }
+        watch->state = Watch::Running;
+        watch->callback(watch->dialog);
+        watch->state = Watch::Answered;
+        watch->clock.restart();
+        // A failed check returns from the callback early: close what it left open.
+        if (QTest::currentTestFailed() && watch->dialog && watch->dialog->isVisible())
+            close(watch->dialog);
+    }
+
+    void claim(const std::shared_ptr<Watch> &watch, QWidget *w)
+    {
+        watch->state = Watch::Scheduled;
+        watch->dialog = w;
+        if (auto *dialog = qobject_cast<QDialog *>(w)) {
+            std::weak_ptr<Watch> weak = watch;
+            watch->finished = connect(dialog, &QDialog::finished, this, [weak]() {
+                if (auto watch = weak.lock())
+                    watch->closed = true;
+            });
+        }
+        // From a timer of its own, so that this watcher keeps ticking for the
+        // dialogs the callback opens in turn.
+        std::weak_ptr<Watch> weak = watch;
+        QTimer::singleShot(0, this, [this, weak]() {
+            if (auto watch = weak.lock())
+                run(watch);
+        });
+    }
+
+    void tick()
+    {
+        const QByteArray test = currentTest();
+        QWidget *active = QApplication::activeModalWidget();
+
+        // After a failed check nothing may keep the test from ending.
+        if (QTest::currentTestFailed() && active) {
+            if (swept != active)
+                qWarning("Closing %s after a failed check", qPrintable(describe(active)));
+            swept = active;
+            close(active);
+        }
+
+        const auto current = watches;
+        for (const auto &watch : current) {
+            if (watch->test != test || (watch->owned && watch->owner.expired())) {
+                drop(watch);
+                continue;
+            }
+            if (watch->state == Watch::Pending) {
+                if (active && watch->matches(active) && !claimed(active))
+                    claim(watch, active);
+                else if (watch->clock.elapsed() > watch->timeoutMs
+                         && !(active && active != watch->baseline && !claimed(active)))
+                    drop(watch); // Its dialog never came, and nothing else is in the way.
+            } else if (watch->state == Watch::Answered) {
+                if (!watch->dialog || watch->closed || !watch->dialog->isVisible()) {
+                    drop(watch);
+                } else if (active != watch->dialog) {
+                    watch->clock.restart();
+                } else if (watch->clock.elapsed() > graceMs) {
+                    fail(*watch, QStringLiteral("The whenModal<%1> callback left %2 open; closed it")
+                                     .arg(QString::fromLatin1(watch->type), describe(active)));
+                    close(active);
+                    drop(watch);
+                }
+            }
+        }
+
+        // A dialog nobody answers while a watcher waits for another one, or
+        // opened from inside a callback: the test would hang on it.
+        std::shared_ptr<Watch> blocked;
+        for (const auto &watch : watches) {
+            if (watch->state == Watch::Pending || watch->state == Watch::Running)
+                blocked = watch;
+        }
+        if (!blocked || !active || claimed(active) || !isForeign(active)) {
+            stuck = nullptr;
+            return;
+        }
+        if (stuck != active) {
+            stuck = active;
+            stuckClock.start();
+        } else if (stuckClock.elapsed() > graceMs) {
+            fail(*blocked, blocked->state == Watch::Pending
+                               ? QStringLiteral("Waiting for a %1, but %2 is open and nobody answers it; closed it")
+                                     .arg(QString::fromLatin1(blocked->type), describe(active))
+                               : QStringLiteral("The whenModal<%1> callback opened %2 and nobody answers it; closed it")
+                                     .arg(QString::fromLatin1(blocked->type), describe(active)));
+            close(active);
+            stuck = nullptr;
+        }
+    }
+
+    // Not one that a pending watcher found already open when it was armed.
+    bool isForeign(QWidget *w) const
+    {
+        for (const auto &watch : watches) {
+            if (watch->state == Watch::Pending && watch->baseline == w)
+                return false;
+        }
+        return true;
+    }
+};
+
+template <typename T>
+void watch(std::function<void(T *)> callback, int timeoutMs, const char *file, int line,
+           std::weak_ptr<void> owner = {}, bool owned = false)
+{
+    auto watch = std::make_shared<Watcher::Watch>();
+    watch->type = T::staticMetaObject.className();
+    watch->matches = [](QWidget *w) { return qobject_cast<T *>(w) != nullptr; };
+    watch->callback = [callback](QWidget *w) { callback(qobject_cast<T *>(w)); };
+    watch->timeoutMs = timeoutMs;
+    watch->file = file;
+    watch->line = line;
+    watch->owner = owner;
+    watch->owned = owned;
+    Watcher::instance().add(watch);
+}
+
+// A fresh token for every copy: a copied catcher must not keep the original's
+// watcher alive.
+struct Lifetime
+{
+    std::shared_ptr<char> token = std::make_shared<char>();
+    Lifetime() = default;
+    Lifetime(const Lifetime &) {}
+    Lifetime &operator=(const Lifetime &) { return *this; }
+};
+
+// Watching from the first event on, so that a failed check closes whatever
+// modal dialog is open in every widget test, armed watcher or not.
+inline void startWatching()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        []() {
+            if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+                Watcher::instance();
+        },
+        Qt::QueuedConnection);
+}
+Q_COREAPP_STARTUP_FUNCTION(startWatching)
+
+} // namespace modaltest
+
+// Waits (on events, not a fixed sleep) up to timeoutMs for a modal dialog of
+// type T to be the active modal widget, then hands it to the callback. Arm it
+// before the call that opens the dialog; it ends with the test function.
+// The test fails, and the dialog is closed, when a check in the callback
+// fails, when the callback leaves the dialog open and unanswered for a few
+// seconds, or when another dialog that nobody answers is in the way.
+template <typename T>
+inline void whenModal(std::function<void(T *)> callback, int timeoutMs = 10000,
+                      const char *file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    modaltest::watch<T>(std::move(callback), timeoutMs, file, line);
 }
 
 // Records the next message box's title and text and closes it with its default button.
@@ -40,17 +296,32 @@ struct MessageBoxCatcher
     QString title;
     QString text;
     bool seen = false;
-    void arm()
+    modaltest::Lifetime lifetime;
+    void arm(const char *file = __builtin_FILE(), int line = __builtin_LINE())
     {
-        whenModal<QMessageBox>([this](QMessageBox *box) {
-            seen = true;
-            title = box->windowTitle();
-            text = box->text();
-            box->accept();
-            box->done(QMessageBox::Ok);
-        });
+        modaltest::watch<QMessageBox>(
+            [this](QMessageBox *box) {
+                seen = true;
+                title = box->windowTitle();
+                text = box->text();
+                box->accept();
+                box->done(QMessageBox::Ok);
+            },
+            10000, file, line, lifetime.token, true);
     }
 };
+
+// Answers a file dialog as an operator would: the path typed into its file
+// name line, then Return. Choosing in the list (selectFile) depends on the
+// directory listing, which arrives later from a thread of its own.
+inline void typeFileName(QFileDialog *dialog, const QString &path)
+{
+    auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY2(edit, "The file dialog has no file name line");
+    edit->setText(path);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY2(!dialog->isVisible(), qPrintable(QStringLiteral("The file dialog did not take ") + path));
+}
 
 // Empties the per-test user directories (set by CTest) before a case starts.
 inline void resetUserDirectories()

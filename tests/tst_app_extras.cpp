@@ -108,12 +108,7 @@ void answerExportPrompts(const QString &file, const QString &separator, bool con
                 whenModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
             }
             QCOMPARE(dialog->windowTitle(), QString("Save to CSV file"));
-            // Typed as the operator would: selectFile() may be undone by the
-            // dialog's directory listing, which arrives later on its own thread.
-            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            QVERIFY(edit);
-            edit->setText(file);
-            static_cast<QDialog *>(dialog)->accept();
+            typeFileName(dialog, file);
         });
     });
 }

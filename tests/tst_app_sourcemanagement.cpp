@@ -494,8 +494,7 @@ void SourceManagementTest::dataPathFollowsTypedAndChosenFiles()
     file.close();
     whenModal<QFileDialog>([second](QFileDialog *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Open Accepted file"));
-        d->selectFile(second);
-        static_cast<QDialog *>(d)->accept();
+        typeFileName(d, second);
     });
     QTest::mouseClick(w.ui->setDataBtn, Qt::LeftButton);
     QVERIFY(w.ui->tableView->model());

@@ -678,8 +678,7 @@ void SourceDialogsTest::filesChosenInTheFileDialog()
     whenModal<QFileDialog>([](QFileDialog *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Open Accepted file"));
         QCOMPARE(d->nameFilters(), QStringList{"CSV files (*.csv *.txt)"});
-        d->selectFile(testDataPath(QStringLiteral("csv_ascii.csv")));
-        static_cast<QDialog *>(d)->accept();
+        typeFileName(d, testDataPath(QStringLiteral("csv_ascii.csv")));
     });
     QTest::mouseClick(csv.ui->selectBtn, Qt::LeftButton);
     QCOMPARE(csv.ui->pathLineEdit->text(), testDataPath(QStringLiteral("csv_ascii.csv")));
@@ -690,8 +689,7 @@ void SourceDialogsTest::filesChosenInTheFileDialog()
     QVERIFY(QTest::qWaitForWindowExposed(&excel));
     whenModal<QFileDialog>([](QFileDialog *d) {
         QCOMPARE(d->nameFilters(), QStringList{"Excel files (*.xlsx *.xls)"});
-        d->selectFile(testDataPath(QStringLiteral("wb_sample.xlsx")));
-        static_cast<QDialog *>(d)->accept();
+        typeFileName(d, testDataPath(QStringLiteral("wb_sample.xlsx")));
     });
     QTest::mouseClick(excel.ui->selectFileBtn, Qt::LeftButton);
     QCOMPARE(excel.ui->fieldsList->count(), 6);
