@@ -281,9 +281,14 @@ void SourceDialogsTest::csvReadyWritesSettingsAndFields()
     QCOMPARE(root.attribute("SeparateByCharCheckBox"), QStringLiteral("false"));
 
     // The encoding matters: the UTF-16 file read as UNICODE gives its captions.
+    // Without a byte-order mark only the chosen codec can get them right.
     SourceCsvDialog utf16(newSource(Csv), QString());
     utf16.ui->CoderComboBox->setCurrentIndex(2);
+    QCOMPARE(utf16.ui->CoderComboBox->currentText(), QStringLiteral("UNICODE"));
     utf16.ui->captionCheckBox->setChecked(true);
+    utf16.ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_utf16le.csv")));
+    QCOMPARE(columnNames(utf16), QStringList({"Name", "Code", "Price"}));
+    // With one, the mark is not part of the first caption.
     utf16.ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_utf16le_bom.csv")));
     QCOMPARE(columnNames(utf16), QStringList({"Name", "Code", "Price"}));
 }
