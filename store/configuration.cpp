@@ -132,6 +132,8 @@ void writeConfigurationDefaults(QSettings &settings)
 
 bool loadConfiguration()
 {
+    // A reload reflects the file as it is now; a failed one leaves no stale values.
+    cache().clear();
     const QString path = configurationFilePath();
     if (path.isEmpty())
         return false;

@@ -12,8 +12,18 @@ class ConfigurationTest : public QObject
 {
     Q_OBJECT
 
+    QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+
 private slots:
     void init() { resetUserDirectories(); }
+
+    // Whatever a case did to the user directories, even when it failed half-way.
+    void cleanup()
+    {
+        qputenv("XDG_DATA_HOME", dataHome);
+        qputenv("XDG_CONFIG_HOME", configHome);
+    }
 
     void directoriesAreCreatedOnDemand()
     {
@@ -32,6 +42,10 @@ private slots:
 
     void uncreatableDirectoriesGiveMessageOrEmpty()
     {
+        // Values of an earlier start must not survive a failed one.
+        QVERIFY(loadConfiguration());
+        QCOMPARE(configValue(maxPrintCountKey, 42).toInt(), 0);
+
         // A file where the parent directory should be makes mkpath fail.
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -46,8 +60,7 @@ private slots:
         const QString message = appDataDirectory(ok);
         const QString configDir = appConfigDirectory();
         QVERIFY(!loadConfiguration());
-        qputenv("XDG_DATA_HOME", QFileInfo(QFileInfo(data).path()).path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", QFileInfo(config).path().toUtf8());
+        cleanup(); // back to the private directories
         QVERIFY(!ok);
         QCOMPARE(message, QStringLiteral("Failed to create application data directory."));
         QVERIFY(configDir.isEmpty());
@@ -82,6 +95,12 @@ private slots:
         QVERIFY(file.contains(disableTableEditingKey));
         QCOMPARE(configValue("Configuration/Printing/Extra").toString(), QStringLiteral("keep me"));
         QCOMPARE(configValue(maxPrintCountKey).toInt(), 5);
+
+        // A key taken out of the file is gone after the next load.
+        file.remove("Configuration/Printing/Extra");
+        file.sync();
+        QVERIFY(loadConfiguration());
+        QCOMPARE(configValue("Configuration/Printing/Extra", "gone").toString(), QStringLiteral("gone"));
     }
 
     void plainPasswordIsReplacedByItsHash()
