@@ -88,6 +88,9 @@ private:
     QThread *thread = nullptr;
     QList<QStringList> got;
     QStringList tags; // "source id/run" of each report
+    // Receives the lines of one case; deleting it drops the lines still queued
+    // from that case's watcher, so they never reach the next case.
+    std::unique_ptr<QObject> receiver;
 };
 
 void TestWatcher::initTestCase()
@@ -105,7 +108,8 @@ void TestWatcher::init()
     thread = new QThread;
     watcher->moveToThread(thread);
     connect(thread, &QThread::started, watcher.get(), &AutoUpdateCSVFile::process);
-    connect(watcher.get(), &AutoUpdateCSVFile::newValue, this,
+    receiver.reset(new QObject);
+    connect(watcher.get(), &AutoUpdateCSVFile::newValue, receiver.get(),
             [this](const QStringList &data, const QString &sourceId, int run) {
                 got << data;
                 tags << QStringLiteral("%1/%2").arg(sourceId).arg(run);
@@ -118,6 +122,7 @@ void TestWatcher::cleanup()
     delete thread;
     thread = nullptr;
     watcher.reset();
+    receiver.reset();
 }
 
 void TestWatcher::stop()
