@@ -55,7 +55,9 @@ case "$mode" in
     ;;
   test)
     cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 900
+    # Time-outs are set per test in tests/CMakeLists.txt: 45 s per test
+    # function, 240 s per program.
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"
     ;;
   *)
     echo "usage: $0 [run|test|fuzz [seconds]]" >&2
