@@ -82,6 +82,9 @@ private:
     // Loads the file with tracking (recording its lines) and starts the watcher on it.
     bool startOn(const DataSource &source);
     void stop();
+    // The stop without the forced end after a wait: the thread ends only if
+    // the watcher takes it.
+    void askToStop();
 
     QTemporaryDir dir;
     std::unique_ptr<AutoUpdateCSVFile> watcher;
@@ -118,16 +121,23 @@ void TestWatcher::init()
 
 void TestWatcher::cleanup()
 {
+    // The receiver first: that also frees a watcher waiting for a line to be taken.
+    receiver.reset();
     stop();
     delete thread;
     thread = nullptr;
     watcher.reset();
-    receiver.reset();
 }
 
 void TestWatcher::stop()
 {
     stopWatcherThread(watcher.get(), thread);
+}
+
+void TestWatcher::askToStop()
+{
+    watcher->requestStop();
+    thread->quit();
 }
 
 QString TestWatcher::writeFile(const QString &name, const QByteArray &bytes)
@@ -237,7 +247,9 @@ void TestWatcher::appendedLineReportedOnce()
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 5000);
     QCOMPARE(got.at(1), row("n2", "4"));
 
-    // Recorded for the next load as well.
+    // Recorded for the next load as well. Read once the watcher has stopped:
+    // its connection must not be used from two threads at once.
+    stop();
     QStringList lines;
     QVERIFY(selectRows(watcher->database, watcherTableName, {watcherLineColumn}, lines, {watcherIdColumn},
                        {"append.csv"}));
@@ -508,19 +520,16 @@ void TestWatcher::stopIsPromptAndRestartWorks()
     append(path, "b;2\n");
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
 
-    QElapsedTimer timer;
-    timer.start();
-    stop();
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY(thread->isFinished());
+    // The polling loop ends on the stop by itself: a lost stop would leave the
+    // thread running (the application's stop would end it by force).
+    askToStop();
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 10000);
 
     // A stop right after the start, before the loop has begun, is not lost either.
     watcher->clearStop();
     thread->start();
-    timer.restart();
-    stop();
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY(thread->isFinished());
+    askToStop();
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 10000);
 
     // Restarted on a new file with its own parameters.
     const QString other = writeFile(QStringLiteral("restart2.csv"), "z;0\n");
@@ -559,16 +568,26 @@ void TestWatcher::stopDuringALongScanIsPrompt()
 {
     const QString path = writeFile(QStringLiteral("long.csv"), "a;1\n");
     QVERIFY(startOn(source(path, csvSettingsText("ASCII", ";", false, true, false, false))));
+    // The watcher waits until its first new line is taken, and the stop is
+    // asked for right then: the scan must end there, not after 200000 lines.
+    disconnect(watcher.get(), &AutoUpdateCSVFile::newValue, receiver.get(), nullptr);
+    connect(
+        watcher.get(), &AutoUpdateCSVFile::newValue, receiver.get(),
+        [this](const QStringList &data) {
+            got << data;
+            askToStop();
+        },
+        Qt::BlockingQueuedConnection);
     QByteArray lines;
     for (int i = 0; i < 200000; ++i)
         lines += "l" + QByteArray::number(i) + ";" + QByteArray::number(i) + "\n";
     append(path, lines);
     QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty(), 10000);
-    QElapsedTimer timer;
-    timer.start();
-    stop();
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY(thread->isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 10000);
+    QCOMPARE(got, QList<QStringList>{row("l0", "0")});
+    QStringList recorded;
+    QVERIFY(selectRows(watcher->database, watcherTableName, {watcherLineColumn}, recorded));
+    QCOMPARE(recorded, (QStringList{"a;1", "l0;0"}));
 }
 
 QTEST_GUILESS_MAIN(TestWatcher)
