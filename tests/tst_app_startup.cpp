@@ -50,7 +50,12 @@ private slots:
         temporaryDirectory = qgetenv("TMPDIR");
     }
 
-    void init() { resetUserDirectories(); }
+    void init()
+    {
+        resetUserDirectories();
+        // The application speaks the machine's language; these cases expect English wherever they run.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
 
     // A case may change where the lock goes; the next one finds it as CTest set it.
     void cleanup()
@@ -347,17 +352,23 @@ private slots:
     {
         // runApplication on a fresh profile: the window comes up maximised with
         // its three tabs and the event loop ends when it is closed.
+        // The probe only notes what it sees and closes the window: a failed
+        // check in it would leave the application running.
         bool seen = false;
+        bool maximised = false;
+        int tabs = 0;
+        QString title;
+        bool databaseOpen = false;
         QTimer probe;
         connect(&probe, &QTimer::timeout, [&]() {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 auto *window = qobject_cast<MainWindow *>(w);
                 if (window && window->isVisible()) {
                     seen = true;
-                    QVERIFY(window->isMaximized());
-                    QCOMPARE(window->ui->tabWidget->count(), 3);
-                    QCOMPARE(window->windowTitle(), QStringLiteral("Valmoria Quintara"));
-                    QVERIFY(window->database.isOpen());
+                    maximised = window->isMaximized();
+                    tabs = window->ui->tabWidget->count();
+                    title = window->windowTitle();
+                    databaseOpen = window->database.isOpen();
                     window->close();
                 }
             }
@@ -365,6 +376,10 @@ private slots:
         probe.start(20);
         QCOMPARE(runApplication(*qApp), 0);
         QVERIFY(seen);
+        QVERIFY(maximised);
+        QCOMPARE(tabs, 3);
+        QCOMPARE(title, QStringLiteral("Valmoria Quintara"));
+        QVERIFY(databaseOpen);
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QVERIFY(QFile::exists(data + "/sw_database.sqlite"));
         QVERIFY(QFile::exists(configurationFilePath()));
