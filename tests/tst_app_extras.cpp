@@ -172,7 +172,22 @@ private slots:
         setup.labelTemplate.xml = twoFieldLabelXml();
     }
 
-    void cleanup() { clearDriverSwitches(); }
+    void cleanup()
+    {
+        clearDriverSwitches();
+        // A shake still running (or about to start) when its window went keeps
+        // the animation driver running into the next case: run such animations
+        // to their end, until the driver has stopped, before the usual driver
+        // is back.
+        // (A step restarts an idle driver, so only a running one is stepped.)
+        ManualAnimationClock clock;
+        QCoreApplication::processEvents();
+        for (int round = 0; clock.isRunning() && round < 10; ++round) {
+            clock.step(60000);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!clock.isRunning());
+    }
 
     void trayFollowsTrackedCsvSource_data()
     {
