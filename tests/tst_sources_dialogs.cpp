@@ -123,18 +123,10 @@ struct MessageBoxes
 };
 
 // Answers the next file dialog as an operator does: the path typed into its
-// file name line, then Return. Without that line the dialog is cancelled.
+// file name line, then Return.
 void typeIntoFileDialog(const QString &path)
 {
-    whenModal<QFileDialog>([path](QFileDialog *dialog) {
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!edit) {
-            dialog->reject();
-            return;
-        }
-        edit->setText(path);
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
+    whenModal<QFileDialog>([path](QFileDialog *dialog) { typeFileName(dialog, path); });
 }
 
 QColor pathColour(QLineEdit *edit)
