@@ -128,7 +128,7 @@ void MainWindow::animateButton(QWidget *button)
     if (!animationIdle)
         return;
     animationIdle = false;
-    auto *animation = new QPropertyAnimation(button, "geometry");
+    auto *animation = new QPropertyAnimation(button, "geometry", button);
     const QRect geometry = button->geometry();
     animation->setDuration(400);
     animation->setStartValue(geometry);

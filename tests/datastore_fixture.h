@@ -9,6 +9,7 @@
 #include "store/directories.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
+#include "testutil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,35 +20,6 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTimer>
-
-// Closes every message box that opens while it lives, with the given answers
-// in turn and then Ok, and keeps what they said.
-struct MessageBoxLog
-{
-    QList<QMessageBox::StandardButton> answers;
-    QStringList titles;
-    QStringList texts;
-    QTimer timer;
-    explicit MessageBoxLog(const QList<QMessageBox::StandardButton> &answers = {}) : answers(answers)
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this]() {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            titles << box->windowTitle();
-            texts << box->text();
-            // A click, so that the static functions report the button.
-            const QMessageBox::StandardButton answer =
-                this->answers.isEmpty() ? QMessageBox::Ok : this->answers.takeFirst();
-            if (QAbstractButton *button = box->button(answer))
-                button->click();
-            else
-                box->done(answer);
-        });
-        timer.start();
-    }
-};
 
 inline QString dataDirectory()
 {

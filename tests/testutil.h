@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -289,6 +290,38 @@ inline void whenModal(std::function<void(T *)> callback, int timeoutMs = 10000,
 {
     modaltest::watch<T>(std::move(callback), timeoutMs, file, line);
 }
+
+// Closes every message box that opens while it lives, with the given answers
+// in turn and then Ok, and keeps what they said.
+struct MessageBoxLog
+{
+    QList<QMessageBox::StandardButton> answers;
+    QStringList titles;
+    QStringList texts;
+    QList<bool> usable; // whether the operator could have pressed its Ok button
+    QTimer timer;
+    explicit MessageBoxLog(const QList<QMessageBox::StandardButton> &answers = {}) : answers(answers)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            titles << box->windowTitle();
+            texts << box->text();
+            usable << (box->isEnabled() && box->button(QMessageBox::Ok) && box->button(QMessageBox::Ok)->isEnabled());
+            // A click, so that the static functions report the button.
+            const QMessageBox::StandardButton answer =
+                this->answers.isEmpty() ? QMessageBox::Ok : this->answers.takeFirst();
+            QAbstractButton *button = box->button(answer);
+            if (button && button->isEnabled())
+                button->click();
+            else
+                box->done(answer);
+        });
+        timer.start();
+    }
+};
 
 // Records the next message box's title and text and closes it with its default button.
 struct MessageBoxCatcher

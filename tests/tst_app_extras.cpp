@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QStandardItemModel>
 
 namespace {
@@ -365,11 +366,11 @@ private slots:
         QVERIFY(!w.animationIdle);
         QTRY_VERIFY(button->geometry() != home);
         emit w.ui->movableButtonsGroup->buttonPressed(button);
+        // A press while it shakes starts no second animation.
+        QCOMPARE(button->findChildren<QPropertyAnimation *>().size(), 1);
         QTRY_VERIFY(w.animationIdle);
         QCOMPARE(button->geometry(), home);
-        // Nothing moves it any more: no second animation was started.
-        QTest::qWait(150);
-        QCOMPARE(button->geometry(), home);
+        QTRY_VERIFY(button->findChildren<QPropertyAnimation *>().isEmpty());
     }
 
     void shakeEndsWhereTheLayoutPutsTheButton_data()

@@ -18,28 +18,6 @@
 
 namespace {
 
-// Closes every message box that opens while it lives and keeps what they said.
-struct Boxes
-{
-    QStringList titles;
-    QStringList texts;
-    QList<bool> usable; // whether the operator could have pressed its button
-    QTimer timer;
-    Boxes()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this]() {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                titles << box->windowTitle();
-                texts << box->text();
-                usable << (box->isEnabled() && box->button(QMessageBox::Ok) && box->button(QMessageBox::Ok)->isEnabled());
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer.start();
-    }
-};
-
 const QString templateId = QStringLiteral("ab12cd");
 
 LabelTemplate dataTemplate()
@@ -274,7 +252,7 @@ void TestAppSources::fileSourcesLoad()
         bounds = bind(source, QStringLiteral("0"), QStringLiteral("1"));
     }
     MainWindow w;
-    Boxes boxes;
+    MessageBoxLog boxes;
     open(w, {source}, {dataTemplate()}, bounds);
 
     QVERIFY(boxes.texts.isEmpty());
@@ -427,7 +405,7 @@ void TestAppSources::staticOnlyTemplateLoadsNoRows()
 {
     const DataSource source = csvSource(QStringLiteral("s1"), testDataPath(QStringLiteral("csv_utf8.csv")), csvSettings());
     MainWindow w;
-    Boxes boxes;
+    MessageBoxLog boxes;
     open(w, {source}, {staticTemplate()}, {});
     QVERIFY(w.currentTemplate.staticOnly);
     QVERIFY(w.ui->printBtn->isEnabled());
@@ -505,7 +483,7 @@ void TestAppSources::badInputEndsCleanly()
         : bind(source, QStringLiteral("0"), QStringLiteral("1"));
 
     MainWindow w;
-    Boxes boxes;
+    MessageBoxLog boxes;
     open(w, {source}, {dataTemplate()}, bounds);
     QVERIFY(settled(w));
     if (message.isEmpty()) {
@@ -573,7 +551,7 @@ void TestAppSources::refusedWatcherStillShowsTheRows()
     }
     const DataSource tracked = csvSource(QStringLiteral("t1"), testDataPath(QStringLiteral("csv_utf8.csv")), csvSettings(true));
     MainWindow w;
-    Boxes boxes;
+    MessageBoxLog boxes;
     open(w, {tracked}, {dataTemplate()}, bind(tracked, QStringLiteral("t10"), QStringLiteral("t12")));
     QCOMPARE(boxes.titles, QStringList{"Error"});
     QCOMPARE(boxes.texts, QStringList{"Ошибка при установке параметров потоку чтения изменений в файле!"});
@@ -601,7 +579,9 @@ void TestAppSources::closingWithATrackedSourceDoesNotHang()
     timer.start();
     w->close();
     delete w;
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    // A watcher that misses the stop request is waited for 5 s and then killed;
+    // well below that, however busy the machine, it stopped when asked.
+    QVERIFY2(timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(thread.isNull());
     // The watcher database connection went with the watcher.
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("AutoUpdateCSVFile.sqlite")));
@@ -614,7 +594,7 @@ void TestAppSources::sheetOfAMillionRows()
     QVERIFY(writeBigXlsx(path, count));
     DataSource source = excelSource(QStringLiteral("e1"), path, excelSettingsText(QStringLiteral("Big"), false, false, -1), 1);
     MainWindow w;
-    Boxes boxes;
+    MessageBoxLog boxes;
     // While the reader runs, events keep flowing: the window is disabled and the animation plays.
     bool waitedDisabled = false;
     bool animated = false;

@@ -102,26 +102,6 @@ Dialog *nameStep(int type, QWidget *&focus, std::function<bool()> &back, std::fu
     return d;
 }
 
-// Every message box while it lives: title and text recorded, closed with Ok.
-struct MessageBoxes
-{
-    QStringList titles;
-    QStringList texts;
-    QTimer timer;
-    MessageBoxes()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this]() {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                titles << box->windowTitle();
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer.start();
-    }
-};
-
 // Answers the next file dialog as an operator does: the path typed into its
 // file name line, then Return.
 void typeIntoFileDialog(const QString &path)
@@ -565,7 +545,7 @@ void SourceDialogsTest::excelFailedXlsClearsTheFormerWorkbook()
     QVERIFY(d.ui->fieldsList->count() > 0);
     QVERIFY(d.ui->nextBtn->isEnabled());
 
-    MessageBoxes boxes;
+    MessageBoxLog boxes;
     typeIntoFileDialog(badPath);
     QTest::mouseClick(d.ui->selectFileBtn, Qt::LeftButton);
     QCOMPARE(d.ui->pathLineEdit->text(), badPath);
@@ -597,7 +577,7 @@ void SourceDialogsTest::excelStoredXlsThatCannotBeOpened()
     stored.path = bytes.isEmpty() ? dir.filePath(name) : writeFile(name, bytes);
     stored.settings = excelSettingsText(QStringLiteral("Лист1"), true, false, -1);
     stored.fields = {Field(QStringLiteral("0"), QStringLiteral("Наименование"))};
-    MessageBoxes boxes;
+    MessageBoxLog boxes;
     SourceExcelDialog d(stored, QStringLiteral("Edit source"));
     QCOMPARE(boxes.texts.size(), texts.size());
     for (int i = 0; i < texts.size(); ++i) {
@@ -634,7 +614,7 @@ void SourceDialogsTest::excelWorkbookOpenedOncePerPath()
     QVERIFY(captions.size() > 1);
 
     // Gone from the disk: what was opened for this path is still what the dialog reads.
-    MessageBoxes boxes;
+    MessageBoxLog boxes;
     QVERIFY(QFile::remove(path));
     d.ui->useFirstLineCheckBox->click();
     QCOMPARE(listNames(d).size(), captions.size());
@@ -659,7 +639,7 @@ void SourceDialogsTest::excelTooLargeXlsxIsReported()
     SourceExcelDialog d(newSource(Excel), QString());
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    MessageBoxes boxes;
+    MessageBoxLog boxes;
     d.ui->pathLineEdit->setText(path);
     QCOMPARE(boxes.titles, QStringList{"Error"});
     QVERIFY2(boxes.texts.first().contains(QStringLiteral("too large")), qPrintable(boxes.texts.first()));
