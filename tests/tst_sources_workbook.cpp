@@ -569,6 +569,45 @@ private slots:
         QCOMPARE(book.isDateCell(row, column), date);
     }
 
+    void xlsNumbersGiveFifteenDigits_data()
+    {
+        // wb_numbers.xls, column A: the text as QString::number(value, 'g', 15) writes it.
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short decimal") << 1 << "12.3";
+        QTest::newRow("0.1 + 0.2") << 2 << "0.3";
+        QTest::newRow("one third") << 3 << "0.333333333333333";
+        QTest::newRow("two thirds, rounded up") << 4 << "0.666666666666667";
+        QTest::newRow("tie, away from zero") << 5 << "-197133695229185";
+        QTest::newRow("tie in the fraction") << 6 << "7297984100177.13";
+        QTest::newRow("16 digits") << 7 << "2.91176904294467e+15";
+        QTest::newRow("15 nines") << 8 << "999999999999999";
+        QTest::newRow("1e15") << 9 << "1e+15";
+        QTest::newRow("15 digits") << 10 << "123456789012345";
+        QTest::newRow("0.0001") << 11 << "0.0001";
+        QTest::newRow("below 0.0001") << 12 << "1.234e-05";
+        QTest::newRow("negative zero") << 13 << "0";
+        QTest::newRow("smallest subnormal") << 14 << "4.94065645841247e-324";
+        QTest::newRow("largest") << 15 << "1.79769313486232e+308";
+        QTest::newRow("tiny negative") << 16 << "-2.5e-300";
+        QTest::newRow("infinite") << 17 << "inf";
+        QTest::newRow("not a number") << 18 << "nan";
+        QTest::newRow("hundred") << 19 << "100";
+        QTest::newRow("three-digit exponent") << 20 << "1e+100";
+    }
+
+    void xlsNumbersGiveFifteenDigits()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_numbers.xls"), error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        QCOMPARE(book.cellText(row, 1), text);
+        QCOMPARE(book.cellText(row, 1), QString::number(book.cellValue(row, 1).toDouble(), 'g', 15));
+    }
+
     void xlsSharedTextsAcrossContinuationRecords_data()
     {
         // Cut every 40 bytes: one-byte characters going on as two-byte ones
