@@ -4,10 +4,13 @@
 // here as LibreOffice writes BIFF8) through the real readers, and measures how
 // fast the watcher reports an appended line.
 //
-//   bench_sources_load [rows] [--xls FILE]
+//   bench_sources_load [rows] [--xls FILE] [--keep DIR]
+//   bench_sources_load --load csv|xlsx|xls FILE
 //
 // --xls FILE also loads that workbook (its sheet "Data", or its first sheet,
-// 8 columns), e.g. one that LibreOffice wrote.
+// 8 columns), e.g. one that LibreOffice wrote. --keep DIR writes the generated
+// files into DIR and leaves them there, so that one load can be profiled
+// alone with --load (e.g. under valgrind --tool=callgrind).
 //
 // Each kind of load runs twice in a process of its own: the first load pays
 // for fresh memory, the second reuses what the first freed. Printed: the load
@@ -20,6 +23,7 @@
 #include "sources/sourcesettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -586,8 +590,14 @@ int main(int argc, char *argv[])
 
     const int xlsArg = args.indexOf(QStringLiteral("--xls"));
     const QString foreignXls = xlsArg > 0 && xlsArg + 1 < args.size() ? args.at(xlsArg + 1) : QString();
-    const int rows = args.size() > 1 && xlsArg != 1 ? args.at(1).toInt() : 100000;
-    QTemporaryDir dir;
+    const int keepArg = args.indexOf(QStringLiteral("--keep"));
+    const int rows = args.size() > 1 && xlsArg != 1 && keepArg != 1 ? args.at(1).toInt() : 100000;
+    QTemporaryDir temporary;
+    const QDir dir(keepArg > 0 && keepArg + 1 < args.size() ? args.at(keepArg + 1) : temporary.path());
+    if (!dir.exists() && !dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot make the directory %s\n", qPrintable(dir.path()));
+        return 1;
+    }
     const QString csvPath = dir.filePath(QStringLiteral("bench.csv"));
     const QString xlsxPath = dir.filePath(QStringLiteral("bench.xlsx"));
     // .xls sheets end at 65,536 rows.

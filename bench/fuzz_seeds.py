@@ -5,7 +5,8 @@
 
 SEEDS_DIR/xls: the .xls fixtures of tests/data. SEEDS_DIR/xlsx: the .xlsx
 fixtures, each also with its parts stored uncompressed, so that mutations
-reach the XML instead of only breaking the deflate data.
+reach the XML instead of only breaking the deflate data, and their sheet
+parts alone, which the .xlsx program reads with both sheet readers.
 """
 
 import glob
@@ -32,3 +33,8 @@ for path in glob.glob(os.path.join(data, '*.xlsx')):
     with zipfile.ZipFile(os.path.join(seeds, 'xlsx', 'stored_' + name), 'w', zipfile.ZIP_STORED) as z:
         for part, content in parts:
             z.writestr(part, content)
+    for part, content in parts:
+        if part.startswith('xl/worksheets/') and part.endswith('.xml'):
+            sheet = 'sheet_' + name + '_' + os.path.basename(part)
+            with open(os.path.join(seeds, 'xlsx', sheet), 'wb') as f:
+                f.write(content)

@@ -2,15 +2,23 @@
 // reads as the application does: open, every sheet, the cells, their texts,
 // dates and hidden flags. Built twice, as fuzz_sources_xls (the input is an
 // .xls file) and fuzz_sources_xlsx (an .xlsx file), with -DQUINTARA_FUZZ=ON;
-// see the README's development notes for how to run it.
+// see the README's development notes for how to run it. An input of the
+// .xlsx program that is no zip file is read as a sheet part, by the quick
+// scanner and by QXmlStreamReader: where the scanner reads it, both must
+// report the same cells.
 
 #include "sources/excelworkbook.h"
+#include "sources/xlsxsheet.h"
+
+#include <QBuffer>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #if defined(FUZZ_FORMAT_xlsx)
 constexpr ExcelWorkbook::Format Format = ExcelWorkbook::Xlsx;
@@ -34,6 +42,66 @@ void readCell(const ExcelWorkbook &book, int row, int column)
         book.dateTimeValue(row, column);
 }
 
+// What a sheet reading reports, one line per call; refuses the cell "Z9".
+class SheetLog : public SheetHandler
+{
+public:
+    QStringList calls;
+
+    bool row(QStringView r) override
+    {
+        calls << QStringLiteral("row ") + r.toString();
+        return true;
+    }
+    bool cellStart(QStringView r, QStringView t, QStringView s) override
+    {
+        calls << QStringLiteral("cell %1 %2 %3").arg(r.toString(), t.toString(), s.toString());
+        if (r == QLatin1String("Z9")) {
+            message = QStringLiteral("refused");
+            return false;
+        }
+        return true;
+    }
+    bool cellEnd(bool hasValue, const QString &value, bool hasInline, const QString &inlineText) override
+    {
+        calls << QStringLiteral("end %1 %2 %3 %4").arg(hasValue).arg(value).arg(hasInline).arg(inlineText);
+        return true;
+    }
+    void elementInValue() override { message = QStringLiteral("element in value"); }
+    QString error() const override { return message; }
+
+private:
+    QString message;
+};
+
+void compareSheetReaders(const uint8_t *data, size_t size)
+{
+    QByteArray scannerBytes(reinterpret_cast<const char *>(data), int(size));
+    QBuffer scannerInput(&scannerBytes);
+    scannerInput.open(QIODevice::ReadOnly);
+    SheetLog scanned;
+    const SheetScanner::Result result = SheetScanner(scannerInput, scanned).scan();
+    if (result == SheetScanner::NotHandled)
+        return;
+    QByteArray readerBytes = scannerBytes;
+    QBuffer readerInput(&readerBytes);
+    readerInput.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&readerInput);
+    SheetLog read;
+    readSheetXml(xml, read);
+    // A refusal may meet QXmlStreamReader's complaint about bytes it
+    // decoded ahead instead; the sheet is then read again by it anyway.
+    const bool agree = result == SheetScanner::Read
+        ? scanned.calls == read.calls && !xml.hasError()
+        : xml.error() == QXmlStreamReader::CustomError
+            ? scanned.calls == read.calls && xml.errorString() == scanned.error()
+            : xml.hasError() && scanned.calls.mid(0, read.calls.size()) == read.calls;
+    if (!agree) {
+        std::fprintf(stderr, "sheet readers disagree (%s)\n", qPrintable(xml.errorString()));
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -47,6 +115,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (Format == ExcelWorkbook::Xlsx && !(size >= 2 && data[0] == 'P' && data[1] == 'K')) {
+        compareSheetReaders(data, size);
+        return 0;
+    }
     {
         QFile file(inputPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

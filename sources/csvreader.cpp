@@ -13,11 +13,8 @@
 #include <QStandardItemModel>
 #include <QTextCodec>
 #include <QTextStream>
-#include <QThread>
-#include <QThreadPool>
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -124,20 +121,6 @@ private:
 
 namespace {
 
-// Rows built from a batch of lines: the items of each accepted line, and the line itself.
-struct BuiltRows
-{
-    QVector<QList<QStandardItem *>> rows;
-    QStringList lines;
-
-    void discardFrom(int first)
-    {
-        for (int i = first; i < rows.size(); ++i)
-            qDeleteAll(rows.at(i));
-        rows.clear();
-    }
-};
-
 struct RowBuilder
 {
     CsvLineCutter cutter;
@@ -242,84 +225,34 @@ void CsvReader::readFile()
         builder.cellOfBinding << index;
     }
 
-    // Lines are read here and cut into items on pool threads, batch by batch;
-    // the rows join the model in file order. Most of a large load is spent
-    // allocating items, which the pool threads do side by side.
-    const int batchSize = 4096;
-    const int inFlight = qBound(1, QThread::idealThreadCount() - 1, 4);
-    std::deque<std::future<BuiltRows>> pending;
+    // Lines are read here and cut into items on pool threads, batch by batch.
     bool skipCaptions = firstLine && !fixedWidth;
-    auto takeOldest = [&]() {
-        BuiltRows built = pending.front().get();
-        pending.pop_front();
-        for (int i = 0; i < built.rows.size(); ++i) {
-            try {
-                if (skipCaptions) {
-                    // Only the first accepted line holds the captions.
-                    skipCaptions = false;
-                    qDeleteAll(built.rows.at(i));
-                    continue;
-                }
-                model->appendRow(built.rows.at(i));
-                if (recorder)
-                    recorder->add(built.lines.at(i));
-            } catch (...) {
-                // Rows up to i belong to the model now.
-                built.discardFrom(i + 1);
-                throw;
-            }
+    RowBatches batches(model, [&](const BuiltRows &built, int row) {
+        if (skipCaptions) {
+            // Only the first accepted line holds the captions.
+            skipCaptions = false;
+            return false;
         }
-    };
-    auto launch = [&](const QStringList &lines) {
-        auto task = std::make_shared<std::packaged_task<BuiltRows()>>(
-            [&builder, lines]() { return builder.build(lines); });
-        std::future<BuiltRows> future = task->get_future();
-        // Pool threads outlive the load, so the next load reuses their memory.
-        // With no pool thread free the batch is built here.
-        QRunnable *runnable = QRunnable::create([task]() { (*task)(); });
-        if (!QThreadPool::globalInstance()->tryStart(runnable)) {
-            runnable->run();
-            delete runnable;
-        }
-        try {
-            pending.push_back(std::move(future));
-        } catch (...) {
-            // The task uses the builder: it must end before the builder goes.
-            future.get().discardFrom(0);
-            throw;
-        }
-    };
-
-    try {
-        QStringList batch;
-        batch.reserve(batchSize);
-        do {
-            const QString line = stream.readLine();
-            if (line.isEmpty())
-                continue;
-            batch << line;
-            if (batch.size() < batchSize)
-                continue;
-            if (int(pending.size()) >= inFlight)
-                takeOldest();
-            launch(batch);
-            batch = QStringList();
-            batch.reserve(batchSize);
-        } while (!stream.atEnd());
-        if (!batch.isEmpty())
-            launch(batch);
-        while (!pending.empty())
-            takeOldest();
-    } catch (...) {
-        // Let the helpers finish and drop what they built.
-        for (std::future<BuiltRows> &future : pending) {
-            try {
-                future.get().discardFrom(0);
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+        if (recorder)
+            recorder->add(built.lines.at(row));
+        return true;
+    });
+    QStringList batch;
+    batch.reserve(RowBatches::BatchSize);
+    do {
+        const QString line = stream.readLine();
+        if (line.isEmpty())
+            continue;
+        batch << line;
+        if (batch.size() < RowBatches::BatchSize)
+            continue;
+        batches.start([&builder, batch]() { return builder.build(batch); });
+        batch = QStringList();
+        batch.reserve(RowBatches::BatchSize);
+    } while (!stream.atEnd());
+    if (!batch.isEmpty())
+        batches.start([&builder, batch]() { return builder.build(batch); });
+    batches.finish();
 
     setRowNumbers(model);
     if (recorder) {

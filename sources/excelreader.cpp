@@ -23,17 +23,57 @@ QVector<int> boundColumns(const QList<FieldBound> &bounds)
     return columns;
 }
 
-void appendRow(QStandardItemModel *model, const RowItemPrototypes &prototypes, const QStringList &texts,
-               int count, bool readOnly)
+// The rows of sheet rows first .. last, built on a pool thread. rowTexts(row,
+// texts, count) gives the texts of the bound columns and the copy count of a
+// row; false when the table ends before that row.
+template <typename RowTexts>
+BuiltRows buildSheetRows(int first, int last, const RowItemPrototypes &prototypes, bool readOnly,
+                         const RowTexts &rowTexts)
 {
+    BuiltRows built;
+    built.rows.reserve(last - first + 1);
+    QStringList texts;
     QList<QStandardItem *> items;
-    items.reserve(texts.size() + 2);
-    items << prototypes.checkItem();
-    for (const QString &text : texts)
-        items << makeFieldItem(text, readOnly);
-    // A copy count below one would print nothing or ask the printer for a negative count.
-    items << prototypes.countItem(count < 1 ? 1 : count);
-    model->appendRow(items);
+    try {
+        for (int row = first; row <= last; ++row) {
+            texts.clear();
+            int count = 1;
+            if (!rowTexts(row, texts, count)) {
+                built.ended = true;
+                break;
+            }
+            items.reserve(texts.size() + 2);
+            items << prototypes.checkItem();
+            for (const QString &text : qAsConst(texts))
+                items << makeFieldItem(text, readOnly);
+            // A copy count below one would print nothing or ask the printer for a negative count.
+            items << prototypes.countItem(count < 1 ? 1 : count);
+            built.rows << items;
+            items.clear();
+        }
+    } catch (...) {
+        qDeleteAll(items);
+        built.discardFrom(0);
+        throw;
+    }
+    return built;
+}
+
+// Fills the model with the rows of sheet rows first .. last, built batch by
+// batch on pool threads, which read the workbook side by side: nothing
+// changes it meanwhile.
+template <typename RowTexts>
+void buildSheet(QStandardItemModel *model, int first, int last, bool readOnly, const RowTexts &rowTexts)
+{
+    const RowItemPrototypes prototypes;
+    RowBatches batches(model);
+    for (int batch = first; batch <= last && !batches.ended(); batch += RowBatches::BatchSize) {
+        const int batchLast = qMin(last, batch + RowBatches::BatchSize - 1);
+        batches.start([&prototypes, &rowTexts, readOnly, batch, batchLast]() {
+            return buildSheetRows(batch, batchLast, prototypes, readOnly, rowTexts);
+        });
+    }
+    batches.finish();
 }
 
 // A copy count from an .xlsx cell: its integer conversion, where a number
@@ -98,11 +138,9 @@ void ExcelReader::readXlsx()
         return;
 
     const QVector<int> columns = boundColumns(columnBounds);
-    const RowItemPrototypes prototypes;
-    const int lastRow = book.rowCount();
-    for (int row = firstLine ? 2 : 1; row <= lastRow; ++row) {
-        QStringList texts;
-        texts.reserve(columns.size());
+    const QString escape = QStringLiteral("_x001D_");
+    const QString groupSeparator(QChar(0x1D));
+    buildSheet(model, firstLine ? 2 : 1, book.rowCount(), disableEditing, [&](int row, QStringList &texts, int &count) {
         bool hasData = false;
         for (int column : columns) {
             const QVariant value = book.cellValue(row, column + 1);
@@ -119,19 +157,18 @@ void ExcelReader::readXlsx()
                 text = book.dateTimeValue(row, column + 1).toString(Qt::TextDate);
             else
                 text = book.cellText(row, column + 1);
-            texts << text.replace(QStringLiteral("_x001D_"), QString(QChar(0x1D)));
+            texts << text.replace(escape, groupSeparator);
         }
         // The table ends at the first row without data in any bound column.
         if (!hasData)
-            break;
-        int count = 1;
+            return false;
         if (useQuantity) {
             const QVariant quantity = book.cellValue(row, quantityColumn + 1);
             if (!quantity.isNull())
                 count = xlsxCount(quantity);
         }
-        appendRow(model, prototypes, texts, count, disableEditing);
-    }
+        return true;
+    });
     setRowNumbers(model);
 }
 
@@ -153,18 +190,13 @@ void ExcelReader::readXls()
         return;
 
     const QVector<int> columns = boundColumns(columnBounds);
-    const RowItemPrototypes prototypes;
-    const int lastRow = book.rowCount();
-    for (int row = firstLine ? 2 : 1; row <= lastRow; ++row) {
-        QStringList texts;
-        texts.reserve(columns.size());
+    buildSheet(model, firstLine ? 2 : 1, book.rowCount(), disableEditing, [&](int row, QStringList &texts, int &count) {
         for (int column : columns)
             texts << xlsCellText(book, row, column + 1);
-        int count = 1;
         if (useQuantity) {
             const double quantity = xlsCellText(book, row, quantityColumn + 1).toDouble();
             count = std::isfinite(quantity) && std::fabs(quantity) < 2e9 ? int(std::trunc(quantity)) : 1;
         }
-        appendRow(model, prototypes, texts, count, disableEditing);
-    }
+        return true;
+    });
 }

@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -45,10 +47,66 @@ QString dateText(const QDate &date, const QTime &time, bool timeOnly)
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
 }
 
-// .xls numbers as the reader always gave them: up to 15 significant digits.
+// .xls numbers as the reader always gave them: up to 15 significant digits,
+// as QString::number(value, 'g', 15) writes them. A normal number whose
+// shortest exact digits are no more than 15 rounds to just those digits, so
+// they are written as they are; that spares Qt's exact rounding, which is
+// slow for short decimals such as 12.3. Other numbers go the slow way.
 QString xlsNumberText(double value)
 {
-    return QString::number(value, 'g', 15);
+    if (value == 0)
+        return QStringLiteral("0");  // -0 too
+    char shortest[32];
+    const auto converted = std::isnormal(value)
+        ? std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific)
+        : std::to_chars_result{shortest, std::errc::value_too_large};
+    // "-d.ddde+x": the digits, then the exponent.
+    char digits[20];
+    int count = 0;
+    const char *at = shortest;
+    const bool negative = *at == '-';
+    for (at += negative; converted.ec == std::errc() && at < converted.ptr && *at != 'e' && count <= 15; ++at) {
+        if (*at != '.')
+            digits[count++] = *at;
+    }
+    int exponent = 0;
+    if (converted.ec != std::errc() || count > 15 || at == converted.ptr
+        || std::from_chars(at + (at[1] == '+' ? 2 : 1), converted.ptr, exponent).ec != std::errc())
+        return QString::number(value, 'g', 15);
+
+    QChar text[32];
+    int n = 0;
+    if (negative)
+        text[n++] = QLatin1Char('-');
+    if (exponent < -4 || exponent >= 15) {
+        text[n++] = QLatin1Char(digits[0]);
+        if (count > 1)
+            text[n++] = QLatin1Char('.');
+        for (int i = 1; i < count; ++i)
+            text[n++] = QLatin1Char(digits[i]);
+        text[n++] = QLatin1Char('e');
+        text[n++] = QLatin1Char(exponent < 0 ? '-' : '+');
+        const int magnitude = std::abs(exponent);
+        if (magnitude >= 100)
+            text[n++] = QLatin1Char(char('0' + magnitude / 100));
+        text[n++] = QLatin1Char(char('0' + magnitude / 10 % 10));
+        text[n++] = QLatin1Char(char('0' + magnitude % 10));
+    } else if (exponent < 0) {
+        text[n++] = QLatin1Char('0');
+        text[n++] = QLatin1Char('.');
+        for (int i = -1; i > exponent; --i)
+            text[n++] = QLatin1Char('0');
+        for (int i = 0; i < count; ++i)
+            text[n++] = QLatin1Char(digits[i]);
+    } else {
+        // Integer digits (zeros where the shortest form has none), then the fraction.
+        for (int i = 0; i <= exponent || i < count; ++i) {
+            if (i == exponent + 1)
+                text[n++] = QLatin1Char('.');
+            text[n++] = QLatin1Char(i < count ? digits[i] : '0');
+        }
+    }
+    return QString(text, n);
 }
 
 // .xlsx numbers give their own text: the shortest digits that read back

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QStandardItemModel>
 #include <QThread>
+#include <QThreadPool>
 #include <new>
 
 void prepareModelForHandOver(QStandardItemModel *model)
@@ -47,4 +48,86 @@ void SourceReader::process()
     emit returnValues();
     waitForHandOver(done);
     emit finished();
+}
+
+void BuiltRows::discardFrom(int first)
+{
+    for (int i = first; i < rows.size(); ++i)
+        qDeleteAll(rows.at(i));
+    rows.clear();
+}
+
+RowBatches::RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit)
+    : model(model), admit(std::move(admit)), inFlight(qBound(1, QThread::idealThreadCount() - 1, 4))
+{
+}
+
+RowBatches::~RowBatches()
+{
+    // Only left early when something failed: the tasks use what their
+    // builders use, so they must end before it goes.
+    for (std::future<BuiltRows> &future : pending) {
+        try {
+            future.get().discardFrom(0);
+        } catch (...) {
+        }
+    }
+}
+
+void RowBatches::start(std::function<BuiltRows()> build)
+{
+    if (int(pending.size()) >= inFlight)
+        takeOldest();
+    auto task = std::make_shared<std::packaged_task<BuiltRows()>>(std::move(build));
+    std::future<BuiltRows> future = task->get_future();
+    // Pool threads outlive the load, so the next load reuses their memory.
+    // With no pool thread free the batch is built here.
+    QRunnable *runnable = QRunnable::create([task]() { (*task)(); });
+    if (!QThreadPool::globalInstance()->tryStart(runnable)) {
+        runnable->run();
+        delete runnable;
+    }
+    try {
+        pending.push_back(std::move(future));
+    } catch (...) {
+        future.get().discardFrom(0);
+        throw;
+    }
+}
+
+void RowBatches::finish()
+{
+    while (!pending.empty())
+        takeOldest();
+}
+
+void RowBatches::takeOldest()
+{
+    BuiltRows built = pending.front().get();
+    pending.pop_front();
+    if (tableEnded) {
+        built.discardFrom(0);
+        return;
+    }
+    for (int i = 0; i < built.rows.size(); ++i) {
+        bool admitted = true;
+        try {
+            admitted = !admit || admit(built, i);
+        } catch (...) {
+            built.discardFrom(i);
+            throw;
+        }
+        if (!admitted) {
+            qDeleteAll(built.rows.at(i));
+            continue;
+        }
+        try {
+            model->appendRow(built.rows.at(i));
+        } catch (...) {
+            // Rows up to i belong to the model now.
+            built.discardFrom(i + 1);
+            throw;
+        }
+    }
+    tableEnded = built.ended;
 }

@@ -2,9 +2,15 @@
 
 #include "store/rowmodel.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 
 class QStandardItemModel;
@@ -59,4 +65,52 @@ public:
 private:
     std::unique_ptr<QStandardItem> check;
     std::unique_ptr<QStandardItem> countOne;
+};
+
+// Rows built on a pool thread: the items of each, and what goes with them.
+struct BuiltRows
+{
+    QVector<QList<QStandardItem *>> rows;
+    QStringList lines;   // the source line of each row, where the reader keeps them
+    bool ended = false;  // the table ends within this batch: no later row joins it
+
+    // Deletes the items of the rows from `first` on and forgets every row.
+    void discardFrom(int first);
+};
+
+// Builds a reader's rows batch by batch on the global thread pool and
+// appends them to the model in the order the batches were started. Most of a
+// large load is spent allocating items, which the pool threads do side by
+// side; a few batches are under way at a time.
+class RowBatches
+{
+public:
+    // Rows per batch that readers aim for.
+    static constexpr int BatchSize = 4096;
+
+    // admit: called for each row, in order, just before it joins the model;
+    // false drops the row.
+    explicit RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit = {});
+    // Lets the batches still under way end and drops their rows.
+    ~RowBatches();
+    RowBatches(const RowBatches &) = delete;
+    RowBatches &operator=(const RowBatches &) = delete;
+
+    // Starts a batch; when enough are under way, the oldest joins the model
+    // first. `build` may use anything that outlives this object.
+    void start(std::function<BuiltRows()> build);
+    // Waits for every batch started and appends its rows.
+    void finish();
+    // Whether a batch that joined the model ended the table; the rows of
+    // batches started after it are dropped.
+    bool ended() const { return tableEnded; }
+
+private:
+    void takeOldest();
+
+    QStandardItemModel *model;
+    std::function<bool(const BuiltRows &, int)> admit;
+    std::deque<std::future<BuiltRows>> pending;
+    const int inFlight;
+    bool tableEnded = false;
 };

@@ -1,10 +1,14 @@
 #include "sources/xlsxdocument.h"
 
+#include "sources/xlsxsheet.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -61,21 +65,9 @@ inline quint64 cellKey(quint32 row, quint32 column)
     return (quint64(row) << 16) | column;
 }
 
-// Also stops on a premature end: a device that fails to inflate never
-// reaches its end, and the reader would wait for more data for ever.
-inline bool more(const QXmlStreamReader &xml)
-{
-    return !xml.atEnd() && !xml.hasError();
-}
-
-inline bool is(const QStringRef &name, const char *expected)
-{
-    return name == QLatin1String(expected);
-}
-
 // "AB12" -> row 12, column 28. False for anything that is not a plain
 // reference inside the sheet's limits.
-bool parseCellReference(const QStringRef &ref, quint32 &row, quint32 &column)
+bool parseCellReference(QStringView ref, quint32 &row, quint32 &column)
 {
     const int n = ref.size();
     int i = 0;
@@ -106,29 +98,6 @@ bool parseCellReference(const QStringRef &ref, quint32 &row, quint32 &column)
     row = r;
     column = col;
     return true;
-}
-
-// Concatenates the <t> texts of a string item (<si> or <is>), leaving out
-// phonetic hints; the reader stands on the item's start element.
-QString readStringItem(QXmlStreamReader &xml)
-{
-    QString text;
-    int depth = 1;
-    while (depth > 0 && more(xml)) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringRef name = xml.name();
-            if (is(name, "t"))
-                text += xml.readElementText();
-            else if (is(name, "rPh") || is(name, "rPr") || is(name, "phoneticPr"))
-                xml.skipCurrentElement();
-            else
-                ++depth;
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        }
-    }
-    return text;
 }
 
 QString partDirectory(const QString &part)
@@ -181,18 +150,89 @@ bool isoToSerial(const QString &text, bool date1904, double &serial)
     return true;
 }
 
+
+// The value of one to nine plain digits, as cells carry them; -1 for any
+// other text, which the callers convert the general way.
+int plainDigits(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return -1;
+    int value = 0;
+    for (const QChar c : text) {
+        const uint digit = uint(c.unicode()) - '0';
+        if (digit > 9)
+            return -1;
+        value = value * 10 + int(digit);
+    }
+    return value;
+}
+
+// QString::toDouble, quicker for numbers as cells hold them
+// (-?digits(.digits)?(e[+-]?digits)?); both round correctly, and the rest
+// is left to it (signs, spaces, non-finite, subnormal numbers).
+double cellNumber(const QString &text, bool *ok)
+{
+    const int n = text.size();
+    char bytes[32];
+    if (n > 0 && n < int(sizeof bytes)) {
+        int i = 0;
+        bool zero = true;  // no digit of the mantissa but zeros: a true 0
+        const auto digits = [&](bool mantissa) {
+            const int first = i;
+            for (; i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
+                bytes[i] = char(text.at(i).unicode());
+                zero = zero && (!mantissa || bytes[i] == '0');
+            }
+            return i > first;
+        };
+        const auto take = [&](char c) {
+            if (i == n || text.at(i) != QLatin1Char(c))
+                return false;
+            bytes[i++] = c;
+            return true;
+        };
+        take('-');
+        bool form = digits(true);
+        if (form && take('.'))
+            form = digits(true);
+        if (form && (take('e') || take('E'))) {
+            if (!take('+'))
+                take('-');
+            form = digits(false);
+        }
+        double value = 0;
+        if (form && i == n) {
+            const auto result = std::from_chars(bytes, bytes + n, value);
+            if (result.ec == std::errc() && result.ptr == bytes + n && (std::isnormal(value) || (value == 0 && zero))) {
+                *ok = true;
+                return value;
+            }
+        }
+    }
+    return text.toDouble(ok);
+}
+
 } // namespace
+
+using xlsxml::is;
+using xlsxml::more;
+using xlsxml::readStringItem;
 
 XlsxDocument::XlsxDocument() = default;
 XlsxDocument::~XlsxDocument() = default;
 
 QString XlsxDocument::decodeEscapes(const QString &text)
 {
-    if (!text.contains(QLatin1String("_x")))
+    // Most texts have none; this look is quicker than contains().
+    const QChar *const data = text.constData();
+    const int n = text.size();
+    int at = 0;
+    while (at + 1 < n && !(data[at] == QLatin1Char('_') && data[at + 1] == QLatin1Char('x')))
+        ++at;
+    if (at + 1 >= n)
         return text;
     QString out;
-    out.reserve(text.size());
-    const int n = text.size();
+    out.reserve(n);
     for (int i = 0; i < n;) {
         if (text.at(i) == QLatin1Char('_') && i + 6 < n && text.at(i + 1) == QLatin1Char('x')
             && text.at(i + 6) == QLatin1Char('_')) {
@@ -503,91 +543,65 @@ bool XlsxDocument::loadSheet(int index, QString &error)
         return false;
     }
     const QString part = sheetParts.at(index);
-    if (!part.isEmpty()) {
-        const QString name = names.at(index);
-        const bool ok = readPart(part, false, error, [&](QXmlStreamReader &xml, QString &) {
-            return readSheet(xml, name);
-        }, MaxSheetPartBytes);
-        if (!ok) {
-            clearSheet();
-            return false;
-        }
+    if (!part.isEmpty() && !readSheet(part, names.at(index), error)) {
+        clearSheet();
+        return false;
     }
     loaded = index;
     return true;
 }
 
-bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
+// The cells of a sheet as its XML gives them; both ways of reading the XML
+// come here, so that they agree on every cell and every error.
+class XlsxDocument::SheetReading : public SheetHandler
 {
-    const auto invalidReference = [&](const QString &ref) {
-        xml.raiseError(tr("The sheet \"%1\" is damaged: invalid cell reference \"%2\".").arg(sheetName, ref));
-    };
-    quint32 row = 0;
-    quint32 nextColumn = 1;
-    quint64 lastKey = 0;
-    bool sorted = true;
-    bool inSheetData = false;
-    const int sharedCount = sharedStrings.size();
-    QString value;
+public:
+    SheetReading(XlsxDocument &document, const QString &sheetName)
+        : document(document), sheetName(sheetName), sharedCount(document.sharedStrings.size())
+    {
+    }
 
-    while (more(xml)) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement) {
-            if (is(xml.name(), "sheetData"))
-                inSheetData = false;
-            continue;
+    bool row(QStringView r) override
+    {
+        // A row without its number follows the one before.
+        if (r.isEmpty()) {
+            ++rowNumber;
+        } else {
+            const int digits = plainDigits(r);
+            bool ok = digits >= 0;
+            rowNumber = ok ? quint32(digits) : r.toUInt(&ok);
+            if (!ok)
+                rowNumber = 0;
         }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QStringRef name = xml.name();
-        if (is(name, "sheetData")) {
-            inSheetData = true;
-            continue;
+        if (rowNumber == 0 || rowNumber > MaxRows) {
+            message = tr("The sheet \"%1\" is damaged: invalid row number \"%2\".")
+                          .arg(sheetName, r.isEmpty() ? QString::number(rowNumber) : r.toString());
+            return false;
         }
-        if (!inSheetData)
-            continue;
+        nextColumn = 1;
+        return true;
+    }
 
-        if (is(name, "row")) {
-            // A row without its number follows the one before.
-            const auto rowAttributes = xml.attributes();
-            const QStringRef r = rowAttributes.value(QLatin1String("r"));
-            if (r.isEmpty()) {
-                ++row;
-            } else {
-                bool ok = false;
-                row = r.toUInt(&ok);
-                if (!ok)
-                    row = 0;
+    bool cellStart(QStringView r, QStringView t, QStringView s) override
+    {
+        // A cell without a reference follows the one before it.
+        ref = r;
+        cellRow = rowNumber;
+        column = nextColumn;
+        if (!r.isEmpty()) {
+            if (!parseCellReference(r, cellRow, column)) {
+                message = invalidReference(r.toString());
+                return false;
             }
-            if (row == 0 || row > MaxRows) {
-                xml.raiseError(tr("The sheet \"%1\" is damaged: invalid row number \"%2\".")
-                                   .arg(sheetName, r.isEmpty() ? QString::number(row) : r.toString()));
-                break;
-            }
-            nextColumn = 1;
-            continue;
-        }
-        if (!is(name, "c"))
-            continue;
-
-        // One cell. A cell without a reference follows the one before it.
-        const auto attrs = xml.attributes();
-        const QStringRef ref = attrs.value(QLatin1String("r"));
-        quint32 cellRow = row;
-        quint32 column = nextColumn;
-        if (!ref.isEmpty()) {
-            if (!parseCellReference(ref, cellRow, column)) {
-                invalidReference(ref.toString());
-                break;
-            }
-        } else if (row == 0 || column > MaxColumns) {
-            invalidReference(QString());
-            break;
+        } else if (rowNumber == 0 || column > MaxColumns) {
+            message = invalidReference(QString());
+            return false;
         }
         nextColumn = column + 1;
-        enum { NumberType, SharedType, InlineType, FormulaType, BooleanType, ErrorType, DateType } type = NumberType;
-        const QStringRef t = attrs.value(QLatin1String("t"));
-        if (t == QLatin1String("s"))
+        type = NumberType;
+        if (t.isEmpty())
+            type = NumberType;
+        else if (t == QLatin1String("s"))
             type = SharedType;
         else if (t == QLatin1String("inlineStr"))
             type = InlineType;
@@ -599,42 +613,14 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
             type = ErrorType;
         else if (t == QLatin1String("d"))
             type = DateType;
-        const int style = attrs.value(QLatin1String("s")).toInt();
+        style = s.isEmpty() ? 0 : plainDigits(s);
+        if (style < 0)
+            style = s.toInt();
+        return true;
+    }
 
-        value.resize(0);  // keeps its buffer: no allocation per cell
-        bool hasValue = false;
-        QString inlineText;
-        bool hasInline = false;
-        int depth = 1;
-        while (depth > 0 && more(xml)) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::StartElement) {
-                const QStringRef child = xml.name();
-                if (is(child, "v")) {
-                    hasValue = true;
-                    while (more(xml)) {
-                        const auto vt = xml.readNext();
-                        if (vt == QXmlStreamReader::Characters)
-                            value.append(xml.text());
-                        else if (vt == QXmlStreamReader::EndElement)
-                            break;
-                        else if (vt == QXmlStreamReader::StartElement)
-                            xml.raiseError(tr("The sheet \"%1\" is damaged: unexpected element in a cell value.")
-                                               .arg(sheetName));
-                    }
-                } else if (is(child, "is")) {
-                    inlineText = readStringItem(xml);
-                    hasInline = true;
-                } else {
-                    xml.skipCurrentElement();  // formulas and extensions
-                }
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
-            }
-        }
-        if (xml.hasError())
-            break;
-
+    bool cellEnd(bool hasValue, const QString &value, bool hasInline, const QString &inlineText) override
+    {
         Cell c;
         c.row = cellRow;
         c.column = quint16(column);
@@ -643,9 +629,9 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
         c.number = 0;
         const auto addLocal = [&](const QString &text) {
             c.type = LocalString;
-            c.index = quint32(localStrings.size());
-            localStrings.append(text);
-            localCharacters += text.size();
+            c.index = quint32(document.localStrings.size());
+            document.localStrings.append(text);
+            document.localCharacters += text.size();
         };
         if (type == InlineType) {
             if (hasInline)
@@ -655,12 +641,13 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
         } else if (!hasValue) {
             // styled but empty: nothing to keep
         } else if (type == SharedType) {
-            bool ok = false;
-            const uint index = value.toUInt(&ok);
+            const int digits = plainDigits(value);
+            bool ok = digits >= 0;
+            const uint index = ok ? uint(digits) : value.toUInt(&ok);
             if (!ok || index >= uint(sharedCount)) {
-                xml.raiseError(tr("The sheet \"%1\" is damaged: the cell %2 refers to a missing shared text.")
-                                   .arg(sheetName, ref.toString()));
-                break;
+                message = tr("The sheet \"%1\" is damaged: the cell %2 refers to a missing shared text.")
+                              .arg(sheetName, ref.toString());
+                return false;
             }
             c.type = SharedString;
             c.index = index;
@@ -671,11 +658,11 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
             c.number = parseBool(QStringRef(&value)) ? 1 : 0;
         } else if (type == ErrorType) {
             c.type = Error;
-            c.index = quint32(localStrings.size());
-            localStrings.append(value);
-            localCharacters += value.size();
+            c.index = quint32(document.localStrings.size());
+            document.localStrings.append(value);
+            document.localCharacters += value.size();
         } else if (type == DateType) {
-            if (isoToSerial(value.trimmed(), is1904, c.number)) {
+            if (isoToSerial(value.trimmed(), document.is1904, c.number)) {
                 c.type = Number;
                 c.date = true;
             } else {
@@ -683,48 +670,120 @@ bool XlsxDocument::readSheet(QXmlStreamReader &xml, const QString &sheetName)
             }
         } else {
             bool ok = false;
-            c.number = value.toDouble(&ok);
+            c.number = cellNumber(value, &ok);
             if (ok) {
                 c.type = Number;
-                c.date = style >= 0 && style < dateStyles.size() && dateStyles.at(style);
+                c.date = style >= 0 && style < document.dateStyles.size() && document.dateStyles.at(style);
             } else {
                 addLocal(value);  // a number cell holding text: keep what it says
             }
         }
         if (c.type == Empty)
-            continue;
-        if (cells.size() >= MaxCells || sharedCharacters + localCharacters > MaxTextCharacters) {
-            tooLarge = true;
-            xml.raiseError(tr("The sheet \"%1\" is too large to be read.").arg(sheetName));
-            break;
+            return true;
+        if (document.cells.size() >= MaxCells
+            || document.sharedCharacters + document.localCharacters > MaxTextCharacters) {
+            document.tooLarge = true;
+            message = tr("The sheet \"%1\" is too large to be read.").arg(sheetName);
+            return false;
         }
         const quint64 key = cellKey(c.row, c.column);
         if (key <= lastKey)
             sorted = false;
         lastKey = key;
-        cells.push_back(c);
-        maxColumn = qMax(maxColumn, int(column));
+        document.cells.push_back(c);
+        document.maxColumn = qMax(document.maxColumn, int(column));
+        return true;
     }
-    if (xml.hasError())
-        return true;  // readPart reports it
 
-    if (!sorted) {
-        // Out of order or repeated: order them, the later of two equal cells wins.
-        std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
-            return cellKey(a.row, a.column) < cellKey(b.row, b.column);
-        });
-        size_t out = 0;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (out > 0 && cellKey(cells[out - 1].row, cells[out - 1].column) == cellKey(cells[i].row, cells[i].column))
-                cells[out - 1] = cells[i];
-            else
-                cells[out++] = cells[i];
-        }
-        cells.resize(out);
+    void elementInValue() override
+    {
+        message = tr("The sheet \"%1\" is damaged: unexpected element in a cell value.").arg(sheetName);
     }
-    cells.shrink_to_fit();
-    maxRow = cells.empty() ? 0 : int(cells.back().row);
-    return true;
+
+    QString error() const override { return message; }
+
+    // After the last cell.
+    void finish()
+    {
+        std::vector<Cell> &cells = document.cells;
+        if (!sorted) {
+            // Out of order or repeated: order them, the later of two equal cells wins.
+            std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
+                return cellKey(a.row, a.column) < cellKey(b.row, b.column);
+            });
+            size_t out = 0;
+            for (size_t i = 0; i < cells.size(); ++i) {
+                if (out > 0 && cellKey(cells[out - 1].row, cells[out - 1].column) == cellKey(cells[i].row, cells[i].column))
+                    cells[out - 1] = cells[i];
+                else
+                    cells[out++] = cells[i];
+            }
+            cells.resize(out);
+        }
+        cells.shrink_to_fit();
+        document.maxRow = cells.empty() ? 0 : int(cells.back().row);
+    }
+
+private:
+    QString invalidReference(const QString &text) const
+    {
+        return tr("The sheet \"%1\" is damaged: invalid cell reference \"%2\".").arg(sheetName, text);
+    }
+
+    XlsxDocument &document;
+    const QString &sheetName;
+    const int sharedCount;
+    QString message;
+    quint32 rowNumber = 0;
+    quint32 nextColumn = 1;
+    quint64 lastKey = 0;
+    bool sorted = true;
+    // The cell under way.
+    enum { NumberType, SharedType, InlineType, FormulaType, BooleanType, ErrorType, DateType } type = NumberType;
+    QStringView ref;  // valid until the cell ends
+    quint32 cellRow = 0;
+    quint32 column = 0;
+    int style = 0;
+};
+
+// The sheet part is read by the scanner; what it leaves or refuses is read
+// again, from the start, with QXmlStreamReader.
+bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QString &error)
+{
+    if (zip->setCurrentFile(part, QuaZip::csInsensitive)) {
+        QuaZipFile file(zip.get());
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
+            return false;
+        }
+        BoundedPart bounded(file, MaxSheetPartBytes);
+        SheetReading reading(*this, sheetName);
+        const SheetScanner::Result result = SheetScanner(bounded, reading).scan();
+        if (result == SheetScanner::Read && !bounded.exceeded) {
+            int zipError = file.getZipError();
+            file.close();
+            if (zipError == UNZ_OK)
+                zipError = file.getZipError();  // the checksum is compared on close
+            if (zipError != UNZ_OK) {
+                error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
+                return false;
+            }
+            reading.finish();
+            return true;
+        }
+        // Anything else is read again, a refused cell and a part too large
+        // too: the scanner reads further ahead than QXmlStreamReader, which
+        // may meet another fault first, and the message is to stay its own.
+        clearSheet();
+        tooLarge = false;
+    }
+    return readPart(part, false, error, [&](QXmlStreamReader &xml, QString &) {
+        SheetReading reading(*this, sheetName);
+        readSheetXml(xml, reading);
+        if (!xml.hasError())
+            reading.finish();
+        return true;
+    }, MaxSheetPartBytes);
 }
 
 const XlsxDocument::Cell *XlsxDocument::cell(int row, int column) const

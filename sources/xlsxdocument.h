@@ -69,6 +69,7 @@ private:
     // Unpacked size of a part other than a sheet or the shared texts.
     static constexpr qint64 MaxPartBytes = 16 << 20;
 
+    class SheetReading;
     struct Relationship
     {
         QString type;  // last path segment of the type URI, e.g. "worksheet"
@@ -83,7 +84,7 @@ private:
     bool readWorkbook(const QString &part, QString &error);
     bool readSharedStrings(const QString &part, QString &error);
     bool readStyles(const QString &part, QString &error);
-    bool readSheet(QXmlStreamReader &xml, const QString &sheetName);
+    bool readSheet(const QString &part, const QString &sheetName, QString &error);
     void clearSheet();
     void reset();
 

@@ -1,10 +1,12 @@
 #include "sources/excelworkbook.h"
 #include "sources/xlsworkbook.h"
 #include "sources/xlsxdocument.h"
+#include "sources/xlsxsheet.h"
 
 #include "sources_xlsxpackage.h"
 #include "testutil.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -23,6 +25,40 @@ QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
 }
+
+
+// Writes down what a sheet reading reports, to compare the two ways of
+// reading a sheet part; refuses the cell whose reference is "Z9".
+class SheetLog : public SheetHandler
+{
+public:
+    QStringList calls;
+
+    bool row(QStringView r) override
+    {
+        calls << QStringLiteral("row [%1]").arg(r.toString());
+        return true;
+    }
+    bool cellStart(QStringView r, QStringView t, QStringView s) override
+    {
+        calls << QStringLiteral("cell [%1] [%2] [%3]").arg(r.toString(), t.toString(), s.toString());
+        if (r == QLatin1String("Z9")) {
+            message = QStringLiteral("refused Z9");
+            return false;
+        }
+        return true;
+    }
+    bool cellEnd(bool hasValue, const QString &value, bool hasInline, const QString &inlineText) override
+    {
+        calls << QStringLiteral("end %1[%2] %3[%4]").arg(hasValue).arg(value).arg(hasInline).arg(inlineText);
+        return true;
+    }
+    void elementInValue() override { message = QStringLiteral("element in value"); }
+    QString error() const override { return message; }
+
+private:
+    QString message;
+};
 
 } // namespace
 
@@ -381,6 +417,21 @@ private slots:
             << sheet << sheetWith("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>") << true << "invalid cell reference";
         QTest::newRow("missing shared string") << sheet << sheetWith("<row r=\"1\"><c r=\"B1\" t=\"s\"><v>5</v></c></row>") << true << "B1";
         QTest::newRow("nested value element") << sheet << sheetWith("<row r=\"1\"><c r=\"A1\"><v><b/></v></c></row>") << true << "unexpected element";
+        // QXmlStreamReader decodes ahead of its parsing: the faulty bytes
+        // further on are its complaint, not the cell before them.
+        QTest::newRow("bad cell, then bad UTF-8")
+            << sheet << sheetWith("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"1A\"><v>2</v></c>"
+                                  "<c t=\"str\"><v>\xda\xe0</v></c></row>")
+            << true << "incorrectly encoded";
+        QTest::newRow("bad UTF-8 after the cells") << sheet << sheetWith("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "\xff") << true << "not valid XML";
+        QTest::newRow("prefixed cells")
+            << sheet
+            << QByteArray("<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+                          "<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>")
+            << true << "";
+        QTest::newRow("document type read by QXmlStreamReader")
+            << sheet << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE worksheet><worksheet><sheetData><row><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>")
+            << true << "";
         // The dimension is only a claim; the cells decide.
         QTest::newRow("huge dimension claim")
             << sheet << sheetWith("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "<dimension ref=\"A1:XFD1048576\"/>") << true << "";
@@ -567,6 +618,45 @@ private slots:
         }
         QCOMPARE(book.cellText(row, column), text);
         QCOMPARE(book.isDateCell(row, column), date);
+    }
+
+    void xlsNumbersGiveFifteenDigits_data()
+    {
+        // wb_numbers.xls, column A: the text as QString::number(value, 'g', 15) writes it.
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short decimal") << 1 << "12.3";
+        QTest::newRow("0.1 + 0.2") << 2 << "0.3";
+        QTest::newRow("one third") << 3 << "0.333333333333333";
+        QTest::newRow("two thirds, rounded up") << 4 << "0.666666666666667";
+        QTest::newRow("tie, away from zero") << 5 << "-197133695229185";
+        QTest::newRow("tie in the fraction") << 6 << "7297984100177.13";
+        QTest::newRow("16 digits") << 7 << "2.91176904294467e+15";
+        QTest::newRow("15 nines") << 8 << "999999999999999";
+        QTest::newRow("1e15") << 9 << "1e+15";
+        QTest::newRow("15 digits") << 10 << "123456789012345";
+        QTest::newRow("0.0001") << 11 << "0.0001";
+        QTest::newRow("below 0.0001") << 12 << "1.234e-05";
+        QTest::newRow("negative zero") << 13 << "0";
+        QTest::newRow("smallest subnormal") << 14 << "4.94065645841247e-324";
+        QTest::newRow("largest") << 15 << "1.79769313486232e+308";
+        QTest::newRow("tiny negative") << 16 << "-2.5e-300";
+        QTest::newRow("infinite") << 17 << "inf";
+        QTest::newRow("not a number") << 18 << "nan";
+        QTest::newRow("hundred") << 19 << "100";
+        QTest::newRow("three-digit exponent") << 20 << "1e+100";
+    }
+
+    void xlsNumbersGiveFifteenDigits()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_numbers.xls"), error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        QCOMPARE(book.cellText(row, 1), text);
+        QCOMPARE(book.cellText(row, 1), QString::number(book.cellValue(row, 1).toDouble(), 'g', 15));
     }
 
     void xlsSharedTextsAcrossContinuationRecords_data()
@@ -878,6 +968,105 @@ private slots:
         QFETCH(QString, raw);
         QFETCH(QString, decoded);
         QCOMPARE(XlsxDocument::decodeEscapes(raw), decoded);
+    }
+
+    void xlsxSheetScannerAgreesWithXmlReader_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("scanned");  // false: left to QXmlStreamReader
+
+        const auto sheet = [](const QByteArray &cells) {
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                   "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                   "<sheetData>" + cells + "</sheetData></worksheet>";
+        };
+        QTest::newRow("plain cells") << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"3\"><v>1.5</v></c></row>") << true;
+        QTest::newRow("rows and cells without r") << sheet("<row><c><v>1</v></c><c t=\"b\"><v>1</v></c></row><row spans=\"1:2\"><c><v>2</v></c></row>") << true;
+        QTest::newRow("self-closing cells and rows") << sheet("<row r=\"2\"/><row r=\"3\"><c r=\"A3\" s=\"1\"/><c r=\"B3\"/></row>") << true;
+        QTest::newRow("entity and character references") << sheet("<row><c t=\"str\"><v>&lt;a&amp;b&gt; &quot;&apos; &#65;&#x42;&#x10348; &#1046;</v></c></row>") << true;
+        QTest::newRow("CDATA, comments and text in pieces") << sheet("<row><c t=\"str\"><v>a<![CDATA[<&b>]]><!-- x -->c<![CDATA[]]>d</v></c></row>") << true;
+        QTest::newRow("brackets in CDATA, dashes in comments") << sheet(
+            "<row><c t=\"str\"><v><![CDATA[a]b]]c]]]><!-- - a-b - --><![CDATA[]]]]><![CDATA[>]]></v></c></row>") << true;
+        QTest::newRow("line breaks") << sheet("<row><c t=\"str\"><v>a\r\nb\rc\nd\r\n\r\n</v></c><c t=\"str\"><v><![CDATA[x\r\ny\rz]]></v></c></row>") << true;
+        QTest::newRow("white space kept") << sheet("<row><c t=\"str\"><v> \t a \n</v></c></row>") << true;
+        QTest::newRow("UTF-8 texts") << sheet("<row><c t=\"str\"><v>Молоко 3,2% \xe2\x82\xac \xf0\x9f\x98\x80</v></c></row>") << true;
+        QTest::newRow("inline strings with runs and hints") << sheet(
+            "<row><c r=\"A1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>Сыр</t></r><r><t xml:space=\"preserve\"> inline</t></r>"
+            "<rPh sb=\"0\" eb=\"1\"><t>ヒント</t></rPh><phoneticPr fontId=\"1\"/></is></c>"
+            "<c t=\"inlineStr\"><is><t>one</t></is><is><t>last</t></is></c><c t=\"inlineStr\"><is/></c></row>") << true;
+        QTest::newRow("formulas and extensions skipped") << sheet(
+            "<row><c t=\"str\"><f t=\"shared\" ref=\"A1:A2\" si=\"0\">CONCAT(&quot;a&quot;,\"b\")</f><v>ab</v><extLst><ext><v>no</v></ext></extLst></c></row>") << true;
+        QTest::newRow("several values joined") << sheet("<row><c><v>1</v><v>2</v></c></row>") << true;
+        QTest::newRow("namespace prefixes") << QByteArray(
+            "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"urn:r\">"
+            "<x:sheetData><x:row r=\"4\"><x:c r=\"B4\" t=\"inlineStr\" r:id=\"q\"><x:is><x:t>pre</x:t></x:is></x:c>"
+            "<x:c r=\"C4\"><x:v>7</x:v></x:c></x:row></x:sheetData></x:worksheet>") << true;
+        QTest::newRow("rows outside sheetData ignored") << QByteArray(
+            "<worksheet><row r=\"9\"><c r=\"A9\"><v>1</v></c></row><sheetData><row r=\"1\"><c><v>2</v></c></row></sheetData>"
+            "<c r=\"A5\"><v>3</v></c></worksheet>") << true;
+        QTest::newRow("byte order mark, no declaration") << QByteArray("\xef\xbb\xbf<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>") << true;
+        QTest::newRow("single quotes and spaces in tags") << QByteArray(
+            "<worksheet ><sheetData\n><row r = '2' ><c r='A2' t = 'str' ><v >x</v ></c ></row></sheetData></worksheet >") << true;
+        QTest::newRow("handler refuses a cell") << sheet("<row><c r=\"A9\"><v>1</v></c><c r=\"Z9\"><v>2</v></c><c r=\"B9\"><v>3</v></c></row>") << true;
+        QTest::newRow("element in a value") << sheet("<row><c><v>1<b/>2</v></c></row>") << true;
+        QTest::newRow("element in a text") << sheet("<row><c t=\"inlineStr\"><is><t>a<b/></t></is></c></row>") << false;
+        QTest::newRow("long reference attribute") << sheet("<row><c r=\"" + QByteArray(70, 'A') + "1\"><v>1</v></c></row>") << false;
+        QTest::newRow("reference in an attribute") << sheet("<row><c r=\"&#65;1\"><v>1</v></c></row>") << false;
+        QTest::newRow("processing instruction") << sheet("<?pi x?><row><c><v>1</v></c></row>") << false;
+        QTest::newRow("document type") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY e \"E\">]><w><sheetData><row><c t=\"str\"><v>&e;</v></c></row></sheetData></w>") << false;
+        QTest::newRow("other encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><w><sheetData><row><c t=\"str\"><v>\xcc</v></c></row></sheetData></w>") << false;
+        QTest::newRow("undeclared entity") << sheet("<row><c t=\"str\"><v>&nbsp;</v></c></row>") << false;
+        QTest::newRow("undeclared prefix") << sheet("<row><y:c><v>1</v></y:c></row>") << false;
+        QTest::newRow("attribute twice") << sheet("<row><c r=\"A1\" r=\"B1\"><v>1</v></c></row>") << false;
+        QTest::newRow("mismatched end tag") << sheet("<row><c><v>1</c></v></row>") << false;
+        QTest::newRow("cut short") << sheet("<row><c><v>1</v></c></row>").left(120) << false;
+        QTest::newRow("text after the root") << sheet("").append("x") << false;
+        QTest::newRow("invalid UTF-8") << sheet("<row><c t=\"str\"><v>\xc3\x28</v></c></row>") << false;
+        QTest::newRow("control character") << sheet("<row><c t=\"str\"><v>a\x01</v></c></row>") << false;
+        QTest::newRow("reference to no character") << sheet("<row><c t=\"str\"><v>&#0;&#xD800;</v></c></row>") << false;
+        QTest::newRow("-- in a comment") << sheet("<row><!-- a -- b --><c><v>1</v></c></row>") << false;
+        QTest::newRow("]]> in text") << sheet("<row><c t=\"str\"><v>a]]>b</v></c></row>") << false;
+        QByteArray attributes;
+        QByteArray declarations;
+        for (int i = 0; i < 65; ++i) {
+            attributes += " a" + QByteArray::number(i) + "=\"1\"";
+            declarations += " xmlns:n" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+        }
+        QTest::newRow("many attributes") << sheet("<row><c" + attributes + "><v>1</v></c></row>") << false;
+        QTest::newRow("many namespaces") << sheet("<row" + declarations + "><c><v>1</v></c></row>") << false;
+        QTest::newRow("empty document") << QByteArray() << false;
+    }
+
+    // The quick scanner of sheet parts reports what QXmlStreamReader reads,
+    // call for call, or leaves the part to it.
+    void xlsxSheetScannerAgreesWithXmlReader()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, scanned);
+
+        QByteArray scannerBytes = xml;
+        QBuffer scannerInput(&scannerBytes);
+        QVERIFY(scannerInput.open(QIODevice::ReadOnly));
+        SheetLog scannerLog;
+        const SheetScanner::Result result = SheetScanner(scannerInput, scannerLog).scan();
+
+        QByteArray readerBytes = xml;
+        QBuffer readerInput(&readerBytes);
+        QVERIFY(readerInput.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader(&readerInput);
+        SheetLog readerLog;
+        readSheetXml(reader, readerLog);
+
+        QCOMPARE(result != SheetScanner::NotHandled, scanned);
+        if (result == SheetScanner::NotHandled)
+            return;
+        QCOMPARE(scannerLog.calls, readerLog.calls);
+        if (result == SheetScanner::Read) {
+            QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        } else {
+            QCOMPARE(reader.error(), QXmlStreamReader::CustomError);
+            QCOMPARE(reader.errorString(), scannerLog.error());
+        }
     }
 
     void reopeningForgetsTheFormerWorkbook()

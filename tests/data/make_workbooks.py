@@ -533,6 +533,19 @@ def hidden_column_file():
     open(out('wb_hidden.xls'), 'wb').write(compound_file('Workbook', stream, mini=True))
 
 
+# Numbers whose 15-digit text is easy to get wrong: ties, thresholds of the
+# exponent form, more than 15 digits, subnormal, signed zero, not finite.
+NUMBERS = [12.3, 0.1 + 0.2, 1 / 3, 2 / 3, -197133695229184.5, 7297984100177.125, 2911769042944665.0,
+           999999999999999.0, 1e15, 123456789012345.0, 0.0001, 0.00001234, -0.0, 5e-324,
+           1.7976931348623157e308, -2.5e-300, float('inf'), float('nan'), 100.0, 1e100]
+
+
+def numbers_file():
+    body = dimensions(len(NUMBERS), 1) + b''.join(number(r, 0, v) for r, v in enumerate(NUMBERS))
+    stream = biff8_stream([('Numbers', 0, body)])
+    open(out('wb_numbers.xls'), 'wb').write(compound_file('Workbook', stream, mini=True))
+
+
 def damaged_xls_files():
     sst = sst_records([('a', 0, b''), ('b', 0, b'')], 8224)
     cells = dimensions(1, 2) + label_sst(0, 0, 0) + label_sst(0, 1, 1)
@@ -574,4 +587,5 @@ if __name__ == '__main__':
     biff5_files()
     biff8_records_file()
     hidden_column_file()
+    numbers_file()
     damaged_xls_files()

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QXmlStreamReader>
+#include <string>
+#include <vector>
+
+class QIODevice;
+
+namespace xlsxml {
+
+// Also stops on a premature end: a device that fails to inflate never
+// reaches its end, and the reader would wait for more data for ever.
+inline bool more(const QXmlStreamReader &xml)
+{
+    return !xml.atEnd() && !xml.hasError();
+}
+
+inline bool is(const QStringRef &name, const char *expected)
+{
+    return name == QLatin1String(expected);
+}
+
+// Concatenates the <t> texts of a string item (<si> or <is>), leaving out
+// phonetic hints; the reader stands on the item's start element.
+QString readStringItem(QXmlStreamReader &xml);
+
+} // namespace xlsxml
+
+// What the cells of a worksheet part (.xlsx) come to, whichever way its XML
+// is read. Called in document order; a false return stops the reading and
+// error() tells why.
+class SheetHandler
+{
+public:
+    virtual ~SheetHandler() = default;
+    // A <row> inside <sheetData>; r is its "r" attribute, empty when it has none.
+    virtual bool row(QStringView r) = 0;
+    // A <c> inside <sheetData>, with its "r", "t" and "s" attributes.
+    virtual bool cellStart(QStringView r, QStringView t, QStringView s) = 0;
+    // The end of that cell: the texts of its <v> children, joined (hasValue:
+    // it has one), and the text of its last <is> (hasInline: it has one).
+    virtual bool cellEnd(bool hasValue, const QString &value, bool hasInline, const QString &inlineText) = 0;
+    // An element inside a <v>: the reading stops, error() tells why.
+    virtual void elementInValue() = 0;
+    virtual QString error() const = 0;
+};
+
+// Reads a worksheet part with QXmlStreamReader: any XML, every error with
+// the reader's own message. A refusal of the handler becomes the reader's
+// custom error.
+void readSheetXml(QXmlStreamReader &xml, SheetHandler &handler);
+
+// Reads a worksheet part several times faster than readSheetXml, giving the
+// handler the same calls, for the XML that spreadsheet programs write:
+// UTF-8, elements and attributes (namespace prefixes included), character
+// and entity references, CDATA sections and comments. Anything else, and
+// anything that is not well-formed, gives NotHandled: the caller then reads
+// the part again with readSheetXml, which tells the exact error or reads
+// what this one leaves alone (a document type, processing instructions,
+// other encodings, non-ASCII names).
+class SheetScanner
+{
+public:
+    enum Result { Read, Refused, NotHandled };
+
+    SheetScanner(QIODevice &device, SheetHandler &handler);
+    Result scan();
+
+private:
+    enum Parse { Done, More, Bad };
+    enum Mode { Outer, InCell, InValue, InInline, InInlineText, Skipping };
+    struct Attribute
+    {
+        const char *name;
+        int nameLength;
+        int prefixLength;  // 0 without a prefix
+        const char *value;
+        int valueLength;
+        bool plain;  // ASCII without references or line breaks: the value is its bytes
+    };
+    struct Namespace
+    {
+        std::string prefix;
+        std::string uri;
+        int depth;
+    };
+
+    bool fill();
+    Parse parseDeclaration();
+    Parse parseStartTag(const char *&at);
+    Parse parseEndTag(const char *&at);
+    // The first two `mark`s in a row from p, among characters XML allows;
+    // Done leaves at least three bytes from `found`.
+    Parse findPair(const char *p, char mark, const char *&found) const;
+    Parse parseComment(const char *&at);
+    Parse parseCData(const char *&at, const char *&text, const char *&textEnd);
+    Parse parseText(const char *&at, bool &plain);
+    bool checkNames();
+    const std::string *namespaceUri(const char *prefix, int length) const;
+    const std::string *attributeNamespace(const Attribute &attribute) const;
+    bool cellAttributes(QStringView &r, QStringView &t, QStringView &s);
+
+    Result startElement(bool selfClosing);
+    Result endElement();
+    Result text(const char *from, const char *to, bool cdata, bool plain);
+
+    QIODevice &device;
+    SheetHandler &handler;
+    std::vector<char> buffer;
+    size_t start = 0;  // of the token being read
+    size_t end = 0;    // of the bytes read
+    bool endOfData = false;
+
+    // The open elements, their names one after the other in `names`.
+    struct Element
+    {
+        size_t start;
+        int length;
+        int prefixLength;
+    };
+    std::vector<Element> open;
+    std::string names;
+    std::vector<Namespace> namespaces;
+    bool rootSeen = false;
+    const char *name = nullptr;  // of the element just started
+    int nameLength = 0;
+    int prefixLength = 0;
+    bool namespaced = false;  // a prefix or a declaration among the names of the tag
+    std::vector<Attribute> attributes;
+    char16_t attributeText[3][64];
+
+    Mode mode = Outer;
+    Mode afterSkip = Outer;
+    int modeDepth = 0;  // of the string item being read
+    int skipDepth = 0;
+    bool inSheetData = false;
+    bool hasValue = false;
+    bool hasInline = false;
+    QString value;
+    QString inlineText;
+    QString itemText;
+};
