@@ -137,7 +137,12 @@ bool readText(const char16_t *text, int32_t length, QString *out)
 {
     if (length < 0 || (!text && length > 0))
         return false;
-    *out = length == 0 ? QString() : QString::fromUtf16(text, length);
+    if (length == 0)
+        *out = QString();
+    else if (text[0] == 0xfeff || text[0] == 0xfffe) // a byte order mark, which fromUtf16 heeds
+        *out = QString::fromUtf16(text, length);
+    else // the same units; fromUtf16 would copy them one byte at a time
+        *out = QString(reinterpret_cast<const QChar *>(text), length);
     return true;
 }
 
@@ -379,10 +384,22 @@ QString settingsXml()
 // stream reader knows XML 1.0, which forbids them, so it is given the text
 // with each such reference turned into one of a plain character, of the same
 // length so that the places in its messages stay right. NUL has no reference.
+// The place of the next "&#" from `from` on, or -1: a plain loop, since the
+// whole document is searched and most documents hold none.
+int nextReference(const QString &text, int from)
+{
+    const ushort *units = text.utf16();
+    for (int at = from, last = text.size() - 1; at < last; ++at) {
+        if (units[at] == '&' && units[at + 1] == '#')
+            return at;
+    }
+    return -1;
+}
+
 QString controlReferencesMasked(const QString &text)
 {
     QString masked = text;
-    for (int at = masked.indexOf(QLatin1String("&#")); at >= 0; at = masked.indexOf(QLatin1String("&#"), at + 2)) {
+    for (int at = nextReference(masked, 0); at >= 0; at = nextReference(masked, at + 2)) {
         const bool hex = at + 2 < masked.size() && masked.at(at + 2) == QLatin1Char('x');
         const int digits = at + (hex ? 3 : 2);
         const int end = masked.indexOf(QLatin1Char(';'), digits);
@@ -802,7 +819,9 @@ int32_t PrintLabels(const char16_t *identifier, int32_t identifierLength, const 
                 root = reader.name().toString();
             if (++depth > maxDepth)
                 return fail(ValmoriaDriver::tr("The print document is nested more than %1 levels deep.").arg(maxDepth));
-            for (const QXmlStreamAttribute &attribute : reader.attributes())
+            // Kept const: walking a copy of the attributes would detach it.
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute &attribute : attributes)
                 textRead += attribute.value().size();
         } else if (reader.isEndElement()) {
             --depth;
