@@ -361,7 +361,7 @@ bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &colum
 
 bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
                 const QStringList &setValues, const QStringList &whereColumns,
-                const QStringList &whereValues)
+                const QStringList &whereValues, int *changed)
 {
     if (!prepareOperation(db, table, setColumns + whereColumns))
         return false;
@@ -377,7 +377,11 @@ bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setCo
         return false;
     bindAll(query, setColumns, setValues);
     bindAll(query, whereColumns, whereValues);
-    return run(db, query);
+    if (!run(db, query))
+        return false;
+    if (changed)
+        *changed = query.numRowsAffected();
+    return true;
 }
 
 bool updateAllRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
