@@ -7,6 +7,8 @@ SEEDS_DIR/xls: the .xls fixtures of tests/data. SEEDS_DIR/xlsx: the .xlsx
 fixtures, each also with its parts stored uncompressed, so that mutations
 reach the XML instead of only breaking the deflate data, and their sheet
 parts alone, which the .xlsx program reads with both sheet readers.
+SEEDS_DIR/printdoc: the print documents of tests/data, each once as UTF-8 and
+once as UTF-16 units (the first byte tells fuzz_driver_printdoc which).
 """
 
 import glob
@@ -18,7 +20,7 @@ import zipfile
 here = os.path.dirname(os.path.abspath(__file__))
 data = os.path.join(here, '..', 'tests', 'data')
 seeds = sys.argv[1]
-for kind in ('xls', 'xlsx'):
+for kind in ('xls', 'xlsx', 'printdoc'):
     os.makedirs(os.path.join(seeds, kind), exist_ok=True)
 for path in glob.glob(os.path.join(data, '*.xls')):
     shutil.copy(path, os.path.join(seeds, 'xls'))
@@ -38,3 +40,11 @@ for path in glob.glob(os.path.join(data, '*.xlsx')):
             sheet = 'sheet_' + name + '_' + os.path.basename(part)
             with open(os.path.join(seeds, 'xlsx', sheet), 'wb') as f:
                 f.write(content)
+for path in glob.glob(os.path.join(data, 'printdoc_*.xml')):
+    name = os.path.splitext(os.path.basename(path))[0]
+    with open(path, 'rb') as f:
+        document = f.read()
+    with open(os.path.join(seeds, 'printdoc', name + '_utf8'), 'wb') as f:
+        f.write(b'\x00' + document)
+    with open(os.path.join(seeds, 'printdoc', name + '_utf16'), 'wb') as f:
+        f.write(b'\x01' + document.decode('utf-8', 'replace').encode('utf-16-le'))

@@ -36,7 +36,13 @@ const QString FormulaEvaluator::dateTimeFormat = QStringLiteral("dd.MM.yyyy HH:m
 QString calculateFormula(const QString &formula, QSqlDatabase db, const QStringList &rowValues,
                          bool saveResults, QString &error)
 {
-    if (formula.isEmpty()) {
+    return calculateFormula(ParsedFormula(formula), db, rowValues, saveResults, error);
+}
+
+QString calculateFormula(const ParsedFormula &formula, QSqlDatabase db, const QStringList &rowValues,
+                         bool saveResults, QString &error)
+{
+    if (formula.empty) {
         error = QObject::tr("The formula is empty");
         return QString();
     }
@@ -47,6 +53,13 @@ QString calculateFormula(const QString &formula, QSqlDatabase db, const QStringL
     return result;
 }
 
+ParsedFormula::ParsedFormula(const QString &formula) : empty(formula.isEmpty())
+{
+    const QJsonDocument document = QJsonDocument::fromJson(formula.toUtf8(), &parseError);
+    parsed = !document.isNull();
+    elements = document.array();
+}
+
 FormulaEvaluator::FormulaEvaluator(QSqlDatabase database, const QStringList &rowValues,
                                    bool saveResults)
     : database(database), rowValues(rowValues), saveResults(saveResults)
@@ -55,15 +68,17 @@ FormulaEvaluator::FormulaEvaluator(QSqlDatabase database, const QStringList &row
 
 QString FormulaEvaluator::evaluate(const QString &formula)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(formula.toUtf8(), &parseError);
-    if (document.isNull()) {
-        errorText = parseError.errorString();
+    return evaluate(ParsedFormula(formula));
+}
+
+QString FormulaEvaluator::evaluate(const ParsedFormula &formula)
+{
+    if (!formula.parsed) {
+        errorText = formula.parseError.errorString();
         return QString();
     }
     QString result;
-    const QJsonArray elements = document.array();
-    for (const QJsonValue &value : elements) {
+    for (const QJsonValue &value : formula.elements) {
         const QJsonObject element = value.toObject();
         const QString type = element.value(QLatin1String("element_type")).toString();
         if (sameText(type, QLatin1String("static"))) {

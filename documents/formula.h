@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QJsonValue>
 #include <QSqlDatabase>
 #include <QString>
@@ -11,6 +13,24 @@
 // failure; then `error` holds the reason (which may itself be empty). On
 // success `error` is left as it was.
 QString calculateFormula(const QString &formula, QSqlDatabase db, const QStringList &rowValues,
+                         bool saveResults, QString &error);
+
+// A formula's text, read once to be evaluated for many rows (the labels of a
+// print). It comes from the template, so nothing of it changes between rows.
+class ParsedFormula
+{
+public:
+    ParsedFormula() = default;
+    explicit ParsedFormula(const QString &formula);
+
+    bool empty = true;
+    bool parsed = false;
+    QJsonParseError parseError{};
+    QJsonArray elements;
+};
+
+// The same for a formula read before.
+QString calculateFormula(const ParsedFormula &formula, QSqlDatabase db, const QStringList &rowValues,
                          bool saveResults, QString &error);
 
 // The context of one evaluation.
@@ -26,6 +46,7 @@ public:
     FormulaEvaluator(QSqlDatabase database, const QStringList &rowValues, bool saveResults);
 
     QString evaluate(const QString &formula);
+    QString evaluate(const ParsedFormula &formula);
     QString evaluateDynamicValue(const QJsonValue &value);
     QVariant variableValue(const QJsonObject &part);
     QVariant commonValue(const QString &name);

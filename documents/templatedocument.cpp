@@ -6,6 +6,7 @@
 
 #include <QDomNodeList>
 #include <QObject>
+#include <QTextStream>
 
 namespace TemplateDocument {
 
@@ -100,6 +101,17 @@ QString formulaFailure(const QString &fieldName, const QString &error)
 QString serialise(const QDomDocument &document)
 {
     return document.toString(1);
+}
+
+QString serialise(const QDomDocument &document, QTextCodec *&codec)
+{
+    // What toString does, keeping the stream: the document sets its codec.
+    QString text;
+    QTextStream stream(&text, QIODevice::WriteOnly);
+    document.save(stream, 1);
+    stream.flush();
+    codec = stream.codec();
+    return text;
 }
 
 } // namespace TemplateDocument

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QTextCodec;
+
 // Vocabulary of the template document shared by the template, print and
 // preview documents.
 namespace TemplateDocument {
@@ -52,6 +54,10 @@ QString formulaFailure(const QString &fieldName, const QString &error);
 
 // The whole document with an indentation of one space.
 QString serialise(const QDomDocument &document);
+// The same, and the codec of the document's declared encoding (UTF-8 when it
+// declares none): characters it cannot encode were written as character
+// references.
+QString serialise(const QDomDocument &document, QTextCodec *&codec);
 
 } // namespace TemplateDocument
 

@@ -1,5 +1,7 @@
 #include "valmoriadriver.h"
 
+#include "documentcheck.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -137,7 +139,12 @@ bool readText(const char16_t *text, int32_t length, QString *out)
 {
     if (length < 0 || (!text && length > 0))
         return false;
-    *out = length == 0 ? QString() : QString::fromUtf16(text, length);
+    if (length == 0)
+        *out = QString();
+    else if (text[0] == 0xfeff || text[0] == 0xfffe) // a byte order mark, which fromUtf16 heeds
+        *out = QString::fromUtf16(text, length);
+    else // the same units; fromUtf16 would copy them one byte at a time
+        *out = QString(reinterpret_cast<const QChar *>(text), length);
     return true;
 }
 
@@ -372,32 +379,6 @@ QString settingsXml()
     w.writeEndElement(); // Settings
     w.writeEndDocument();
     return xml;
-}
-
-// Print documents carry control characters such as the GS1 group separator
-// U+001D as character references, as XML 1.1 allows for U+0001-U+001F. The
-// stream reader knows XML 1.0, which forbids them, so it is given the text
-// with each such reference turned into one of a plain character, of the same
-// length so that the places in its messages stay right. NUL has no reference.
-QString controlReferencesMasked(const QString &text)
-{
-    QString masked = text;
-    for (int at = masked.indexOf(QLatin1String("&#")); at >= 0; at = masked.indexOf(QLatin1String("&#"), at + 2)) {
-        const bool hex = at + 2 < masked.size() && masked.at(at + 2) == QLatin1Char('x');
-        const int digits = at + (hex ? 3 : 2);
-        const int end = masked.indexOf(QLatin1Char(';'), digits);
-        if (end <= digits)
-            continue;
-        bool ok = false;
-        const uint code = masked.midRef(digits, end - digits).toUInt(&ok, hex ? 16 : 10);
-        if (!ok || code == 0 || code > 0x1f || code == 0x9 || code == 0xa || code == 0xd)
-            continue;
-        const int length = end - digits;
-        const QString plain = length == 1 ? QStringLiteral("9") // a tab
-                                          : QString(length - 2, QLatin1Char('0')) + (hex ? "41" : "65"); // 'A'
-        masked.replace(digits, length, plain);
-    }
-    return masked;
 }
 
 // What the settings XML offers for one setting.
@@ -790,37 +771,23 @@ int32_t PrintLabels(const char16_t *identifier, int32_t identifierLength, const 
     // that add more text than a print document could need.
     const int maxDepth = 256;
     const int maxEntityText = 1 << 20;
-    const qint64 maxText = qint64(text.size()) + maxEntityText;
-    QXmlStreamReader reader(controlReferencesMasked(text));
-    QString root;
-    int depth = 0;
-    qint64 textRead = 0;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isStartElement()) {
-            if (root.isEmpty())
-                root = reader.name().toString();
-            if (++depth > maxDepth)
-                return fail(ValmoriaDriver::tr("The print document is nested more than %1 levels deep.").arg(maxDepth));
-            for (const QXmlStreamAttribute &attribute : reader.attributes())
-                textRead += attribute.value().size();
-        } else if (reader.isEndElement()) {
-            --depth;
-        } else if (reader.isCharacters()) {
-            textRead += reader.text().size();
-        }
-        if (textRead > maxText)
-            return fail(ValmoriaDriver::tr("The print document's entities expand to more than %1 characters.")
-                            .arg(maxEntityText));
-    }
-    if (reader.hasError()) {
+    const DocumentCheck check = checkPrintDocument(text, maxDepth, maxEntityText);
+    switch (check.problem) {
+    case DocumentCheck::None:
+        break;
+    case DocumentCheck::TooDeep:
+        return fail(ValmoriaDriver::tr("The print document is nested more than %1 levels deep.").arg(maxDepth));
+    case DocumentCheck::TooMuchEntityText:
+        return fail(ValmoriaDriver::tr("The print document's entities expand to more than %1 characters.")
+                        .arg(maxEntityText));
+    case DocumentCheck::NotWellFormed:
         return fail(ValmoriaDriver::tr("The print document is not valid XML: %1 (line %2, column %3).")
-                        .arg(reader.errorString())
-                        .arg(reader.lineNumber())
-                        .arg(reader.columnNumber()));
-    }
-    if (root != QLatin1String("Data"))
+                        .arg(check.readerError)
+                        .arg(check.line)
+                        .arg(check.column));
+    case DocumentCheck::NoDataRoot:
         return fail(ValmoriaDriver::tr("The print document has no Data root element."));
+    }
 
     const QString path = spoolDirectory(printer);
     QDir dir(path);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, then runs the application
-# ("run") or the whole test suite ("test"), or fuzzes the workbook readers
-# ("fuzz [seconds]", each reader that long, default 900, with clang's
-# libFuzzer and the address and undefined-behaviour sanitizers).
+# ("run") or the whole test suite ("test"), or fuzzes the workbook readers and
+# the driver's print document check ("fuzz [seconds]", each that long, default
+# 900, with clang's libFuzzer and the address and undefined-behaviour sanitizers).
 set -euo pipefail
 
 mode="${1:-run}"
@@ -29,20 +29,25 @@ if [ "$mode" = fuzz ]; then
   seconds="${2:-900}"
   fuzz="${QUINTARA_FUZZ_DIR:-$top/build-fuzz}"
   cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUINTARA_FUZZ=ON
-  cmake --build "$fuzz" -j "$jobs" --target fuzz_sources_xls fuzz_sources_xlsx
+  # Each program with the seed folder of its inputs.
+  programs=(sources_xls:xls sources_xlsx:xlsx driver_printdoc:printdoc)
+  cmake --build "$fuzz" -j "$jobs" --target fuzz_sources_xls fuzz_sources_xlsx fuzz_driver_printdoc
   /usr/bin/python3 "$top/bench/fuzz_seeds.py" "$fuzz/fuzz-seeds"
-  for reader in xls xlsx; do
-    mkdir -p "$fuzz/fuzz-corpus-$reader" "$fuzz/fuzz-findings-$reader"
-    "$fuzz/bench/fuzz_sources_$reader" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-      -print_final_stats=1 -artifact_prefix="$fuzz/fuzz-findings-$reader/" \
-      "$fuzz/fuzz-corpus-$reader" "$fuzz/fuzz-seeds/$reader" > "$fuzz/fuzz-$reader.log" 2>&1 &
+  for entry in "${programs[@]}"; do
+    program="${entry%%:*}" seeds="${entry#*:}"
+    mkdir -p "$fuzz/fuzz-corpus-$seeds" "$fuzz/fuzz-findings-$seeds"
+    "$fuzz/bench/fuzz_$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 -artifact_prefix="$fuzz/fuzz-findings-$seeds/" \
+      "$fuzz/fuzz-corpus-$seeds" "$fuzz/fuzz-seeds/$seeds" > "$fuzz/fuzz-$seeds.log" 2>&1 &
   done
   status=0
-  wait -n || status=1
-  wait -n || status=1
-  for reader in xls xlsx; do
-    echo "$reader: $(grep -E '^Done [0-9]+ runs' "$fuzz/fuzz-$reader.log" || echo 'stopped early, see the log')"
-    ls "$fuzz/fuzz-findings-$reader"
+  for entry in "${programs[@]}"; do
+    wait -n || status=1
+  done
+  for entry in "${programs[@]}"; do
+    seeds="${entry#*:}"
+    echo "$seeds: $(grep -E '^Done [0-9]+ runs' "$fuzz/fuzz-$seeds.log" || echo 'stopped early, see the log')"
+    ls "$fuzz/fuzz-findings-$seeds"
   done
   exit "$status"
 fi

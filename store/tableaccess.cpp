@@ -138,21 +138,40 @@ QString quotedTable(const QString &table)
     return quoted(table.toUpper());
 }
 
+// The statement builders below append piece by piece: a print's formulas
+// run a few statements per label, and each builds its text anew.
+
 // Column names lower-cased and quoted, joined by ", ".
 QString quotedColumns(const QStringList &columns)
 {
-    QStringList parts;
-    for (const QString &c : columns)
-        parts << quoted(c.toLower());
-    return parts.join(QStringLiteral(", "));
+    QString out;
+    out.reserve(columns.size() * 16);
+    for (int i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            out += QLatin1String(", ");
+        out += QLatin1Char('[');
+        out += columns.at(i).toLower();
+        out += QLatin1Char(']');
+    }
+    return out;
 }
 
+// "[column] = :column" for each column, lower-cased, joined by the separator.
 QString terms(const QStringList &columns, const QString &separator)
 {
-    QStringList parts;
-    for (const QString &c : columns)
-        parts << quoted(c) + QStringLiteral(" = :") + c;
-    return parts.join(separator).toLower();
+    const QString between = separator.toLower();
+    QString out;
+    out.reserve(columns.size() * 24);
+    for (int i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            out += between;
+        const QString column = columns.at(i).toLower();
+        out += QLatin1Char('[');
+        out += column;
+        out += QLatin1String("] = :");
+        out += column;
+    }
+    return out;
 }
 
 QString whereClause(const QStringList &whereColumns)
@@ -164,8 +183,12 @@ QString whereClause(const QStringList &whereColumns)
 
 void bindAll(QSqlQuery &query, const QStringList &columns, const QStringList &values)
 {
-    for (int i = 0; i < columns.size() && i < values.size(); ++i)
-        query.bindValue(QLatin1Char(':') + columns.at(i).toLower(), QVariant(values.at(i)), QSql::In);
+    QString placeholder;
+    for (int i = 0; i < columns.size() && i < values.size(); ++i) {
+        placeholder = QLatin1Char(':');
+        placeholder += columns.at(i).toLower();
+        query.bindValue(placeholder, QVariant(values.at(i)), QSql::In);
+    }
 }
 
 // A handle that names a file without being registered.
@@ -182,6 +205,15 @@ public:
 
 bool isPlainIdentifier(const QString &name)
 {
+    // Every statement checks its names, so the usual ones are settled here;
+    // whatever is left is for the expression to judge.
+    bool plain = !name.isEmpty() && !name.at(0).isDigit();
+    for (int i = 0; plain && i < name.size(); ++i) {
+        const ushort c = name.at(i).unicode();
+        plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    if (plain)
+        return true;
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(name).hasMatch();
 }
@@ -303,19 +335,25 @@ bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &colum
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!prepare(db, query, QStringLiteral("SELECT ") + quotedColumns(columns)
-                  + QStringLiteral(" FROM ") + quotedTable(table) + whereClause(whereColumns)
-                  + QLatin1Char(';')))
+    QString text = QStringLiteral("SELECT ");
+    text += quotedColumns(columns);
+    text += QLatin1String(" FROM [");
+    text += table.toUpper();
+    text += QLatin1Char(']');
+    text += whereClause(whereColumns);
+    text += QLatin1Char(';');
+    if (!prepare(db, query, text))
         return false;
     bindAll(query, whereColumns, whereValues);
     if (!run(db, query))
         return false;
     QVector<int> indexes;
+    indexes.reserve(columns.size());
     const QSqlRecord record = query.record();
     for (const QString &c : columns)
         indexes << record.indexOf(c);
     while (query.next()) {
-        for (int index : indexes)
+        for (int index : qAsConst(indexes))
             out << query.value(index).toString();
     }
     return true;
@@ -323,18 +361,27 @@ bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &colum
 
 bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
                 const QStringList &setValues, const QStringList &whereColumns,
-                const QStringList &whereValues)
+                const QStringList &whereValues, int *changed)
 {
     if (!prepareOperation(db, table, setColumns + whereColumns))
         return false;
     QSqlQuery query(db);
-    if (!prepare(db, query, QStringLiteral("UPDATE ") + quotedTable(table) + QStringLiteral(" SET ")
-                  + terms(setColumns, QStringLiteral(", ")) + QStringLiteral(" WHERE ")
-                  + terms(whereColumns, QStringLiteral(" AND ")) + QLatin1Char(';')))
+    QString text = QStringLiteral("UPDATE [");
+    text += table.toUpper();
+    text += QLatin1String("] SET ");
+    text += terms(setColumns, QStringLiteral(", "));
+    text += QLatin1String(" WHERE ");
+    text += terms(whereColumns, QStringLiteral(" AND "));
+    text += QLatin1Char(';');
+    if (!prepare(db, query, text))
         return false;
     bindAll(query, setColumns, setValues);
     bindAll(query, whereColumns, whereValues);
-    return run(db, query);
+    if (!run(db, query))
+        return false;
+    if (changed)
+        *changed = query.numRowsAffected();
+    return true;
 }
 
 bool updateAllRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,

@@ -184,6 +184,10 @@ private slots:
         // An id no field has writes nothing and succeeds.
         QVERIFY(saveGlobalFieldValue(db, "{unknown}", QVariant("9"), error));
         QCOMPARE(stored(), (QStringList{"Renamed=7@" + idA, "Second=42@" + idB}));
+
+        // Under the id as stored, only that field's value changes.
+        QVERIFY(saveGlobalFieldValue(db, idA, QVariant("8"), error));
+        QCOMPARE(stored(), (QStringList{"Renamed=8@" + idA, "Second=42@" + idB}));
     }
 
     void storesFailWithoutTable()

@@ -1,7 +1,10 @@
 #include "documents/globalfields.h"
 #include "documents/previewdocument.h"
+#include "documents/formula.h"
 #include "documents/printdocument.h"
+#include "documents/templatedocument.h"
 #include "store/tableaccess.h"
+#include "testutil.h"
 
 #include <QDomDocument>
 #include <QJsonArray>
@@ -14,6 +17,7 @@
 namespace {
 
 const QString counterId = QStringLiteral("{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}");
+const QString totalId = QStringLiteral("{5e6f7a8b-9c0d-4e1f-8a2b-3c4d5e6f7a8b}");
 
 QString json(const QJsonArray &elements)
 {
@@ -38,6 +42,30 @@ QString prefixOf(int index)
     return json({QJsonObject{{"element_type", "dynamic"},
                              {"element_value",
                               QJsonArray{QJsonObject{{"value_type", "string"}, {"value_format", "0, 2"}},
+                                         QJsonObject{{"value_part_type", "variable"}, {"value_part_table", "DATA_SOURCE"},
+                                                     {"value_part", QString::number(index)}}}}}});
+}
+
+// Ten times the counter, read after the running number of the same label stored it.
+QString tenfold()
+{
+    return json({QJsonObject{{"element_type", "dynamic"},
+                             {"element_value",
+                              QJsonArray{QJsonObject{{"value_type", "int"}},
+                                         QJsonObject{{"value_part_type", "variable"}, {"value_part_table", "GLOBAL_FIELDS"},
+                                                     {"value_part", counterId}, {"value_part_action", "*"}},
+                                         QJsonObject{{"value_part_type", "fixed"}, {"value_part", 10}}}}}});
+}
+
+// The running total of the row's column `index`, five digits wide, saved into Total.
+QString runningTotal(int index)
+{
+    return json({QJsonObject{{"element_type", "static"}, {"element_value", "Σ "}},
+                 QJsonObject{{"element_type", "dynamic"},
+                             {"element_value",
+                              QJsonArray{QJsonObject{{"value_type", "int"}, {"value_format", "5"}, {"save_field", totalId}},
+                                         QJsonObject{{"value_part_type", "variable"}, {"value_part_table", "GLOBAL_FIELDS"},
+                                                     {"value_part", totalId}, {"value_part_action", "+"}},
                                          QJsonObject{{"value_part_type", "variable"}, {"value_part_table", "DATA_SOURCE"},
                                                      {"value_part", QString::number(index)}}}}}});
 }
@@ -103,6 +131,81 @@ QString staticAndValue(const QDomElement &item)
     return item.attribute("static", "<none>") + "|" + item.attribute("value", "<none>");
 }
 
+using ValuesById = QMap<QString, QStringList>;
+
+// Text, barcode and rfid items, static and data, formulas that store into
+// global fields and read what the item before them stored, a nested item and
+// one whose id has no values.
+QString everyKindOfItem()
+{
+    return "<!-- layout -->"
+           "<text id=\"title\" static=\"true\" value=\"Ц &amp; &lt;b&gt; &quot;q&quot; a&#x9;b\"/>"
+           "<text id=\"name\" fieldname=\"Name\" static=\"false\" x=\"1\" y=\"2\"/>"
+        + formulaItem("text", "number", "Number", runningNumber())
+        + formulaItem("barcode", "tenfold", "Tenfold", tenfold(), "type=\"EAN13\"")
+        + "<barcode id=\"code\" fieldname=\"Code\" static=\"false\"/>"
+          "<rfid id=\"epc\" fieldname=\"EPC\" static=\"false\"/>"
+          "<rfid id=\"rf\" fieldname=\"Rfid formula\" static=\"false\" formula=\"true\" jsonValue=\"not json\"/>"
+        + formulaItem("text", "total", "Total", runningTotal(0))
+        + formulaItem("barcode", "prefix", "Prefix", prefixOf(1))
+        + "<group><text id=\"price\" fieldname=\"Price\" static=\"false\"/></group>"
+          "<text id=\"nowhere\" fieldname=\"Missing\" static=\"false\"/>"
+          "<text id=\"drawn\" static=\"true\" formula=\"true\" jsonValue=\"not json\"/>";
+}
+
+ValuesById everyKindOfValue()
+{
+    return {{"name", {"Anna <b> & \"Co\" ]]> end", "Борис\tтаб\r\nстрока", "(01)04601234567890\u001D(10)AB \U0001F600", ""}},
+            {"code", {"4600000000001", "4600000000002", "x'y", "last"}},
+            {"epc", {"E1", "E2"}},
+            {"rf", {"R1", "R2", "R3", "R4"}},
+            {"price", {"1.5", "2,5", "3", "4"}},
+            {"title", {"not printed"}}};
+}
+
+const QList<QStringList> everyKindOfColumn{{"5", "7", "11", "13"}, {"AB1", "CD2", "EF3", "GH4"}};
+
+// The print document built the way it was before the labels were written as
+// text: every Label and Record an element of the document, QDom writing it all.
+QString referenceDocument(const QString &xml, const ValuesById &values, const QList<QStringList> &columns,
+                          const QList<int> &counts, QSqlDatabase db)
+{
+    using namespace TemplateDocument;
+    QDomDocument document;
+    QDomElement root = openDocument(document, xml);
+    QDomElement labels = document.elementsByTagName("Labels").item(0).toElement();
+    if (labels.isNull())
+        labels = document.createElement("Labels");
+    const QList<DataItem> items = dataItems(formattingElement(root));
+    for (int row = 0; row < counts.size(); ++row) {
+        QStringList rowValues;
+        for (const QStringList &column : columns)
+            rowValues << column.value(row);
+        QDomElement label = document.createElement("Label");
+        label.setAttribute("Quantity", QString::number(counts.at(row)));
+        for (const DataItem &item : items) {
+            QDomElement record = makeRecordElement(item.element.attribute("fieldname"), item.element.attribute("id"),
+                                                   values, document, row);
+            if (item.formula) {
+                QString error;
+                record.setAttribute("Value", calculateFormula(item.element.attribute("jsonValue"), db, rowValues,
+                                                              true, error));
+            }
+            label.appendChild(record);
+        }
+        labels.appendChild(label);
+    }
+    root.appendChild(labels);
+    QString text;
+    for (const QChar c : serialise(document)) {
+        if (c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            text += QStringLiteral("&#x%1;").arg(c.unicode(), 0, 16);
+        else
+            text += c;
+    }
+    return text;
+}
+
 } // namespace
 
 class TestPrintDocument : public QObject
@@ -146,9 +249,15 @@ private slots:
         QString error;
         QVERIFY2(createGlobalFieldsTable(db, error), qPrintable(error));
         QVERIFY(insertRow(db, globalFieldsTableName, globalFieldsTableColumns, {"Counter", "0", counterId}));
+        QVERIFY(insertRow(db, globalFieldsTableName, globalFieldsTableColumns, {"Total", "0", totalId}));
     }
 
-    void init() { setCounter("0"); }
+    void init()
+    {
+        setCounter("0");
+        QString error;
+        QVERIFY2(updateGlobalField(db, GlobalField("Total", "0", totalId), error), qPrintable(error));
+    }
 
     void cleanupTestCase() { closeDatabase(db); }
 
@@ -428,6 +537,87 @@ private slots:
         QVERIFY(ok);
         QVERIFY(db.rollback());
         QCOMPARE(committedCounter(), QStringLiteral("0"));
+    }
+
+    // The same input gives the same document, character for character, as
+    // the files written when every label was built as elements of the document.
+    void sameDocumentAsBefore_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<ValuesById>("values");
+        QTest::addColumn<QList<QStringList>>("columns");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<QString>("expected");
+        const QString every = everyKindOfItem();
+        QTest::newRow("every kind of item, copies")
+            << templateDocument(every, "<Labels/><ExpressionData/>") << everyKindOfValue() << everyKindOfColumn
+            << QList<int>{1, 3, 2, 1} << "printdoc_every_item.xml";
+        QTest::newRow("no rows") << templateDocument(every, "<Labels/><ExpressionData/>") << everyKindOfValue()
+                                 << everyKindOfColumn << QList<int>() << "printdoc_no_rows.xml";
+        QTest::newRow("declared Latin-1")
+            << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Data><Formatting>"
+               "<text id=\"s\" static=\"true\" value=\"café Ж\"/><text id=\"t\" fieldname=\"Név\" static=\"false\"/>"
+                + formulaItem("barcode", "n", "Number", runningNumber()) + "</Formatting><Labels/></Data>"
+            << ValuesById{{"t", {"é ü Ж \U0001F600 \u001D<", "plain"}}} << QList<QStringList>() << QList<int>{2, 1}
+            << "printdoc_latin1.xml";
+        QTest::newRow("no declaration, text among the labels")
+            << "<Data><Formatting><text id=\"t\" fieldname=\"Name\" static=\"false\"/></Formatting>"
+               "<Labels>before<Label Quantity=\"9\"/>after</Labels></Data>"
+            << ValuesById{{"t", {"a", "b"}}} << QList<QStringList>() << QList<int>{1, 2} << "printdoc_text_in_labels.xml";
+        QTest::newRow("Labels inside Formatting")
+            << "<?xml version=\"1.0\"?><Data><Formatting><text id=\"t\" fieldname=\"Name\" static=\"false\"/>"
+               "<Labels><!-- old --></Labels></Formatting><Tail/></Data>"
+            << ValuesById{{"t", {"a"}}} << QList<QStringList>() << QList<int>{4} << "printdoc_nested_labels.xml";
+        QTest::newRow("no Labels, comment after the root")
+            << "<Data><Formatting><rfid id=\"r\" fieldname=\"Tag\" static=\"false\"/></Formatting><Extra a=\"1\"/>"
+               "</Data><!-- after -->"
+            << ValuesById{{"r", {"r1", "r2"}}} << QList<QStringList>() << QList<int>{1, 1} << "printdoc_no_labels.xml";
+        QTest::newRow("static items only")
+            << templateDocument("<text id=\"s\" static=\"true\" value=\"only\"/>") << ValuesById()
+            << QList<QStringList>() << QList<int>{5} << "printdoc_static_only.xml";
+    }
+
+    void sameDocumentAsBefore()
+    {
+        QFETCH(QString, xml);
+        QFETCH(ValuesById, values);
+        QFETCH(QList<QStringList>, columns);
+        QFETCH(QList<int>, counts);
+        QFETCH(QString, expected);
+        // Attributes are written in the order of their hash, which a fixed
+        // seed makes the same in every run.
+        if (qEnvironmentVariableIsSet("QT_HASH_SEED") && qEnvironmentVariable("QT_HASH_SEED") != "0")
+            QSKIP("QT_HASH_SEED fixes another attribute order");
+        qSetGlobalQHashSeed(0);
+        bool ok = false;
+        const QString printed = buildPrintDocument(xml, values, columns, counts, db, ok);
+        qSetGlobalQHashSeed(-1);
+        QVERIFY2(ok, qPrintable(printed));
+        QFile file(testDataPath(expected));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QCOMPARE(printed, QString::fromUtf8(file.readAll()));
+    }
+
+    // Under any hash seed, the document is what building every label as
+    // elements of the document gives.
+    void sameDocumentUnderAnySeed_data() { sameDocumentAsBefore_data(); }
+
+    void sameDocumentUnderAnySeed()
+    {
+        QFETCH(QString, xml);
+        QFETCH(ValuesById, values);
+        QFETCH(QList<QStringList>, columns);
+        QFETCH(QList<int>, counts);
+        for (int round = 0; round < 8; ++round) {
+            qSetGlobalQHashSeed(-1);
+            init();
+            const QString reference = referenceDocument(xml, values, columns, counts, db);
+            init();
+            bool ok = false;
+            const QString printed = buildPrintDocument(xml, values, columns, counts, db, ok);
+            QVERIFY2(ok, qPrintable(printed));
+            QCOMPARE(printed, reference);
+        }
     }
 
     void makeRecord()
