@@ -68,16 +68,6 @@ bool updateGlobalField(QSqlDatabase db, const GlobalField &field, QString &error
 
 bool saveGlobalFieldValue(QSqlDatabase db, const QString &id, const QVariant &value, QString &error)
 {
-    // The id as stored, the common case, needs no reading of the table first:
-    // a running number saves once per label.
-    int changed = 0;
-    if (!updateRows(db, globalFieldsTableName, {globalFieldsTableColumns.at(1)}, {value.toString()},
-                    {globalFieldsTableColumns.at(2)}, {id}, &changed)) {
-        error = databaseErrorText(db);
-        return false;
-    }
-    if (changed > 0)
-        return true;
     QList<GlobalField> fields;
     if (!selectGlobalFields(db, fields, error))
         return false;

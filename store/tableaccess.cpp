@@ -361,7 +361,7 @@ bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &colum
 
 bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
                 const QStringList &setValues, const QStringList &whereColumns,
-                const QStringList &whereValues, int *changed)
+                const QStringList &whereValues)
 {
     if (!prepareOperation(db, table, setColumns + whereColumns))
         return false;
@@ -377,11 +377,7 @@ bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setCo
         return false;
     bindAll(query, setColumns, setValues);
     bindAll(query, whereColumns, whereValues);
-    if (!run(db, query))
-        return false;
-    if (changed)
-        *changed = query.numRowsAffected();
-    return true;
+    return run(db, query);
 }
 
 bool updateAllRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,

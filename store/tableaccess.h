@@ -46,10 +46,9 @@ bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &colum
 bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
                 QStringList &out, const QStringList &whereColumns = QStringList(),
                 const QStringList &whereValues = QStringList());
-// `changed`, when given, gets the number of rows written.
 bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
                 const QStringList &setValues, const QStringList &whereColumns,
-                const QStringList &whereValues, int *changed = nullptr);
+                const QStringList &whereValues);
 // Sets the columns in every row of the table with one statement (bulk
 // changes of a whole table, such as check all); rows that already hold the
 // values are not written.

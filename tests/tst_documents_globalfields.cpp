@@ -188,6 +188,13 @@ private slots:
         // Under the id as stored, only that field's value changes.
         QVERIFY(saveGlobalFieldValue(db, idA, QVariant("8"), error));
         QCOMPARE(stored(), (QStringList{"Renamed=8@" + idA, "Second=42@" + idB}));
+
+        // Two ids that differ only in letter case: the first field in table
+        // order takes the value, also when the other one matches exactly.
+        QSqlQuery query(db);
+        QVERIFY(query.exec("INSERT INTO GLOBAL_FIELDS (name, value, id) VALUES ('Upper', '0', '" + idA.toUpper() + "')"));
+        QVERIFY(saveGlobalFieldValue(db, idA.toUpper(), QVariant("9"), error));
+        QCOMPARE(stored(), (QStringList{"Renamed=9@" + idA, "Second=42@" + idB, "Upper=0@" + idA.toUpper()}));
     }
 
     void storesFailWithoutTable()
