@@ -9,6 +9,7 @@
 
 #include "sources/excelworkbook.h"
 #include "sources/xlsxsheet.h"
+#include "tests/sheetlog.h"
 
 #include <QBuffer>
 
@@ -41,38 +42,6 @@ void readCell(const ExcelWorkbook &book, int row, int column)
     if (book.isDateCell(row, column))
         book.dateTimeValue(row, column);
 }
-
-// What a sheet reading reports, one line per call; refuses the cell "Z9".
-class SheetLog : public SheetHandler
-{
-public:
-    QStringList calls;
-
-    bool row(QStringView r) override
-    {
-        calls << QStringLiteral("row ") + r.toString();
-        return true;
-    }
-    bool cellStart(QStringView r, QStringView t, QStringView s) override
-    {
-        calls << QStringLiteral("cell %1 %2 %3").arg(r.toString(), t.toString(), s.toString());
-        if (r == QLatin1String("Z9")) {
-            message = QStringLiteral("refused");
-            return false;
-        }
-        return true;
-    }
-    bool cellEnd(bool hasValue, const QString &value, bool hasInline, const QString &inlineText) override
-    {
-        calls << QStringLiteral("end %1 %2 %3 %4").arg(hasValue).arg(value).arg(hasInline).arg(inlineText);
-        return true;
-    }
-    void elementInValue() override { message = QStringLiteral("element in value"); }
-    QString error() const override { return message; }
-
-private:
-    QString message;
-};
 
 void compareSheetReaders(const uint8_t *data, size_t size)
 {
