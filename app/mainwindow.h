@@ -48,6 +48,9 @@ public:
     void setAboutText();
     void createCsvWatcher();
     bool initDatabase();
+    // One box naming the templates that internal sources hold no rows for,
+    // because their field ids cannot be columns of a data table.
+    void reportTemplatesWithoutDataTables();
     void relocateSourceDatabases();
     bool initGlobalFields();
     void fillSourceAndTemplateCombos();

@@ -96,6 +96,7 @@ bool MainWindow::initDatabase()
         forgetConnection(database);
         return false;
     }
+    reportTemplatesWithoutDataTables();
     if (!recreated.isEmpty()) {
         // Their fields and bindings are still stored; only the rows were lost.
         QMessageBox::warning(
@@ -106,6 +107,29 @@ bool MainWindow::initDatabase()
             QMessageBox::Ok);
     }
     return true;
+}
+
+void MainWindow::reportTemplatesWithoutDataTables()
+{
+    // Stored before their ids were checked; the start goes on without their tables.
+    bool internal = false;
+    for (const DataSource &source : qAsConst(sources))
+        internal = internal || source.type == Inside;
+    if (!internal)
+        return;
+    QStringList problems;
+    for (const LabelTemplate &labelTemplate : qAsConst(templates)) {
+        const QString problem = dataColumnProblem(labelTemplate.fields);
+        if (!problem.isEmpty())
+            problems << QStringLiteral("\"%1\": %2").arg(labelTemplate.name, problem);
+    }
+    if (problems.isEmpty())
+        return;
+    QMessageBox::warning(this, trObject("Warning"),
+                         trObject("Internal sources show no rows for these templates until their field ids are "
+                                  "changed in the label designer:\n%1")
+                             .arg(problems.join(QLatin1Char('\n'))),
+                         QMessageBox::Ok);
 }
 
 void MainWindow::relocateSourceDatabases()

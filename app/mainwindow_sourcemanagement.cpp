@@ -73,6 +73,9 @@ void MainWindow::on_addSourceBtn_clicked()
         }
         for (const LabelTemplate &labelTemplate : qAsConst(templates)) {
             source.fields << bindTemplateFieldsToSource(labelTemplate, source.id);
+            // Such a template gets its table once its ids are changed, as at start-up.
+            if (!dataColumnProblem(labelTemplate.fields).isEmpty())
+                continue;
             QString error;
             source.createDataTable(labelTemplate, error);
             // Loading the new, empty table gives the model its headers and no rows.

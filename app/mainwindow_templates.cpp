@@ -59,10 +59,18 @@ void MainWindow::on_addTemplateBtn_clicked()
 
 void MainWindow::on_copyTemplateBtn_clicked()
 {
+    // rfid items keep their ids, so a template stored before its ids were
+    // checked would be copied with them.
+    const QString document = renewItemIds(currentTemplate.xml);
+    const QString problem = designerDocumentProblem(document);
+    if (!problem.isEmpty()) {
+        showError(this, problem);
+        return;
+    }
     const QString name = askTemplateName(currentTemplate.name);
     if (name.isEmpty())
         return;
-    addTemplate(name, renewItemIds(currentTemplate.xml));
+    addTemplate(name, document);
 }
 
 void MainWindow::addTemplate(const QString &name, const QString &document)

@@ -118,23 +118,34 @@ QString serialise(const QDomDocument &document, QTextCodec *&codec)
 
 using namespace TemplateDocument;
 
-QList<Field> syncTemplateFields(QSqlDatabase db, const QString &templateId, const QString &xml)
+namespace {
+
+// The template fields of a document: its data items that carry no formula.
+QList<Field> templateFields(const QDomElement &root)
 {
     QList<Field> fields;
+    for (const DataItem &item : dataItems(formattingElement(root))) {
+        if (!item.formula)
+            fields << Field(item.element.attribute(QStringLiteral("id")),
+                            item.element.attribute(QStringLiteral("fieldname")));
+    }
+    return fields;
+}
+
+} // namespace
+
+QList<Field> syncTemplateFields(QSqlDatabase db, const QString &templateId, const QString &xml)
+{
     QDomDocument document;
     const QDomElement root = openDocument(document, xml);
     if (root.isNull())
-        return fields;
-    for (const DataItem &item : dataItems(formattingElement(root))) {
-        if (item.formula)
-            continue;
-        const Field field(item.element.attribute(QStringLiteral("id")),
-                          item.element.attribute(QStringLiteral("fieldname")));
+        return {};
+    const QList<Field> fields = templateFields(root);
+    for (const Field &field : fields) {
         // saveField replaces the field's row. A failed write must not hide the
         // field from the caller, who keeps the list as the template's fields.
         QString error;
         saveField(db, templateId, field, error);
-        fields << field;
     }
     return fields;
 }
@@ -154,19 +165,12 @@ QString designerDocumentProblem(const QString &xml)
     QString beyondLimits;
     if (!xmlWithinLimits(xml, &beyondLimits))
         return beyondLimits + QLatin1Char(' ') + QObject::tr("Nothing was stored.");
+    // Every template may one day meet an internal source, whose data table
+    // needs a column for each of its fields.
     QDomDocument document;
-    const QDomElement root = openDocument(document, xml);
-    for (const DataItem &item : dataItems(formattingElement(root))) {
-        if (item.formula)
-            continue;
-        const QString id = item.element.attribute(QStringLiteral("id"));
-        if (isFixedDataColumn(id)) {
-            return QObject::tr("The field \"%1\" has the id \"%2\", the name of a column that every data table "
-                               "has (print, count, number). Give it another id in the label designer. "
-                               "Nothing was stored.")
-                .arg(item.element.attribute(QStringLiteral("fieldname")), id);
-        }
-    }
+    const QString problem = dataColumnProblem(templateFields(openDocument(document, xml)));
+    if (!problem.isEmpty())
+        return problem + QLatin1Char(' ') + QObject::tr("Nothing was stored.");
     return QString();
 }
 

@@ -94,9 +94,12 @@ struct DataSource
     // A data table is named by the template id and holds print, count, number
     // and one column per template field id.
     bool createDataTable(const LabelTemplate &labelTemplate, QString &error);
-    // Fills an empty model, creating the table when it is missing.
+    // Fills an empty model, creating the table when it is missing and adding
+    // the columns of fields that it lacks.
     bool loadDataTable(const LabelTemplate &labelTemplate, QStandardItemModel *model, QString &error);
     // Loads every template's model into `tables`; stops at the first failure.
+    // A template whose field ids cannot be columns (dataColumnProblem) is
+    // passed over: it gets no model, and its caller reports it.
     bool loadDataTables(const QList<LabelTemplate> &templates, QString &error);
     // Appends a checked row with a new number, empty fields and count 1 to the
     // model, then to the table; on a table failure the model keeps the row.
@@ -121,9 +124,15 @@ struct DataSource
 };
 
 // Whether a name is one of the columns print, count and number that every
-// data table has besides its field columns, letter case ignored as SQLite
-// compares names. A template field of such an id could not get a column.
+// data table has besides its field columns, in any letter case. A template
+// field of such an id could not get a column.
 bool isFixedDataColumn(const QString &name);
+// Why the template fields cannot all be columns of a data table, as a message
+// for the operator; empty when they can. A field id becomes its column
+// lower-cased, so an id cannot be one when it is empty, holds a control
+// character, or equals a fixed column or another field's id in any letter
+// case. Such a template has no data table and no row model in internal sources.
+QString dataColumnProblem(const QList<Field> &fields);
 
 struct PrinterParameter
 {

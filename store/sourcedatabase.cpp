@@ -6,6 +6,7 @@
 #include "store/tableaccess.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QStandardItemModel>
 #include <QUuid>
 
@@ -41,21 +42,78 @@ bool fail(QSqlDatabase &db, QString &error)
     return false;
 }
 
+// A field whose column a table lacks (one added while its id could not be a
+// column, or whose column could not be added) gets it now, empty.
+bool addMissingColumns(QSqlDatabase &db, const LabelTemplate &labelTemplate)
+{
+    QStringList present;
+    if (!tableColumns(db, labelTemplate.id, present))
+        return false;
+    for (QString &name : present)
+        name = name.toLower();
+    for (const Field &field : labelTemplate.fields) {
+        const QString column = field.id.toLower();
+        if (present.contains(column))
+            continue;
+        if (!addTableColumn(db, labelTemplate.id, column))
+            return false;
+        present << column;
+    }
+    return true;
+}
+
 } // namespace
 
 bool isFixedDataColumn(const QString &name)
 {
-    // SQLite ignores the case of A-Z only; other letters never match these.
-    const QByteArray lower = name.toLatin1().toLower();
-    for (const QString &fixed : {printColumn, countColumnName, numberColumnName}) {
-        if (lower == fixed.toLatin1())
-            return true;
+    // What the name becomes as a column.
+    const QString column = name.toLower();
+    return column == printColumn || column == countColumnName || column == numberColumnName;
+}
+
+QString dataColumnProblem(const QList<Field> &fields)
+{
+    QHash<QString, int> columns; // a column's name and the first field that takes it
+    for (int i = 0; i < fields.size(); ++i) {
+        const Field &field = fields.at(i);
+        if (field.id.isEmpty()) {
+            return QCoreApplication::translate("QObject", "The field \"%1\" has no id. Give it one in the label designer.")
+                .arg(field.name);
+        }
+        if (!isStorableName(field.id)) {
+            return QCoreApplication::translate("QObject", "The id of the field \"%1\" holds a control character, which "
+                                                          "a data table cannot keep. Give it another id in the label "
+                                                          "designer.")
+                .arg(field.name);
+        }
+        if (isFixedDataColumn(field.id)) {
+            return QCoreApplication::translate("QObject", "The field \"%1\" has the id \"%2\", the name of a column "
+                                                          "that every data table has (print, count, number). Give it "
+                                                          "another id in the label designer.")
+                .arg(field.name, field.id);
+        }
+        const QString column = field.id.toLower();
+        const auto taken = columns.constFind(column);
+        if (taken != columns.constEnd()) {
+            const Field &first = fields.at(*taken);
+            return QCoreApplication::translate("QObject", "The fields \"%1\" and \"%2\" have the ids \"%3\" and "
+                                                          "\"%4\", which would be one column of a data table, where "
+                                                          "letter case does not count. Give one of them another id in "
+                                                          "the label designer.")
+                .arg(first.name, field.name, first.id, field.id);
+        }
+        columns.insert(column, i);
     }
-    return false;
+    return QString();
 }
 
 bool DataSource::createDataTable(const LabelTemplate &labelTemplate, QString &error)
 {
+    const QString problem = dataColumnProblem(labelTemplate.fields);
+    if (!problem.isEmpty()) {
+        error = problem;
+        return false;
+    }
     return createTable(db, labelTemplate.id, dataColumns(labelTemplate)) || fail(db, error);
 }
 
@@ -68,10 +126,19 @@ bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItem
     headers << translatedCount();
     model->setHorizontalHeaderLabels(headers);
 
+    const QString problem = dataColumnProblem(labelTemplate.fields);
+    if (!problem.isEmpty()) {
+        error = problem;
+        return false;
+    }
     const QStringList columns = dataColumns(labelTemplate);
     ensureOpen(db);
-    if (!tableExists(db, labelTemplate.id) && !createTable(db, labelTemplate.id, columns))
+    if (!tableExists(db, labelTemplate.id)) {
+        if (!createTable(db, labelTemplate.id, columns))
+            return fail(db, error);
+    } else if (!addMissingColumns(db, labelTemplate)) {
         return fail(db, error);
+    }
     QStringList values;
     if (!selectRows(db, labelTemplate.id, columns, values))
         return fail(db, error);
@@ -93,6 +160,9 @@ bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItem
 bool DataSource::loadDataTables(const QList<LabelTemplate> &templates, QString &error)
 {
     for (const LabelTemplate &labelTemplate : templates) {
+        // Such a template has no table until its ids are changed; the others load.
+        if (!dataColumnProblem(labelTemplate.fields).isEmpty())
+            continue;
         auto *model = new QStandardItemModel;
         if (!loadDataTable(labelTemplate, model, error)) {
             delete model;
@@ -174,8 +244,7 @@ bool DataSource::dropDataTable(const QString &templateId, QString &error)
 void DataSource::rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labelTemplate,
                                   const QList<FieldBound> &bounds)
 {
-    QString definitions = QStringLiteral("print TEXT, count TEXT, number TEXT");
-    QString columnList = QStringLiteral("print, count, number");
+    QStringList columns = {printColumn, countColumnName, numberColumnName};
     QList<Field> kept;
     for (Field field : fields) {
         bool bound = false;
@@ -186,8 +255,7 @@ void DataSource::rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labe
             for (const Field &templateField : labelTemplate.fields) {
                 if (templateField.id == binding.templateFieldId) {
                     field.name = templateField.name;
-                    columnList += QLatin1Char(',') + templateField.id;
-                    definitions += QLatin1Char(',') + templateField.id + QStringLiteral(" TEXT");
+                    columns << templateField.id;
                     break;
                 }
             }
@@ -200,12 +268,14 @@ void DataSource::rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labe
         }
     }
     fields = kept;
+    if (!dataColumnProblem(labelTemplate.fields).isEmpty())
+        return;
 
     // One transaction, so that a failed step leaves neither a half-copied
     // table nor a stray temporary one behind.
     ensureOpen(db);
     const bool inTransaction = beginTransaction(db);
-    const bool rebuilt = rebuildTable(db, labelTemplate.id.toUpper(), definitions, columnList);
+    const bool rebuilt = rebuildTable(db, labelTemplate.id.toUpper(), columns);
     if (inTransaction && !(rebuilt && commitTransaction(db)))
         rollbackTransaction(db);
 

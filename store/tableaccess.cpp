@@ -4,11 +4,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
+#include <QVariant>
 
 const QString fieldTableName = QStringLiteral("FIELD");
 const QStringList fieldTableColumns = {QStringLiteral("parent_id"), QStringLiteral("id"),
@@ -61,6 +60,17 @@ QString refusedName(const QString &name)
     return QCoreApplication::translate("QObject", "Invalid table or column name: \"%1\".").arg(name);
 }
 
+// A type word of a column definition given as text, such as "TEXT".
+bool isTypeWord(const QString &word)
+{
+    bool plain = !word.isEmpty() && !word.at(0).isDigit();
+    for (int i = 0; plain && i < word.size(); ++i) {
+        const ushort c = word.at(i).unicode();
+        plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    return plain;
+}
+
 // Opens the handle when needed and checks every name; false means no statement may run.
 bool prepareOperation(QSqlDatabase &db, const QString &table, const QStringList &columns)
 {
@@ -69,12 +79,12 @@ bool prepareOperation(QSqlDatabase &db, const QString &table, const QStringList 
             return false;
     }
     clearLastError(db);
-    if (!isPlainIdentifier(table)) {
+    if (!isStorableName(table)) {
         setLastError(db, refusedName(table));
         return false;
     }
     for (const QString &c : columns) {
-        if (!isPlainIdentifier(c)) {
+        if (!isStorableName(c)) {
             setLastError(db, refusedName(c));
             return false;
         }
@@ -124,19 +134,49 @@ bool runText(QSqlDatabase &db, QSqlQuery &query, const QString &text)
     return noted(db, query, query.exec(text));
 }
 
-// Every name goes into a statement in brackets, so that ids the designer
-// hands out such as "order" or "select" are names, not keywords. Not double
-// quotes: SQLite takes a double-quoted name that matches no column for a
-// text, so a missing column would go unnoticed.
+// Every name goes into a statement in backquotes, a backquote within it
+// doubled, so that ids the designer hands out such as "order", "поле" or
+// "a b]" are names, not keywords or syntax. Not double quotes: SQLite takes a
+// double-quoted name that matches no column for a text, so a missing column
+// would go unnoticed. Not brackets: they cannot hold a "]".
 QString quoted(const QString &name)
 {
-    return QLatin1Char('[') + name + QLatin1Char(']');
+    QString out;
+    out.reserve(name.size() + 2);
+    out += QLatin1Char('`');
+    for (const QChar c : name) {
+        out += c;
+        if (c == QLatin1Char('`'))
+            out += c;
+    }
+    out += QLatin1Char('`');
+    return out;
 }
 
 QString quotedTable(const QString &table)
 {
     return quoted(table.toUpper());
 }
+
+// Placeholders are not named after their columns, whose names may hold any
+// character: each distinct lower-cased column of a statement gets ":c" and
+// its number. A column named in both SET and WHERE thus shares one
+// placeholder, and the value bound last fills both.
+class Placeholders
+{
+public:
+    QString of(const QString &column)
+    {
+        const QString key = column.toLower();
+        auto found = names.constFind(key);
+        if (found == names.constEnd())
+            found = names.insert(key, QStringLiteral(":c") + QString::number(names.size()));
+        return *found;
+    }
+
+private:
+    QHash<QString, QString> names;
+};
 
 // The statement builders below append piece by piece: a print's formulas
 // run a few statements per label, and each builds its text anew.
@@ -149,46 +189,39 @@ QString quotedColumns(const QStringList &columns)
     for (int i = 0; i < columns.size(); ++i) {
         if (i > 0)
             out += QLatin1String(", ");
-        out += QLatin1Char('[');
-        out += columns.at(i).toLower();
-        out += QLatin1Char(']');
+        out += quoted(columns.at(i).toLower());
     }
     return out;
 }
 
-// "[column] = :column" for each column, lower-cased, joined by the separator.
-QString terms(const QStringList &columns, const QString &separator)
+// "`column` <operator> :cN" for each column, lower-cased, joined by the separator.
+QString terms(Placeholders &placeholders, const QStringList &columns, const QString &separator,
+              const QString &comparison = QStringLiteral(" = "))
 {
-    const QString between = separator.toLower();
     QString out;
     out.reserve(columns.size() * 24);
     for (int i = 0; i < columns.size(); ++i) {
         if (i > 0)
-            out += between;
-        const QString column = columns.at(i).toLower();
-        out += QLatin1Char('[');
-        out += column;
-        out += QLatin1String("] = :");
-        out += column;
+            out += separator;
+        out += quoted(columns.at(i).toLower());
+        out += comparison;
+        out += placeholders.of(columns.at(i));
     }
     return out;
 }
 
-QString whereClause(const QStringList &whereColumns)
+QString whereClause(Placeholders &placeholders, const QStringList &whereColumns)
 {
     if (whereColumns.isEmpty())
         return QString();
-    return QStringLiteral(" WHERE ") + terms(whereColumns, QStringLiteral(" AND "));
+    return QStringLiteral(" WHERE ") + terms(placeholders, whereColumns, QStringLiteral(" AND "));
 }
 
-void bindAll(QSqlQuery &query, const QStringList &columns, const QStringList &values)
+void bindAll(QSqlQuery &query, Placeholders &placeholders, const QStringList &columns,
+             const QStringList &values)
 {
-    QString placeholder;
-    for (int i = 0; i < columns.size() && i < values.size(); ++i) {
-        placeholder = QLatin1Char(':');
-        placeholder += columns.at(i).toLower();
-        query.bindValue(placeholder, QVariant(values.at(i)), QSql::In);
-    }
+    for (int i = 0; i < columns.size() && i < values.size(); ++i)
+        query.bindValue(placeholders.of(columns.at(i)), QVariant(values.at(i)), QSql::In);
 }
 
 // A handle that names a file without being registered.
@@ -203,19 +236,21 @@ public:
 
 } // namespace
 
-bool isPlainIdentifier(const QString &name)
+bool isStorableName(const QString &name)
 {
-    // Every statement checks its names, so the usual ones are settled here;
-    // whatever is left is for the expression to judge.
-    bool plain = !name.isEmpty() && !name.at(0).isDigit();
-    for (int i = 0; plain && i < name.size(); ++i) {
-        const ushort c = name.at(i).unicode();
-        plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (name.isEmpty())
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.category() == QChar::Other_Control)
+            return false;
+        // A lone half of a surrogate pair has no UTF-8 form: SQLite would get another name.
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
     }
-    if (plain)
-        return true;
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
+    return true;
 }
 
 bool openDatabase(QSqlDatabase &db, const QString &path)
@@ -312,16 +347,17 @@ bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &colum
 {
     if (!prepareOperation(db, table, columns))
         return false;
-    QStringList placeholders;
+    Placeholders placeholders;
+    QStringList values;
     for (const QString &c : columns)
-        placeholders << QLatin1Char(':') + c;
+        values << placeholders.of(c);
     QSqlQuery query(db);
     if (!prepare(db, query, QStringLiteral("INSERT INTO ") + quotedTable(table) + QStringLiteral(" (")
                   + quotedColumns(columns) + QStringLiteral(") VALUES (")
-                  + placeholders.join(QStringLiteral(", ")).toLower() + QStringLiteral(");")))
+                  + values.join(QStringLiteral(", ")) + QStringLiteral(");")))
         return false;
-    for (const QStringList &values : rows) {
-        bindAll(query, columns, values);
+    for (const QStringList &row : rows) {
+        bindAll(query, placeholders, columns, row);
         if (!run(db, query))
             return false;
     }
@@ -335,26 +371,25 @@ bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &colum
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    Placeholders placeholders;
     QString text = QStringLiteral("SELECT ");
     text += quotedColumns(columns);
-    text += QLatin1String(" FROM [");
-    text += table.toUpper();
-    text += QLatin1Char(']');
-    text += whereClause(whereColumns);
+    text += QLatin1String(" FROM ");
+    text += quotedTable(table);
+    text += whereClause(placeholders, whereColumns);
     text += QLatin1Char(';');
     if (!prepare(db, query, text))
         return false;
-    bindAll(query, whereColumns, whereValues);
+    bindAll(query, placeholders, whereColumns, whereValues);
     if (!run(db, query))
         return false;
-    QVector<int> indexes;
-    indexes.reserve(columns.size());
-    const QSqlRecord record = query.record();
-    for (const QString &c : columns)
-        indexes << record.indexOf(c);
+    // The result holds the requested columns in their order. Not looked up by
+    // name: Qt compares names by case folding, under which two distinct
+    // columns such as "σ" and "ς" would be one.
+    const int width = columns.size();
     while (query.next()) {
-        for (int index : qAsConst(indexes))
-            out << query.value(index).toString();
+        for (int c = 0; c < width; ++c)
+            out << query.value(c).toString();
     }
     return true;
 }
@@ -366,17 +401,18 @@ bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setCo
     if (!prepareOperation(db, table, setColumns + whereColumns))
         return false;
     QSqlQuery query(db);
-    QString text = QStringLiteral("UPDATE [");
-    text += table.toUpper();
-    text += QLatin1String("] SET ");
-    text += terms(setColumns, QStringLiteral(", "));
+    Placeholders placeholders;
+    QString text = QStringLiteral("UPDATE ");
+    text += quotedTable(table);
+    text += QLatin1String(" SET ");
+    text += terms(placeholders, setColumns, QStringLiteral(", "));
     text += QLatin1String(" WHERE ");
-    text += terms(whereColumns, QStringLiteral(" AND "));
+    text += terms(placeholders, whereColumns, QStringLiteral(" AND "));
     text += QLatin1Char(';');
     if (!prepare(db, query, text))
         return false;
-    bindAll(query, setColumns, setValues);
-    bindAll(query, whereColumns, whereValues);
+    bindAll(query, placeholders, setColumns, setValues);
+    bindAll(query, placeholders, whereColumns, whereValues);
     return run(db, query);
 }
 
@@ -386,16 +422,15 @@ bool updateAllRows(QSqlDatabase &db, const QString &table, const QStringList &se
     if (!prepareOperation(db, table, setColumns))
         return false;
     QSqlQuery query(db);
+    Placeholders placeholders;
     // Rows that already hold the values are left alone, so that their pages
     // need not be written again.
-    QStringList unchanged;
-    for (const QString &c : setColumns)
-        unchanged << c + QStringLiteral(" IS NOT :") + c;
-    if (!prepare(db, query, QStringLiteral("UPDATE ") + table.toUpper() + QStringLiteral(" SET ")
-                  + terms(setColumns, QStringLiteral(", ")) + QStringLiteral(" WHERE ")
-                  + unchanged.join(QStringLiteral(" OR ")).toLower() + QLatin1Char(';')))
+    if (!prepare(db, query, QStringLiteral("UPDATE ") + quotedTable(table) + QStringLiteral(" SET ")
+                  + terms(placeholders, setColumns, QStringLiteral(", ")) + QStringLiteral(" WHERE ")
+                  + terms(placeholders, setColumns, QStringLiteral(" OR "), QStringLiteral(" IS NOT "))
+                  + QLatin1Char(';')))
         return false;
-    bindAll(query, setColumns, setValues);
+    bindAll(query, placeholders, setColumns, setValues);
     return run(db, query);
 }
 
@@ -405,10 +440,11 @@ bool deleteRows(QSqlDatabase &db, const QString &table, const QStringList &where
     if (!prepareOperation(db, table, whereColumns))
         return false;
     QSqlQuery query(db);
-    if (!prepare(db, query, QStringLiteral("DELETE FROM ") + quotedTable(table) + whereClause(whereColumns)
-                  + QLatin1Char(';')))
+    Placeholders placeholders;
+    if (!prepare(db, query, QStringLiteral("DELETE FROM ") + quotedTable(table)
+                  + whereClause(placeholders, whereColumns) + QLatin1Char(';')))
         return false;
-    bindAll(query, whereColumns, whereValues);
+    bindAll(query, placeholders, whereColumns, whereValues);
     return run(db, query);
 }
 
@@ -434,10 +470,43 @@ bool addTableColumn(QSqlDatabase &db, const QString &table, const QString &colum
                                   + QStringLiteral(" TEXT;"));
 }
 
+bool tableColumns(QSqlDatabase &db, const QString &table, QStringList &out)
+{
+    if (!prepareOperation(db, table, {}))
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // The table's name is a value here, bound like any other.
+    if (!prepare(db, query, QStringLiteral("SELECT name FROM pragma_table_info(:t);")))
+        return false;
+    query.bindValue(QStringLiteral(":t"), QVariant(table.toUpper()), QSql::In);
+    if (!run(db, query))
+        return false;
+    while (query.next())
+        out << query.value(0).toString();
+    return true;
+}
+
+namespace {
+
+// The four statements of a rebuild; each runs only when the one before it succeeded.
+bool rebuild(QSqlDatabase &db, const QString &table, const QStringList &definitions, const QString &copy)
+{
+    const QString name = quoted(table);
+    QSqlQuery query(db);
+    return runText(db, query, QStringLiteral("CREATE TABLE tmp_tabel (") + definitions.join(QStringLiteral(", "))
+                                  + QStringLiteral(");"))
+        && (copy.isEmpty() || runText(db, query, copy))
+        && runText(db, query, QStringLiteral("DROP TABLE ") + name + QStringLiteral(";"))
+        && runText(db, query, QStringLiteral("ALTER TABLE tmp_tabel RENAME TO ") + name + QStringLiteral(";"));
+}
+
+} // namespace
+
 bool rebuildTable(QSqlDatabase &db, const QString &table, const QString &columnDefinitions,
                   const QString &columnList)
 {
-    // Both lists are comma-separated identifiers; a definition may add a type
+    // Both lists are comma-separated names; a definition may add a type
     // word. They are taken apart so that every name can be quoted.
     QStringList names;
     QStringList copied;
@@ -449,20 +518,49 @@ bool rebuildTable(QSqlDatabase &db, const QString &table, const QString &columnD
     for (const QString &part : columnDefinitions.split(QLatin1Char(','))) {
         const QStringList words = part.simplified().split(QLatin1Char(' '));
         names << words.first();
-        if (words.size() > 2 || (words.size() == 2 && !isPlainIdentifier(words.at(1))))
+        if (words.size() > 2 || (words.size() == 2 && !isTypeWord(words.at(1))))
             names << part.trimmed();
         definitions << quoted(words.first()) + (words.size() == 2 ? QLatin1Char(' ') + words.at(1) : QString());
     }
     if (!prepareOperation(db, table, names))
         return false;
-    const QString name = quoted(table);
-    QSqlQuery query(db);
-    return runText(db, query, QStringLiteral("CREATE TABLE tmp_tabel (") + definitions.join(QStringLiteral(", "))
-                                  + QStringLiteral(");"))
-        && runText(db, query, QStringLiteral("INSERT INTO tmp_tabel SELECT ") + copied.join(QStringLiteral(", "))
-                                  + QStringLiteral(" FROM ") + name + QStringLiteral(";"))
-        && runText(db, query, QStringLiteral("DROP TABLE ") + name + QStringLiteral(";"))
-        && runText(db, query, QStringLiteral("ALTER TABLE tmp_tabel RENAME TO ") + name + QStringLiteral(";"));
+    return rebuild(db, table, definitions,
+                   QStringLiteral("INSERT INTO tmp_tabel SELECT ") + copied.join(QStringLiteral(", "))
+                       + QStringLiteral(" FROM ") + quoted(table) + QStringLiteral(";"));
+}
+
+bool rebuildTable(QSqlDatabase &db, const QString &table, const QStringList &columns)
+{
+    if (!prepareOperation(db, table, columns))
+        return false;
+    QStringList present;
+    if (!tableColumns(db, table, present))
+        return false;
+    if (present.isEmpty()) {
+        setLastError(db, QStringLiteral("no such table: ") + table);
+        return false;
+    }
+    for (QString &name : present)
+        name = name.toLower();
+    QStringList kept;
+    QStringList definitions;
+    QStringList copied;
+    for (const QString &column : columns) {
+        const QString name = column.toLower();
+        if (kept.contains(name))
+            continue;
+        kept << name;
+        definitions << quoted(name) + QStringLiteral(" TEXT");
+        if (present.contains(name))
+            copied << quoted(name);
+    }
+    QString copy;
+    if (!copied.isEmpty()) {
+        const QString list = copied.join(QStringLiteral(", "));
+        copy = QStringLiteral("INSERT INTO tmp_tabel (") + list + QStringLiteral(") SELECT ") + list
+             + QStringLiteral(" FROM ") + quoted(table) + QLatin1Char(';');
+    }
+    return rebuild(db, table, definitions, copy);
 }
 
 bool dropTable(QSqlDatabase &db, const QString &table)

@@ -31,11 +31,13 @@ bool commitTransaction(QSqlDatabase &db);
 bool rollbackTransaction(QSqlDatabase &db);
 QSqlDatabase databaseCopy(const QSqlDatabase &db);
 
-// Table and column names must be plain identifiers (letters, digits and
-// underscore, not starting with a digit); any other name is refused before a
-// statement is built. Every name is quoted in the statement, so that SQL
-// keywords such as "order" are names too. Values are always bound.
-bool isPlainIdentifier(const QString &name);
+// Every name is quoted in the statement, so that a table or column may be
+// named by any text: SQL keywords such as "order", other scripts, blanks and
+// punctuation. Only what no quoted name can hold is refused before a
+// statement is built: an empty name, a control character or a lone half of a
+// surrogate pair. Column names are lower-cased (Qt's toLower), table names
+// upper-cased. Values are always bound.
+bool isStorableName(const QString &name);
 
 bool createTable(QSqlDatabase &db, const QString &table, const QStringList &columns);
 bool insertRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
@@ -61,10 +63,18 @@ bool insertOrUpdateRow(QSqlDatabase &db, const QString &table, const QStringList
                        const QStringList &values, const QStringList &whereColumns,
                        const QStringList &whereValues);
 bool addTableColumn(QSqlDatabase &db, const QString &table, const QString &column);
+// Appends the names of the table's columns, in table order, as they are stored.
+// A missing table has none.
+bool tableColumns(QSqlDatabase &db, const QString &table, QStringList &out);
 // Keeps a table's rows while dropping columns: copies into "tmp_tabel", drops
-// the table and renames the copy. Names are used as given.
+// the table and renames the copy. Names are used as given; both lists are
+// comma-separated, so no name may hold a comma.
 bool rebuildTable(QSqlDatabase &db, const QString &table, const QString &columnDefinitions,
                   const QString &columnList);
+// The same for TEXT columns of any name: the table ends with exactly these
+// columns (lower-cased, a repeated one once), each keeping its values when the
+// table had it. The table's name is used as given.
+bool rebuildTable(QSqlDatabase &db, const QString &table, const QStringList &columns);
 bool dropTable(QSqlDatabase &db, const QString &table);
 bool tableExists(const QSqlDatabase &db, const QString &table);
 

@@ -158,7 +158,7 @@ private slots:
         const QString recreated = sourceDatabasePath(dataDirectory(), "a1lost");
         QCOMPARE(w.sources.at(0).path, dataDirectory());
         QCOMPARE(selectOnFile(recreated, "SELECT sql FROM sqlite_master"),
-                 QStringList({"CREATE TABLE [AB12CD] ([print] text, [count] text, [number] text, [fa] text, [fb] text)"}));
+                 QStringList({"CREATE TABLE `AB12CD` (`print` text, `count` text, `number` text, `fa` text, `fb` text)"}));
         QCOMPARE(w.sources.at(0).tables.value("ab12cd")->rowCount(), 0);
         // Its fields and bindings stay as they were: nothing is added twice.
         QCOMPARE(w.sources.at(0).fields, lost.source.fields);

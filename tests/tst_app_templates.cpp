@@ -465,6 +465,31 @@ private slots:
             << "";
         QTest::newRow("edit, longer name") << true << with("<text id=\"counter\" fieldname=\"C\" static=\"false\"/>")
                                            << "";
+        // Ids no column can carry.
+        QTest::newRow("add, empty id") << false << with("<text id=\"\" fieldname=\"E\" static=\"false\"/>")
+                                       << "The field \"E\" has no id.";
+        QTest::newRow("edit, no id") << true << with("<barcode fieldname=\"E\" static=\"false\"/>")
+                                     << "The field \"E\" has no id.";
+        QTest::newRow("add, line feed in the id")
+            << false << with("<text id=\"a&#10;b\" fieldname=\"L\" static=\"false\"/>") << "holds a control character";
+        QTest::newRow("edit, FA beside fa") << true << with("<rfid id=\"FA\" fieldname=\"C\" static=\"false\"/>")
+                                            << "have the ids \"fa\" and \"FA\"";
+        QTest::newRow("add, fb twice") << false << with("<text id=\"fb\" fieldname=\"D\" static=\"false\"/>")
+                                       << "have the ids \"fb\" and \"fb\"";
+        QTest::newRow("edit, cyrillic letter case")
+            << true
+            << with("<text id=\"Поле\" fieldname=\"P\" static=\"false\"/><text id=\"пОЛЕ\" fieldname=\"Q\" static=\"false\"/>")
+            << "have the ids \"Поле\" and \"пОЛЕ\"";
+        // Any other id is carried.
+        QTest::newRow("add, cyrillic") << false << with("<text id=\"поле\" fieldname=\"P\" static=\"false\"/>") << "";
+        QTest::newRow("edit, hyphen and blank")
+            << true << with("<text id=\"field-1\" fieldname=\"H\" static=\"false\"/><rfid id=\"a b\" fieldname=\"S\" static=\"false\"/>")
+            << "";
+        QTest::newRow("add, digit first") << false << with("<barcode id=\"2nd\" fieldname=\"D\" static=\"false\"/>") << "";
+        QTest::newRow("edit, bracket and quotes")
+            << true
+            << with("<text id=\"x]y\" fieldname=\"X\" static=\"false\"/><text id=\"it's &quot;q&quot;\" fieldname=\"Q\" static=\"false\"/>")
+            << "";
         // Beyond what the parser is given: stored, it would lose the fields.
         QTest::newRow("edit, 25000 levels") << true << deepened(labels::twoFields, 25000, "</Formatting>")
                                             << "nested more than 256 levels";
@@ -502,6 +527,12 @@ private slots:
             QVERIFY(asked);
             QCOMPARE(w.templates.size(), edit ? 1 : 2);
             QCOMPARE(storedTemplate(w.templates.last().id), (QStringList{"Changed", returned}));
+            // Every internal source holds a column for each field.
+            for (int i : {0, 2}) {
+                const QStringList columns = dataTableColumns(w.sources.at(i), w.templates.last().id);
+                for (const Field &field : w.templates.last().fields)
+                    QVERIFY2(columns.contains(field.id.toLower()), qPrintable(field.id));
+            }
             return;
         }
 
@@ -524,44 +555,172 @@ private slots:
         QCOMPARE(w.ui->tableView->model()->rowCount(), 1);
     }
 
-    void keywordIdsFromTheDesignerWorkAfterARestart()
+    // Ids of any text that a column can carry: a new template or new items
+    // of the current one; rows are added and edited, and the next start finds
+    // them without a message.
+    void fieldIdsFromTheDesignerWorkAfterARestart_data()
     {
-        const QString keywords = QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<Data><Formatting Height=\"30\" Width=\"50\">"
-            "<text id=\"order\" fieldname=\"Order\" static=\"false\" value=\"\"/>"
-            "<barcode id=\"select\" fieldname=\"Select\" static=\"false\" value=\"\"/>"
-            "</Formatting><Labels/></Data>");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("add, keywords") << false << QStringList{"order", "select"};
+        QTest::newRow("add, cyrillic") << false << QStringList{"поле", "Код"};
+        QTest::newRow("add, hyphen and blank") << false << QStringList{"field-1", "a b"};
+        QTest::newRow("edit, digit first and bracket") << true << QStringList{"2nd", "x]y"};
+        QTest::newRow("edit, cyrillic capitals and quotes") << true << QStringList{"ДАТА", "it's \"q\""};
+    }
+
+    void fieldIdsFromTheDesignerWorkAfterARestart()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QStringList, ids);
+        const QString firstId = ids.at(0).toHtmlEscaped();
+        const QString secondId = ids.at(1).toHtmlEscaped();
+        // Edited: rfid items, which come after the template's text and barcode fields.
+        const QString document =
+            edit ? QString(labels::twoFields)
+                       .replace("</Formatting>", QStringLiteral("<rfid id=\"%1\" fieldname=\"First\" static=\"false\"/>"
+                                                                "<rfid id=\"%2\" fieldname=\"Second\" static=\"false\"/>"
+                                                                "</Formatting>")
+                                                     .arg(firstId, secondId))
+                 : QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<Data><Formatting Height=\"30\" Width=\"50\">"
+                                  "<text id=\"%1\" fieldname=\"First\" static=\"false\" value=\"\"/>"
+                                  "<barcode id=\"%2\" fieldname=\"Second\" static=\"false\" value=\"\"/>"
+                                  "</Formatting><Labels/></Data>")
+                       .arg(firstId, secondId);
+        const QStringList headers = edit ? QStringList{"number", "Print", "A", "B", "First", "Second", "Count"}
+                                         : QStringList{"number", "Print", "First", "Second", "Count"};
+        const int column = headers.indexOf("First");
         QString id;
         {
             MainWindow w;
             start(w, {first.labelTemplate});
             DesignerSwitches designer;
-            designer.acceptReturning(keywords);
-            answerNamePrompt("Keywords");
+            designer.acceptReturning(document);
+            answerNamePrompt("Odd ids");
             MessageBoxLog boxes;
-            clickButton(w.ui->addTemplateBtn);
-            boxes.timer.stop();
+            clickButton(edit ? w.ui->editTemplateBtn : w.ui->addTemplateBtn);
             QCOMPARE(boxes.texts, QStringList());
-            QCOMPARE(w.templates.size(), 2);
-            id = w.templates.at(1).id;
-            QCOMPARE(dataTableColumns(w.sources.at(0), id), (QStringList{"print", "count", "number", "order", "select"}));
-            // A row of the new template is added and edited in the window.
-            w.ui->templateComboBox->setCurrentIndex(1);
+            QCOMPARE(w.templates.size(), edit ? 1 : 2);
+            id = w.templates.last().id;
+            for (int i : {0, 2}) {
+                QCOMPARE(dataTableColumns(w.sources.at(i), id).mid(column + 1),
+                         (QStringList{ids.at(0).toLower(), ids.at(1).toLower()}));
+            }
+            // A row of the template is added and edited in the window.
+            w.ui->templateComboBox->setCurrentIndex(w.templates.size() - 1);
             QCOMPARE(w.currentTemplate.id, id);
             clickButton(w.ui->addRowBtn);
-            QCOMPARE(boxes.texts, QStringList());
             QAbstractItemModel *rows = w.ui->tableView->model();
-            QCOMPARE(rows->rowCount(), 1);
-            QVERIFY(rows->setData(rows->index(0, 2), "o1"));
+            QCOMPARE(headersOf(rows), headers);
+            const int row = rows->rowCount() - 1;
+            QVERIFY(rows->setData(rows->index(row, column), "v1"));
+            QVERIFY(rows->setData(rows->index(row, column + 1), "v2"));
+            boxes.timer.stop();
             QCOMPARE(boxes.texts, QStringList());
         }
         MainWindow again;
         MessageBoxLog boxes;
         QVERIFY(again.init());
         QCOMPARE(boxes.texts, QStringList());
-        QCOMPARE(headersOf(again.sources.at(0).tables.value(id)), (QStringList{"number", "Print", "Order", "Select", "Count"}));
-        QCOMPARE(again.sources.at(0).tables.value(id)->index(0, 2).data().toString(), QStringLiteral("o1"));
+        const QStandardItemModel *rows = again.sources.at(0).tables.value(id);
+        QVERIFY(rows);
+        QCOMPARE(headersOf(rows), headers);
+        QCOMPARE(rowValues(rows, rows->rowCount() - 1).mid(column - 2), (QStringList{"v1", "v2"}));
+        if (edit)
+            QCOMPARE(rowValues(rows, 0), (QStringList{"a", "b", "", ""}));
+    }
+
+    // A data table that lacks the column of a field (the template gained it
+    // while its id could not be a column) gets it at the next start.
+    void columnLackingFromADataTableIsAddedAtStart()
+    {
+        for (InternalSetup *setup : {&first, &second}) {
+            setup->labelTemplate.fields << Field("поле", "P");
+            setup->source.fields << Field(setup->source.id + "sp", "P");
+            setup->bounds << FieldBound(setup->source.id, setup->source.id + "sp", setup->labelTemplate.id, "поле");
+        }
+        first.labelTemplate.xml.replace("</Formatting>", "<rfid id=\"поле\" fieldname=\"P\" static=\"false\"/></Formatting>");
+        MainWindow w;
+        MessageBoxLog boxes;
+        start(w, {first.labelTemplate});
+        boxes.timer.stop();
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(dataTableColumns(w.sources.at(0), first.labelTemplate.id),
+                 (QStringList{"print", "count", "number", "fa", "fb", "поле"}));
+        QCOMPARE(headersOf(w.ui->tableView->model()), (QStringList{"number", "Print", "A", "B", "P", "Count"}));
+        QCOMPARE(rowValues(w.ui->tableView->model(), 0), (QStringList{"a", "b", ""}));
+    }
+
+    // A template stored before its ids were checked never stops the start:
+    // one box names it, every other template loads, and its ids can be
+    // changed in the designer, after which its rows work as any other's.
+    void templateWithIdsThatCannotBeColumnsDoesNotStopTheStart_data()
+    {
+        QTest::addColumn<QList<Field>>("fields");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("empty id") << QList<Field>{Field("ba", "A"), Field("", "B")} << "has no id";
+        QTest::newRow("control character") << QList<Field>{Field("b\x01", "B")} << "holds a control character";
+        QTest::newRow("letter case") << QList<Field>{Field("ba", "A"), Field("BA", "B")} << "have the ids \"ba\" and \"BA\"";
+        QTest::newRow("fixed column") << QList<Field>{Field("Print", "P")} << "the name of a column that every data table";
+    }
+
+    void templateWithIdsThatCannotBeColumnsDoesNotStopTheStart()
+    {
+        QFETCH(QList<Field>, fields);
+        QFETCH(QString, problem);
+        LabelTemplate broken;
+        broken.id = "ef56ab";
+        broken.name = "Broken";
+        broken.fields = fields;
+        QString items;
+        for (const Field &field : fields)
+            items += QStringLiteral("<text id=\"%1\" fieldname=\"%2\" static=\"false\"/>").arg(field.id.toHtmlEscaped(), field.name);
+        broken.xml = "<Data><Formatting>" + items + "</Formatting><Labels/></Data>";
+        // Bound in every internal source as when it was added.
+        for (InternalSetup *setup : {&first, &second}) {
+            for (int i = 0; i < fields.size(); ++i) {
+                const QString sourceField = setup->source.id + "broken" + QString::number(i);
+                setup->source.fields << Field(sourceField, fields.at(i).name);
+                setup->bounds << FieldBound(setup->source.id, sourceField, broken.id, fields.at(i).id);
+            }
+        }
+        {
+            MainWindow w;
+            MessageBoxLog boxes;
+            start(w, {first.labelTemplate, broken});
+            QCOMPARE(boxes.titles, QStringList{"Warning"});
+            QVERIFY2(boxes.texts.first().contains("\"Broken\": ") && boxes.texts.first().contains(problem),
+                     qPrintable(boxes.texts.first()));
+            QCOMPARE(w.templates.size(), 2);
+            QCOMPARE(rowValues(w.ui->tableView->model(), 0), (QStringList{"a", "b"}));
+            QVERIFY(!w.sources.at(0).tables.contains(broken.id));
+            QVERIFY(dataTableColumns(w.sources.at(0), broken.id).isEmpty());
+            w.ui->templateComboBox->setCurrentIndex(1);
+            QCOMPARE(w.currentTemplate.id, broken.id);
+            QVERIFY(!w.ui->tableView->model());
+
+            // Changed in the designer, the ids get their columns.
+            DesignerSwitches designer;
+            designer.acceptReturning(QString(labels::twoFields).replace("\"fa\"", "\"ba\"").replace("\"fb\"", "\"bb\""));
+            answerNamePrompt("Mended");
+            clickButton(w.ui->editTemplateBtn);
+            QCOMPARE(w.currentTemplate.name, QStringLiteral("Mended"));
+            QCOMPARE(dataTableColumns(w.sources.at(0), broken.id), (QStringList{"print", "count", "number", "ba", "bb"}));
+            QVERIFY(w.ui->tableView->model());
+            QCOMPARE(headersOf(w.ui->tableView->model()), (QStringList{"number", "Print", "A", "B", "Count"}));
+            clickButton(w.ui->addRowBtn);
+            QAbstractItemModel *rows = w.ui->tableView->model();
+            QVERIFY(rows->setData(rows->index(0, 2), "x"));
+            QVERIFY(rows->setData(rows->index(0, 3), "y"));
+            boxes.timer.stop();
+            QCOMPARE(boxes.texts.size(), 1);
+        }
+        MainWindow again;
+        MessageBoxLog boxes;
+        QVERIFY(again.init());
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(rowValues(again.sources.at(0).tables.value(broken.id), 0), (QStringList{"x", "y"}));
     }
 
     void copyTemplate_data()

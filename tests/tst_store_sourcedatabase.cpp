@@ -110,67 +110,117 @@ private slots:
         QString error;
         QVERIFY(source.createDataTable(labelTemplate, error));
         QCOMPARE(tableSql("AB12CD"),
-                 QStringLiteral("CREATE TABLE [AB12CD] ([print] text, [count] text, [number] text, [fa] text, [fb] text)"));
+                 QStringLiteral("CREATE TABLE `AB12CD` (`print` text, `count` text, `number` text, `fa` text, `fb` text)"));
         QVERIFY(source.dropDataTable(labelTemplate.id, error));
         QVERIFY(!tableExists(source.db, labelTemplate.id));
         QVERIFY(!source.dropDataTable(labelTemplate.id, error));
         QVERIFY2(error.contains("no such table"), qPrintable(error));
     }
 
-    void namesThatAreNotIdentifiersAreRefused_data()
+    // Ids that no column can carry: the table is neither created nor read,
+    // with a message for the operator; the template's other tables load.
+    void idsThatCannotBeColumnsAreRefused_data()
     {
-        QTest::addColumn<QString>("templateId");
-        QTest::addColumn<QString>("fieldId");
-        QTest::newRow("field id") << "ab12cd" << "x); DROP TABLE AB12CD; --";
-        QTest::newRow("template id") << "ab 12" << "fa";
-        QTest::newRow("digit first") << "ab12cd" << "1abc";
+        QTest::addColumn<QList<Field>>("fields");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QList<Field>{Field("fa", "A"), Field("", "B")} << "The field \"B\" has no id.";
+        QTest::newRow("line feed") << QList<Field>{Field("f\nb", "B")} << "The id of the field \"B\" holds a control";
+        QTest::newRow("tab") << QList<Field>{Field("\tfb", "B")} << "The id of the field \"B\" holds a control";
+        QTest::newRow("lone surrogate") << QList<Field>{Field(QString(QChar(0xD800)), "B")}
+                                        << "The id of the field \"B\" holds a control";
+        QTest::newRow("fixed column") << QList<Field>{Field("fa", "A"), Field("Count", "C")}
+                                      << "The field \"C\" has the id \"Count\", the name of a column";
+        QTest::newRow("letter case") << QList<Field>{Field("fa", "A"), Field("FA", "B")}
+                                     << "The fields \"A\" and \"B\" have the ids \"fa\" and \"FA\"";
+        QTest::newRow("cyrillic letter case") << QList<Field>{Field("Поле", "A"), Field("пОЛЕ", "B")}
+                                              << "The fields \"A\" and \"B\" have the ids \"Поле\" and \"пОЛЕ\"";
+        QTest::newRow("same id") << QList<Field>{Field("fa", "A"), Field("fb", "B"), Field("fa", "C")}
+                                 << "The fields \"A\" and \"C\" have the ids \"fa\" and \"fa\"";
     }
 
-    void namesThatAreNotIdentifiersAreRefused()
+    void idsThatCannotBeColumnsAreRefused()
     {
-        QFETCH(QString, templateId);
-        QFETCH(QString, fieldId);
-        labelTemplate.id = templateId;
-        labelTemplate.fields = {Field(fieldId, "F")};
+        QFETCH(QList<Field>, fields);
+        QFETCH(QString, message);
+        LabelTemplate refused = labelTemplate;
+        refused.id = "cd34ef";
+        refused.fields = fields;
+        QVERIFY2(dataColumnProblem(fields).startsWith(message), qPrintable(dataColumnProblem(fields)));
         QString error;
-        QVERIFY(!source.createDataTable(labelTemplate, error));
-        QVERIFY2(error.contains("Invalid table or column name"), qPrintable(error));
+        QVERIFY(!source.createDataTable(refused, error));
+        QCOMPARE(error, dataColumnProblem(fields));
+        error.clear();
         auto *m = new QStandardItemModel;
-        QVERIFY(!source.loadDataTable(labelTemplate, m, error));
+        QVERIFY(!source.loadDataTable(refused, m, error));
+        QCOMPARE(error, dataColumnProblem(fields));
         QCOMPARE(m->rowCount(), 0);
         delete m;
         QVERIFY(source.db.tables().isEmpty());
+
+        // Loading every template passes it over; the others load.
+        QVERIFY2(source.loadDataTables({refused, labelTemplate}, error), qPrintable(error));
+        QCOMPARE(source.tables.keys(), QStringList{labelTemplate.id});
+        QCOMPARE(source.db.tables(), QStringList{"AB12CD"});
     }
 
-    // Field ids taken from the designer may be SQL keywords.
-    void keywordFieldIdsWorkInEveryOperation()
+    // Field ids taken from the designer may be any text: SQL keywords, other
+    // scripts, blanks, quotes and brackets. Each gets its column.
+    void fieldIdsOfAnyTextWorkInEveryOperation_data()
     {
+        QTest::addColumn<QString>("templateId");
+        QTest::addColumn<QStringList>("ids"); // the first two kept, the third dropped, the fourth added
+        QTest::newRow("keywords") << "order" << QStringList{"order", "group", "select", "where"};
+        QTest::newRow("cyrillic") << "ab12cd" << QStringList{"поле", "Код", "ДАТА", "Ёлка"};
+        QTest::newRow("punctuation") << "ab 12" << QStringList{"field-1", "a b", "x); DROP TABLE AB12CD; --", "a.b"};
+        QTest::newRow("digits") << "1abc" << QStringList{"2nd", "1abc", "3", "0x1"};
+        QTest::newRow("quotes and brackets")
+            << "ab12cd" << QStringList{"x]y", "a`b", "it's \"q\"", "[z]"};
+        QTest::newRow("placeholder-like") << "ab12cd" << QStringList{":c0", ":c1", "?", "@p"};
+        QTest::newRow("other planes") << "ab12cd" << QStringList{"😀", "σ", "ς", "ϐ"};
+    }
+
+    void fieldIdsOfAnyTextWorkInEveryOperation()
+    {
+        QFETCH(QString, templateId);
+        QFETCH(QStringList, ids);
         QString error;
-        source.fields = {Field("sf1", "O"), Field("sf2", "S")};
+        source.fields = {Field("sf1", "O"), Field("sf2", "S"), Field("sf3", "D")};
         for (const Field &f : source.fields)
             QVERIFY(saveField(mainDb, source.id, f, error));
-        labelTemplate.id = "order";
-        labelTemplate.fields = {Field("order", "O"), Field("select", "S")};
+        labelTemplate.id = templateId;
+        labelTemplate.fields = {Field(ids.at(0), "O"), Field(ids.at(1), "S"), Field(ids.at(2), "D")};
+        QCOMPARE(dataColumnProblem(labelTemplate.fields), QString());
         QVERIFY2(source.createDataTable(labelTemplate, error), qPrintable(error));
         loadModel();
         QVERIFY2(source.addDataRow(labelTemplate, error), qPrintable(error));
-        QVERIFY(updateRows(source.db, labelTemplate.id, {"order", "select"}, {"o1", "s1"}, {"number"},
+        QVERIFY(updateRows(source.db, labelTemplate.id, ids.mid(0, 3), {"o1", "s1", "d1"}, {"number"},
                            {model()->index(0, 0).data().toString()}));
-        source.addDataColumn(labelTemplate.id, "group", "G");
-        labelTemplate.fields << Field("group", "G");
-        QCOMPARE(stored({"order", "select", "group", "count"}), QStringList({"o1", "s1", "", "1"}));
+        source.addDataColumn(labelTemplate.id, ids.at(3), "G");
+        labelTemplate.fields << Field(ids.at(3), "G");
+        QCOMPARE(stored(ids + QStringList{"count"}), QStringList({"o1", "s1", "d1", "", "1"}));
+        QStringList columns;
+        QVERIFY(tableColumns(source.db, labelTemplate.id, columns));
+        QStringList expected{"print", "count", "number"};
+        for (const QString &id : ids)
+            expected << id.toLower();
+        QCOMPARE(columns, expected);
 
-        // The template keeps "order" and "group" and loses "select".
-        labelTemplate.fields = {Field("order", "O"), Field("group", "G")};
+        // The template keeps the first, second and fourth and loses the third.
+        labelTemplate.fields = {Field(ids.at(0), "O"), Field(ids.at(1), "S"), Field(ids.at(3), "G")};
         source.rebuildDataTable(mainDb, labelTemplate,
-                                {FieldBound(source.id, "sf1", labelTemplate.id, "order"),
-                                 FieldBound(source.id, "sf2", labelTemplate.id, "group")});
-        QCOMPARE(headers(model()), QStringList({"number", "Print", "O", "G", "Count"}));
-        QCOMPARE(model()->rowCount(), 1);
-        QCOMPARE(stored({"order", "group"}), QStringList({"o1", ""}));
+                                {FieldBound(source.id, "sf1", labelTemplate.id, ids.at(0)),
+                                 FieldBound(source.id, "sf2", labelTemplate.id, ids.at(1)),
+                                 FieldBound(source.id, "sf3", labelTemplate.id, ids.at(3))});
+        QCOMPARE(headers(model()), QStringList({"number", "Print", "O", "S", "G", "Count"}));
+        QCOMPARE(rows(model()).size(), 1);
+        QVERIFY(rows(model()).first().endsWith("|X|o1|s1||1"));
+        QStringList dropped;
+        QVERIFY(!selectRows(source.db, labelTemplate.id, {ids.at(2)}, dropped));
+        QVERIFY2(databaseErrorText(source.db).contains("no such column"), qPrintable(databaseErrorText(source.db)));
         QVERIFY(source.removeDataRow(labelTemplate.id, 0, error));
         QCOMPARE(stored({"number"}), QStringList());
         QVERIFY2(source.dropDataTable(labelTemplate.id, error), qPrintable(error));
+        QVERIFY(source.db.tables().isEmpty());
     }
 
     void loadDataTableReadsChecksAndCounts()
@@ -202,25 +252,34 @@ private slots:
         delete m;
     }
 
-    void loadDataTableFailsOnMissingColumn()
+    // A table that lacks a field's column (one the template gained while its
+    // id could not be a column) gets it, empty; its rows load.
+    void loadDataTableAddsMissingColumns()
     {
         QString error;
         QVERIFY(source.createDataTable(labelTemplate, error));
-        QVERIFY(insertRow(source.db, "ab12cd", {"print", "count", "number"}, {"true", "1", "n1"}));
+        QVERIFY(insertRow(source.db, "ab12cd", {"print", "count", "number", "fa"}, {"true", "1", "n1", "a"}));
         LabelTemplate other = labelTemplate;
-        other.fields << Field("fc", "C");
+        other.fields << Field("fc", "C") << Field("Поле", "D");
         auto *m = new QStandardItemModel;
-        QVERIFY(!source.loadDataTable(other, m, error));
-        QVERIFY2(error.contains("no such column: fc"), qPrintable(error));
-        QCOMPARE(headers(m), QStringList({"number", "Print", "A", "B", "C", "Count"}));
-        QCOMPARE(m->rowCount(), 0);
+        QVERIFY2(source.loadDataTable(other, m, error), qPrintable(error));
+        QCOMPARE(headers(m), QStringList({"number", "Print", "A", "B", "C", "D", "Count"}));
+        QCOMPARE(rows(m), QStringList({"n1|X|a||||1"}));
         delete m;
+        QStringList columns;
+        QVERIFY(tableColumns(source.db, "ab12cd", columns));
+        QCOMPARE(columns, QStringList({"print", "count", "number", "fa", "fb", "fc", "поле"}));
 
-        // loadDataTables keeps what loaded before the failure and stops there.
+        // loadDataTables keeps what loaded before a failure and stops there.
+        exec("CREATE TABLE BAD1 (print TEXT, number TEXT, fa TEXT, fb TEXT)");
+        LabelTemplate broken = labelTemplate;
+        broken.id = "bad1";
         LabelTemplate fine = labelTemplate;
         fine.id = "ee55";
-        QVERIFY(!source.loadDataTables({fine, other}, error));
+        QVERIFY(!source.loadDataTables({fine, broken, labelTemplate}, error));
+        QVERIFY2(error.contains("no such column: count"), qPrintable(error));
         QVERIFY(source.tables.contains("ee55"));
+        QVERIFY(!source.tables.contains("bad1"));
         QVERIFY(!source.tables.contains("ab12cd"));
     }
 
@@ -294,7 +353,7 @@ private slots:
             QCOMPARE(rows(model()).at(i), QString("n%1|X|a||%2").arg(i).arg(i + 5));
             QCOMPARE(model()->index(i, 4).data(Qt::EditRole).toInt(), i + 5);
         }
-        QVERIFY(tableSql("AB12CD").endsWith("[fa] text, [fb] TEXT)"));
+        QVERIFY(tableSql("AB12CD").endsWith("`fa` text, `fb` TEXT)"));
         // The model now loads back the same way from the table.
         labelTemplate.fields << Field("fb", "B");
         auto *reloaded = new QStandardItemModel;
@@ -329,7 +388,7 @@ private slots:
         QVERIFY(selectRows(mainDb, fieldTableName, {"id"}, fieldRows));
         QCOMPARE(fieldRows, QStringList({"sf1", "sf3"}));
         QCOMPARE(tableSql("AB12CD"),
-                 QStringLiteral("CREATE TABLE \"AB12CD\" ([print] TEXT, [count] TEXT, [number] TEXT, [fa] TEXT, [fb] TEXT)"));
+                 QStringLiteral("CREATE TABLE \"AB12CD\" (`print` TEXT, `count` TEXT, `number` TEXT, `fa` TEXT, `fb` TEXT)"));
         QVERIFY(!tableExists(source.db, "tmp_tabel"));
         QVERIFY(!before.isNull());
         QCOMPARE(model(), before.data());
@@ -345,15 +404,20 @@ private slots:
         QVERIFY(source.createDataTable(labelTemplate, error));
         QVERIFY(insertRow(source.db, "ab12cd", {"print", "count", "number", "fa", "fb"}, {"true", "1", "n1", "a", "b"}));
         loadModel();
-        const QString sqlBefore = tableSql("AB12CD");
-        // Bound to a column the table does not have: the copy fails.
+        // A view of the column about to go: the last step fails, after the table was dropped.
+        exec("CREATE VIEW keep AS SELECT fb FROM AB12CD");
         LabelTemplate changed = labelTemplate;
         changed.fields = {Field("fz", "Z")};
         source.rebuildDataTable(mainDb, changed, {FieldBound(source.id, "sf1", labelTemplate.id, "fz")});
-        QCOMPARE(tableSql("AB12CD"), sqlBefore);
+        // Every column and value is still there; loading the model added the new field's column.
+        QStringList columns;
+        QVERIFY(tableColumns(source.db, "ab12cd", columns));
+        QCOMPARE(columns, QStringList({"print", "count", "number", "fa", "fb", "fz"}));
         QVERIFY(!tableExists(source.db, "tmp_tabel"));
-        QCOMPARE(stored({"number", "fa", "fb"}), QStringList({"n1", "a", "b"}));
+        QCOMPARE(stored({"number", "fa", "fb", "fz"}), QStringList({"n1", "a", "b", ""}));
+        QCOMPARE(rows(model()), QStringList({"n1|X||1"}));
         // A later rebuild that can succeed is not blocked by leftovers.
+        exec("DROP VIEW keep");
         source.rebuildDataTable(mainDb, labelTemplate, {FieldBound(source.id, "sf1", labelTemplate.id, "fa")});
         QCOMPARE(stored({"number", "fa"}), QStringList({"n1", "a"}));
     }

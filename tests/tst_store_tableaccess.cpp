@@ -45,7 +45,7 @@ private slots:
         QSqlQuery q(db);
         QVERIFY(q.exec("SELECT sql FROM sqlite_master WHERE name = 'FIELD'"));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("CREATE TABLE [FIELD] ([parent_id] text, [id] text, [name] text)"));
+        QCOMPARE(q.value(0).toString(), QStringLiteral("CREATE TABLE `FIELD` (`parent_id` text, `id` text, `name` text)"));
         // A second create of the same table fails and the message is SQLite's own.
         QVERIFY(!createTable(db, fieldTableName, fieldTableColumns));
         QVERIFY(databaseErrorText(db).contains(QStringLiteral("already exists")));
@@ -122,8 +122,12 @@ private slots:
         QVERIFY(!updateAllRows(db, "T", {"count"}, {"7"}));
         QVERIFY2(databaseErrorText(db).contains("row refused"), qPrintable(databaseErrorText(db)));
         QCOMPARE(rowsOf("T", {"count"}), QStringList({"1", "1", "1", "1"}));
+        // A name is a name, never statement text; one no quoted name can hold is refused.
         QVERIFY(!updateAllRows(db, "T", {"count; --"}, {"7"}));
+        QVERIFY2(databaseErrorText(db).contains("no such column"), qPrintable(databaseErrorText(db)));
+        QVERIFY(!updateAllRows(db, "T", {"count\n"}, {"7"}));
         QVERIFY(databaseErrorText(db).contains(QStringLiteral("Invalid table or column name")));
+        QCOMPARE(rowsOf("T", {"count"}), QStringList({"1", "1", "1", "1"}));
     }
 
     // Statements prepared once in a scope still read and write the current
@@ -188,32 +192,104 @@ private slots:
         QVERIFY(db.tables().contains("t3"));
     }
 
-    void namesThatAreNotPlainIdentifiersAreRefused_data()
+    // Only what no quoted name can hold is refused, before any statement runs.
+    void namesNoQuotedFormHoldsAreRefused_data()
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
-        QTest::newRow("table with blank") << "FIELD; DROP TABLE FIELD" << "id";
-        QTest::newRow("column with quote") << "FIELD" << "id' OR '1'='1";
-        QTest::newRow("column starting with digit") << "FIELD" << "1abc";
         QTest::newRow("empty table") << "" << "id";
-        QTest::newRow("column with paren") << "FIELD" << "id)";
+        QTest::newRow("empty column") << "FIELD" << "";
+        QTest::newRow("line feed") << "FIELD" << "id\nname";
+        QTest::newRow("nul") << "FIELD" << QString("id") + QChar(0) + "x";
+        QTest::newRow("delete character") << "FIELD" << "id\x7f";
+        QTest::newRow("table with tab") << "FIELD\t" << "id";
+        QTest::newRow("lone surrogate") << "FIELD" << QString(QChar(0xDC00)) + "id";
     }
 
-    void namesThatAreNotPlainIdentifiersAreRefused()
+    void namesNoQuotedFormHoldsAreRefused()
     {
         QFETCH(QString, table);
         QFETCH(QString, column);
         QVERIFY(createTable(db, fieldTableName, fieldTableColumns));
+        QVERIFY(!isStorableName(table.isEmpty() || table.contains('\t') ? table : column));
         QStringList out;
         QVERIFY(!selectRows(db, table, {column}, out));
         QVERIFY(databaseErrorText(db).contains(QStringLiteral("Invalid table or column name")));
         QVERIFY(!insertRow(db, table, {column}, {"v"}));
         QVERIFY(!updateRows(db, table, {column}, {"v"}, {"id"}, {"x"}));
+        QVERIFY(!updateAllRows(db, table, {column}, {"v"}));
         QVERIFY(!deleteRows(db, table, {column}, {"v"}));
         QVERIFY(!addTableColumn(db, table, column));
-        QVERIFY(!rebuildTable(db, table, column + " TEXT", column));
-        QVERIFY(tableExists(db, fieldTableName));
+        QVERIFY(!createTable(db, table, {column}));
+        QVERIFY(!rebuildTable(db, table, QStringList{column}));
+        QVERIFY(databaseErrorText(db).contains(QStringLiteral("Invalid table or column name")));
+        QCOMPARE(db.tables(), QStringList{fieldTableName});
         QVERIFY(rowsOf(fieldTableName, fieldTableColumns).isEmpty());
+    }
+
+    // Any other text is a name, quoted in every statement: it never becomes
+    // statement text, and each distinct one is a column of its own.
+    void namesOfAnyTextWorkInEveryStatement_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("statement in the table") << "FIELD; DROP TABLE FIELD" << "id";
+        QTest::newRow("quote in the column") << "T" << "id' OR '1'='1";
+        QTest::newRow("digit first") << "1abc" << "2nd";
+        QTest::newRow("parenthesis") << "T" << "id)";
+        QTest::newRow("cyrillic") << "Таблица" << "Поле";
+        QTest::newRow("blank and hyphen") << "a b" << "field-1";
+        QTest::newRow("bracket") << "x]y" << "[z]";
+        QTest::newRow("backquote") << "a`b" << "`";
+        QTest::newRow("double quote") << "\"t\"" << "\"";
+        QTest::newRow("placeholder-like") << "T" << ":c0";
+        QTest::newRow("dot") << "T" << "a.b";
+        QTest::newRow("emoji") << "T" << "😀";
+    }
+
+    void namesOfAnyTextWorkInEveryStatement()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QVERIFY(createTable(db, fieldTableName, fieldTableColumns));
+        QVERIFY(isStorableName(table) && isStorableName(column));
+        // "n" stands beside the column, so that a placeholder of the one
+        // cannot take the value of the other.
+        const QStringList columns{"n", column, "number"};
+        QVERIFY2(createTable(db, table, columns), qPrintable(databaseErrorText(db)));
+        QVERIFY(tableExists(db, table));
+        QVERIFY2(insertRow(db, table, columns, {"x1", "v1", "n1"}), qPrintable(databaseErrorText(db)));
+        QVERIFY(insertRows(db, table, columns, {{"x2", "v2", "n2"}, {"x3", "v3", "n3"}}));
+        QVERIFY2(updateRows(db, table, {column}, {"w2"}, {"number"}, {"n2"}), qPrintable(databaseErrorText(db)));
+        // Named in SET and WHERE alike: the condition's value fills both.
+        QVERIFY(updateRows(db, table, {column, "n"}, {"ignored", "y3"}, {column}, {"v3"}));
+        QVERIFY(insertOrUpdateRow(db, table, columns, {"x4", "v4", "n4"}, {"number"}, {"n4"}));
+        QVERIFY(deleteRows(db, table, {column}, {"v1"}));
+        QStringList found;
+        QVERIFY2(selectRows(db, table, {column, "n"}, found, {"number"}, {"n3"}), qPrintable(databaseErrorText(db)));
+        QCOMPARE(found, QStringList({"v3", "y3"}));
+        QCOMPARE(rowsOf(table, columns), QStringList({"x2", "w2", "n2", "y3", "v3", "n3", "x4", "v4", "n4"}));
+        QVERIFY(updateAllRows(db, table, {column}, {"all"}));
+        QCOMPARE(rowsOf(table, {column}), QStringList({"all", "all", "all"}));
+
+        const QString added = column + "+";
+        QVERIFY2(addTableColumn(db, table, added), qPrintable(databaseErrorText(db)));
+        QVERIFY(updateRows(db, table, {added}, {"a"}, {"number"}, {"n2"}));
+        QStringList names;
+        QVERIFY(tableColumns(db, table, names));
+        QCOMPARE(names, QStringList({"n", column.toLower(), "number", added.toLower()}));
+        // The rebuild keeps the column, drops "n" and adds an empty one.
+        QVERIFY2(rebuildTable(db, table.toUpper(), QStringList{"number", column, "new one"}),
+                 qPrintable(databaseErrorText(db)));
+        QCOMPARE(rowsOf(table, {"number", column, "new one"}),
+                 QStringList({"n2", "all", "", "n3", "all", "", "n4", "all", ""}));
+        QStringList gone;
+        QVERIFY(!selectRows(db, table, {"n"}, gone));
+        QVERIFY2(databaseErrorText(db).contains("no such column"), qPrintable(databaseErrorText(db)));
+        QVERIFY(!tableExists(db, "tmp_tabel"));
+        QVERIFY2(dropTable(db, table), qPrintable(databaseErrorText(db)));
+        QVERIFY(!tableExists(db, table));
+        QCOMPARE(db.tables(), QStringList{fieldTableName});
     }
 
     void keywordNamesAreQuoted_data()

@@ -90,5 +90,27 @@
         <source>The database file of these internal sources was not found: %1. Empty tables were created for them in the application data directory.</source>
         <translation>Файл базы данных этих внутренних источников не найден: %1. Для них созданы пустые таблицы в каталоге данных приложения.</translation>
     </message>
+    <message>
+        <source>The field &quot;%1&quot; has no id. Give it one in the label designer.</source>
+        <translation>У поля «%1» нет идентификатора. Задайте его в дизайнере этикеток.</translation>
+    </message>
+    <message>
+        <source>The id of the field &quot;%1&quot; holds a control character, which a data table cannot keep. Give it another id in the label designer.</source>
+        <translation>Идентификатор поля «%1» содержит управляющий символ, который таблица данных сохранить не может. Задайте ему другой идентификатор в дизайнере этикеток.</translation>
+    </message>
+    <message>
+        <source>The field &quot;%1&quot; has the id &quot;%2&quot;, the name of a column that every data table has (print, count, number). Give it another id in the label designer.</source>
+        <translation>Поле «%1» имеет идентификатор «%2» — так называется столбец, который есть в каждой таблице данных (print, count, number). Задайте ему другой идентификатор в дизайнере этикеток.</translation>
+    </message>
+    <message>
+        <source>The fields &quot;%1&quot; and &quot;%2&quot; have the ids &quot;%3&quot; and &quot;%4&quot;, which would be one column of a data table, where letter case does not count. Give one of them another id in the label designer.</source>
+        <translation>Поля «%1» и «%2» имеют идентификаторы «%3» и «%4», которые в таблице данных были бы одним столбцом: регистр букв там не различается. Задайте одному из них другой идентификатор в дизайнере этикеток.</translation>
+    </message>
+    <message>
+        <source>Internal sources show no rows for these templates until their field ids are changed in the label designer:
+%1</source>
+        <translation>Внутренние источники не показывают строки этих шаблонов, пока идентификаторы их полей не будут изменены в дизайнере этикеток:
+%1</translation>
+    </message>
 </context>
 </TS>

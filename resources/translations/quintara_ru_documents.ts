@@ -88,10 +88,6 @@
             <translation>Шаблон этикетки содержит символ %1, который нельзя передать принтеру.</translation>
         </message>
         <message>
-            <source>The field "%1" has the id "%2", the name of a column that every data table has (print, count, number). Give it another id in the label designer. Nothing was stored.</source>
-            <translation>Поле «%1» имеет идентификатор «%2» — так называется столбец, который есть в каждой таблице данных (print, count, number). Задайте ему другой идентификатор в дизайнере этикеток. Ничего не сохранено.</translation>
-        </message>
-        <message>
             <source>Rollback failed. Database error: %1</source>
             <translation>Не удалось откатить изменения. Ошибка базы данных: %1</translation>
         </message>
