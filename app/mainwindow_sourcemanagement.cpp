@@ -126,27 +126,29 @@ void MainWindow::on_editSourceBtn_clicked()
     if (!accepted)
         return;
 
-    QString error;
+    // The fields are rewritten in their new order, with the source, in one
+    // transaction: a file source's columns follow the order its fields are
+    // read back in, and a field renamed or added in place must keep its place.
+    if (!beginTransaction(database)) {
+        showError(this, databaseErrorText(database));
+        return;
+    }
+    QList<FieldBound> kept = fieldBounds;
     for (const Field &field : qAsConst(currentSource.fields)) {
-        if (containsFieldId(edited.fields, field.id))
-            continue;
-        fieldBounds = removeBoundsBySourceField(fieldBounds, currentSource.id, field.id, database);
-        if (!deleteField(database, currentSource.id, field, error)) {
-            showError(this, error);
-            return;
-        }
+        if (!containsFieldId(edited.fields, field.id))
+            kept = removeBoundsBySourceField(kept, currentSource.id, field.id, database);
     }
-    for (const Field &field : qAsConst(edited.fields)) {
-        // A kept field whose name changed is written too, so the new name survives a restart.
-        if (currentSource.fields.contains(field))
-            continue;
-        if (!saveField(database, edited.id, field, error)) {
-            showError(this, error);
-            return;
-        }
-    }
-    if (!updateSource(database, edited, error))
+    QString error;
+    const bool stored = (edited.fields == currentSource.fields || replaceFields(database, edited.id, edited.fields, error))
+                     && updateSource(database, edited, error);
+    if (!stored || !commitTransaction(database)) {
+        if (error.isEmpty())
+            error = databaseErrorText(database);
+        rollbackTransaction(database);
         showError(this, error);
+        return;
+    }
+    fieldBounds = kept;
 
     sources[idx] = edited;
     fillingCombos = true;

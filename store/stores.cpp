@@ -61,6 +61,16 @@ bool deleteField(QSqlDatabase db, const QString &parentId, const Field &field, Q
         || fail(db, error);
 }
 
+bool replaceFields(QSqlDatabase db, const QString &parentId, const QList<Field> &fields, QString &error)
+{
+    if (!deleteRows(db, fieldTableName, {QStringLiteral("parent_id")}, {parentId}))
+        return fail(db, error);
+    QList<QStringList> rows;
+    for (const Field &field : fields)
+        rows << QStringList{parentId, field.id, field.name};
+    return rows.isEmpty() || insertRows(db, fieldTableName, fieldTableColumns, rows) || fail(db, error);
+}
+
 bool selectFields(QSqlDatabase db, const QString &parentId, QList<Field> &fields, QString &error)
 {
     QStringList values;

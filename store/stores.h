@@ -16,6 +16,10 @@ bool createFieldTable(QSqlDatabase db, QString &error);
 // Replaces the (parentId, field.id) row, so saving twice leaves one row.
 bool saveField(QSqlDatabase db, const QString &parentId, const Field &field, QString &error);
 bool deleteField(QSqlDatabase db, const QString &parentId, const Field &field, QString &error);
+// Makes `fields`, in their order, the owner's only FIELD rows; no transaction
+// of its own. Fields are read back in table order, which is what a file
+// source's columns follow.
+bool replaceFields(QSqlDatabase db, const QString &parentId, const QList<Field> &fields, QString &error);
 // Replaces `fields` when rows are found; leaves it as it was when none is.
 bool selectFields(QSqlDatabase db, const QString &parentId, QList<Field> &fields, QString &error);
 

@@ -11,6 +11,7 @@
 #include "ui_sourceexceldialog.h"
 #include "ui_sourceinsidedialog.h"
 #include "datastore_fixture.h"
+#include "sources_xlsxpackage.h"
 #include "testutil.h"
 
 #include <QFileDialog>
@@ -159,6 +160,8 @@ private slots:
     void failedStoreStillListsTheSource();
     void editInternalSourceRenamesOnly();
     void editFileSources();
+    void renamingAFieldKeepsTheFieldsOrder_data();
+    void renamingAFieldKeepsTheFieldsOrder();
     void editCancelledChangesNothing_data();
     void editCancelledChangesNothing();
     void deleteSources();
@@ -380,6 +383,113 @@ void SourceManagementTest::editFileSources()
     QCOMPARE(stored.size(), 5);
     QCOMPARE(stored.at(0), Field("0", "Column 1"));
     QCOMPARE(settingsInt(settingsRoot(w.sources.at(1).settings), quantityColumnAttribute), 5);
+}
+
+void SourceManagementTest::renamingAFieldKeepsTheFieldsOrder_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("fixed-width CSV") << int(Csv);
+    QTest::newRow("Excel") << int(Excel);
+}
+
+// A field renamed in place keeps its place among the source's fields, also
+// after a restart: a fixed-width line is cut by the fields in their order.
+void SourceManagementTest::renamingAFieldKeepsTheFieldsOrder()
+{
+    QFETCH(int, type);
+    const LabelTemplate t = makeTemplate("aa1", {"A", "B"});
+    DataSource source;
+    source.type = type;
+    source.id = "r1src";
+    source.name = "Source";
+    QStringList names{"F0", "F1", "F2"};
+    QStringList renamed{"G0", "F1", "F2"};
+    const QString path = dir.filePath(type == Csv ? "fixed.txt" : "named.xlsx");
+    QFile::remove(path);
+    auto writeWorkbook = [&path](const QStringList &captions) {
+        QByteArray first = "<row r=\"1\">";
+        const QByteArray values[] = {"AAAAA", "BBB", "CCCCCC"};
+        QByteArray second = "<row r=\"2\">";
+        for (int c = 0; c < 3; ++c) {
+            const QByteArray cell = QByteArray(1, char('A' + c));
+            first += "<c r=\"" + cell + "1\" t=\"inlineStr\"><is><t>" + captions.at(c).toUtf8() + "</t></is></c>";
+            second += "<c r=\"" + cell + "2\" t=\"inlineStr\"><is><t>" + values[c] + "</t></is></c>";
+        }
+        QFile::remove(path);
+        return writeZip(path, minimalPackage(first + "</row>" + second + "</row>"));
+    };
+    if (type == Csv) {
+        const QStringList widths{"5", "3", "6"};
+        for (int i = 0; i < 3; ++i) {
+            names[i] += QStringLiteral("[Символов(%1)]").arg(widths.at(i));
+            renamed[i] += QStringLiteral("[Символов(%1)]").arg(widths.at(i));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("AAAAABBBCCCCCC\n");
+        file.close();
+        source.settings = csvSettingsText(QStringLiteral("ASCII"), QStringLiteral(";"), false, false, false, true);
+        source.fields = {Field("f0", names.at(0)), Field("f1", names.at(1)), Field("f2", names.at(2))};
+    } else {
+        QVERIFY(writeWorkbook(names));
+        source.settings = excelSettingsText(QStringLiteral("Data"), true, false, -1);
+        source.fields = {Field("0", names.at(0)), Field("1", names.at(1)), Field("2", names.at(2))};
+    }
+    source.path = path;
+    const QList<FieldBound> bounds{FieldBound(source.id, source.fields.at(0).id, t.id, "aa10"),
+                                   FieldBound(source.id, source.fields.at(1).id, t.id, "aa11")};
+    auto shownRow = [](MainWindow &w) {
+        const QAbstractItemModel *model = w.ui->tableView->model();
+        return model ? QStringList{model->index(0, 1).data().toString(), model->index(0, 2).data().toString()}
+                     : QStringList();
+    };
+    QList<Field> expected = source.fields;
+    expected[0].name = renamed.at(0);
+    {
+        MainWindow w;
+        open(w, {t}, {source}, bounds);
+        QCOMPARE(shownRow(w), QStringList({"AAAAA", "BBB"}));
+        if (type == Csv) {
+            // The operator renames the first column in the list.
+            whenModal<SourceCsvDialog>([](SourceCsvDialog *d) {
+                QTableView *view = d->ui->fieldsList;
+                view->setFocus();
+                view->setCurrentIndex(d->fieldsModel->index(0, 1));
+                QTest::keyClick(view, Qt::Key_F2);
+                auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                if (!editor) {
+                    d->reject();
+                    QFAIL("no editor for the column's name");
+                }
+                // "F0" becomes "G0"; the width stays.
+                QTest::keyClick(editor, Qt::Key_Home);
+                QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+                QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+                QTest::keyClicks(editor, QStringLiteral("G0"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                QTest::mouseClick(d->ui->nextBtn, Qt::LeftButton);
+            });
+        } else {
+            // The workbook's first caption changed.
+            QVERIFY(writeWorkbook(renamed));
+            whenModal<SourceExcelDialog>([](SourceExcelDialog *d) { QTest::mouseClick(d->ui->nextBtn, Qt::LeftButton); });
+        }
+        QTest::mouseClick(w.ui->editSourceBtn, Qt::LeftButton);
+        QCOMPARE(w.sources.at(0).fields, expected);
+        QCOMPARE(storedFields(w, source.id), expected);
+        QCOMPARE(w.fieldBounds, bounds);
+        QCOMPARE(shownRow(w), QStringList({"AAAAA", "BBB"}));
+    }
+    MainWindow again;
+    MessageBoxLog boxes;
+    QVERIFY(again.initDatabase());
+    again.adjustUi();
+    again.createCsvWatcher();
+    again.fillSourceAndTemplateCombos();
+    again.reloadSource();
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(again.sources.at(0).fields, expected);
+    QCOMPARE(shownRow(again), QStringList({"AAAAA", "BBB"}));
 }
 
 void SourceManagementTest::editCancelledChangesNothing_data()
