@@ -42,6 +42,7 @@ bool readDialogSettings(QWidget *parent, const QString &text, QDomElement &root)
 SourceCsvDialog::SourceCsvDialog(DataSource source, const QString &title, QWidget *parent)
     : QDialog(parent), ui(new Ui_SourceCsvDialog), source(std::move(source))
 {
+    storedFields = this->source.fields;
     ui->setupUi(this);
     fieldsModel = new QStandardItemModel(this);
     resetModel();
@@ -149,7 +150,8 @@ void SourceCsvDialog::refreshColumns()
     for (int i = 0; i < cells.size(); ++i) {
         const QString name = ui->captionCheckBox->isChecked() ? cells.at(i)
                                                               : QStringLiteral("Column ") + QString::number(i);
-        fieldsModel->appendRow({new QStandardItem(generateId()), new QStandardItem(name)});
+        const bool same = i < storedFields.size() && storedFields.at(i).name == name;
+        fieldsModel->appendRow({new QStandardItem(same ? storedFields.at(i).id : generateId()), new QStandardItem(name)});
     }
 }
 

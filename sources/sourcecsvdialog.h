@@ -28,6 +28,10 @@ public:
     QStandardItemModel *fieldsModel = nullptr;
     DataSource source;
     bool backRequested = false;
+    // The source's fields when the dialog opened. A column read from the file
+    // whose name and position equal one of them keeps that field's id, and so
+    // its bindings.
+    QList<Field> storedFields;
 
 public slots:
     void on_cancelBtn_clicked();

@@ -353,19 +353,24 @@ void SourceManagementTest::editFileSources()
     MainWindow w;
     open(w, {t}, {csv, excel}, csvBounds + excelBounds);
 
-    // Separator mode: "Ready" without changes gives new ids and drops every binding of the source.
-    whenModal<SourceCsvDialog>([](SourceCsvDialog *d) { QTest::mouseClick(d->ui->nextBtn, Qt::LeftButton); });
+    // Separator mode: with only the tracking ticked, every column keeps its
+    // field and every binding stays; the rows are shown.
+    whenModal<SourceCsvDialog>([](SourceCsvDialog *d) {
+        QTest::mouseClick(d->ui->AutoTrackChangesCheckBox, Qt::LeftButton);
+        QTest::mouseClick(d->ui->nextBtn, Qt::LeftButton);
+    });
     QTest::mouseClick(w.ui->editSourceBtn, Qt::LeftButton);
     const DataSource edited = w.sources.at(0);
     QCOMPARE(edited.id, csv.id);
-    QCOMPARE(edited.fields.size(), 3);
-    for (const Field &f : edited.fields)
-        QVERIFY(f.id.size() > 2);
-    QVERIFY(boundsOf(w.fieldBounds, csv.id).isEmpty());
-    QCOMPARE(boundsOf(w.fieldBounds, excel.id), excelBounds);
-    QCOMPARE(storedBounds(w), excelBounds);
-    QCOMPARE(storedFields(w, csv.id), edited.fields);
-    QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("---"));
+    QCOMPARE(edited.fields, csv.fields);
+    QVERIFY(settingsTrackChanges(edited.settings));
+    QCOMPARE(w.fieldBounds, csvBounds + excelBounds);
+    QCOMPARE(storedBounds(w), csvBounds + excelBounds);
+    QCOMPARE(storedFields(w, csv.id), csv.fields);
+    QCOMPARE(w.columnBounds, csvBounds);
+    QVERIFY(w.ui->tableView->model());
+    QCOMPARE(headers(w.ui->tableView->model()), QStringList({"Print", "Name", "Code", "Count"}));
+    QCOMPARE(w.ui->tableView->model()->index(0, 1).data().toString(), QStringLiteral("Milk"));
 
     // Excel: the quantity column taken from the list drops that field and its binding;
     // the names of kept fields are stored too, so they survive a restart.

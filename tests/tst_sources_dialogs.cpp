@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -137,7 +138,9 @@ private slots:
     void csvReadyWritesSettingsAndFields();
     void csvMissingFileAndEmptyFirstLine();
     void csvFixedWidthColumnsKeepTheirIds();
-    void csvSeparatorModeGivesNewIdsAndBrokenSettingsAreReported();
+    void csvStoredSettingsAreShownAndBrokenOnesReported();
+    void csvSeparatorModeKeepsTheIdsOfUnchangedColumns_data();
+    void csvSeparatorModeKeepsTheIdsOfUnchangedColumns();
     void excelListsSheetsAndColumns();
     void excelQuantityColumnAndReopen();
     void excelXlsAndUnreadableFiles();
@@ -354,7 +357,7 @@ void SourceDialogsTest::csvFixedWidthColumnsKeepTheirIds()
     QCOMPARE(again.source.id, QStringLiteral("a0new"));
 }
 
-void SourceDialogsTest::csvSeparatorModeGivesNewIdsAndBrokenSettingsAreReported()
+void SourceDialogsTest::csvStoredSettingsAreShownAndBrokenOnesReported()
 {
     DataSource stored = newSource(Csv);
     stored.name = QStringLiteral("Stored");
@@ -373,8 +376,8 @@ void SourceDialogsTest::csvSeparatorModeGivesNewIdsAndBrokenSettingsAreReported(
         d.show();
         QTest::mouseClick(d.ui->nextBtn, Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(d.source.fields.size(), 1);
-        QVERIFY(d.source.fields.at(0).id != QStringLiteral("x1"));
+        // Still one column named "Column 0" in the first place: it keeps its field.
+        QCOMPARE(d.source.fields, QList<Field>{Field("x1", "Column 0")});
         QCOMPARE(settingsRoot(d.source.settings).attribute("Separator"), QStringLiteral("tab"));
     }
 
@@ -394,6 +397,66 @@ void SourceDialogsTest::csvSeparatorModeGivesNewIdsAndBrokenSettingsAreReported(
     SourceCsvDialog wrongRoot(stored, QString());
     QTRY_VERIFY(rootCatcher.seen);
     QCOMPARE(rootCatcher.text, QStringLiteral("NullrootElem"));
+}
+
+// A column of the first line whose name and position equal a stored field's
+// keeps that field's id, so its bindings stay; every other column gets a new id.
+void SourceDialogsTest::csvSeparatorModeKeepsTheIdsOfUnchangedColumns_data()
+{
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<int>>("kept"); // per column: the stored field it keeps, -1 for a new id
+    QTest::newRow("nothing changed") << QByteArray("Name;Code;Price") << "" << QList<int>{0, 1, 2};
+    QTest::newRow("tracking ticked") << QByteArray("Name;Code;Price") << "track" << QList<int>{0, 1, 2};
+    QTest::newRow("encoding chosen") << QByteArray("Name;Code;Price") << "coder" << QList<int>{0, 1, 2};
+    QTest::newRow("caption renamed") << QByteArray("Name;Kod;Price") << "" << QList<int>{0, -1, 2};
+    QTest::newRow("column inserted") << QByteArray("Name;New;Code;Price") << "" << QList<int>{0, -1, -1, -1};
+    QTest::newRow("last column gone") << QByteArray("Name;Code") << "" << QList<int>{0, 1};
+    QTest::newRow("captions off") << QByteArray("Name;Code;Price") << "captions" << QList<int>{-1, -1, -1};
+    QTest::newRow("separator changed") << QByteArray("Name;Code;Price") << "separator" << QList<int>{-1};
+}
+
+void SourceDialogsTest::csvSeparatorModeKeepsTheIdsOfUnchangedColumns()
+{
+    QFETCH(QByteArray, firstLine);
+    QFETCH(QString, change);
+    QFETCH(QList<int>, kept);
+    DataSource stored = newSource(Csv);
+    stored.path = writeFile(QStringLiteral("kept.csv"), firstLine + "\nMilk;4601;55.5\n");
+    stored.settings = csvSettingsText(QStringLiteral("ASCII"), QStringLiteral(";"), true, false, false, false);
+    stored.fields = {Field("k0", "Name"), Field("k1", "Code"), Field("k2", "Price")};
+    SourceCsvDialog d(stored, QStringLiteral("Edit source"));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    if (change == QLatin1String("track")) {
+        QTest::mouseClick(d.ui->AutoTrackChangesCheckBox, Qt::LeftButton);
+        QVERIFY(d.ui->AutoTrackChangesCheckBox->isChecked());
+    } else if (change == QLatin1String("coder")) {
+        d.ui->CoderComboBox->setCurrentIndex(1);
+    } else if (change == QLatin1String("captions")) {
+        QTest::mouseClick(d.ui->captionCheckBox, Qt::LeftButton);
+        QVERIFY(!d.ui->captionCheckBox->isChecked());
+    } else if (change == QLatin1String("separator")) {
+        d.ui->separatorLineEdit->selectAll();
+        QTest::keyClicks(d.ui->separatorLineEdit, QStringLiteral(","));
+        QCOMPARE(d.ui->separatorLineEdit->text(), QStringLiteral(","));
+    }
+    QTest::mouseClick(d.ui->nextBtn, Qt::LeftButton);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+
+    QCOMPARE(d.source.fields.size(), kept.size());
+    QSet<QString> ids;
+    for (int i = 0; i < kept.size(); ++i) {
+        const QString id = d.source.fields.at(i).id;
+        if (kept.at(i) >= 0) {
+            QCOMPARE(d.source.fields.at(i), stored.fields.at(kept.at(i)));
+        } else {
+            QVERIFY2(!fieldIds(stored.fields).contains(id), qPrintable(id));
+            QVERIFY(QRegularExpression("^[a-f][0-9a-f]{31}$").match(id).hasMatch());
+        }
+        ids << id;
+    }
+    QCOMPARE(ids.size(), kept.size());
 }
 
 void SourceDialogsTest::excelListsSheetsAndColumns()
