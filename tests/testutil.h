@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpinBox>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -354,6 +356,31 @@ inline void typeFileName(QFileDialog *dialog, const QString &path)
     edit->setText(path);
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY2(!dialog->isVisible(), qPrintable(QStringLiteral("The file dialog did not take ") + path));
+}
+
+// Edits a cell as an operator does: F2 opens its editor, the text replaces
+// what it held, Return commits.
+inline void typeIntoCell(QTableView *view, int row, int column, const QString &text)
+{
+    QAbstractItemModel *model = view->model();
+    QVERIFY(model);
+    // A dialog that was open before may have left the window inactive.
+    view->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view->window()));
+    view->setFocus();
+    view->setCurrentIndex(model->index(row, column));
+    QTest::keyClick(view, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != view);
+    if (auto *spin = qobject_cast<QSpinBox *>(editor))
+        spin->selectAll();
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+    QTest::keyClicks(editor, text);
+    // The delegate commits on Return through a queued call.
+    QSignalSpy committed(model, &QAbstractItemModel::dataChanged);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(committed.count() > 0);
 }
 
 // Empties the per-test user directories (set by CTest) before a case starts.

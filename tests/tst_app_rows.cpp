@@ -5,8 +5,6 @@
 #include "testutil.h"
 
 #include <QInputDialog>
-#include <QLineEdit>
-#include <QSpinBox>
 #include <QStandardItemModel>
 
 class RowsTest : public QObject
@@ -65,25 +63,6 @@ private:
         w.ui->tableView->setFocus();
         w.ui->tableView->setCurrentIndex(model(w)->index(row, 1));
         QTest::keyClick(w.ui->tableView, Qt::Key_Space);
-    }
-
-    // Opens the cell's editor with F2, types the text and commits with Return.
-    void typeIntoCell(MainWindow &w, int row, int column, const QString &text)
-    {
-        w.ui->tableView->setFocus();
-        w.ui->tableView->setCurrentIndex(model(w)->index(row, column));
-        QTest::keyClick(w.ui->tableView, Qt::Key_F2);
-        QWidget *editor = QApplication::focusWidget();
-        QVERIFY(editor && editor != w.ui->tableView);
-        if (auto *spin = qobject_cast<QSpinBox *>(editor))
-            spin->selectAll();
-        else if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->selectAll();
-        QTest::keyClicks(editor, text);
-        // The delegate commits on Return through a queued call.
-        QSignalSpy committed(model(w), &QAbstractItemModel::dataChanged);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(committed.count() > 0);
     }
 
 private slots:
@@ -224,7 +203,7 @@ private slots:
         QCOMPARE(takeLog(), QStringList({"n0|true|5", "n2|true|5"}));
         toggleWithSpace(w, 1);
         QCOMPARE(takeLog(), QStringList({"n1|false|5"}));
-        typeIntoCell(w, 2, 4, "9");
+        typeIntoCell(w.ui->tableView, 2, 4, "9");
         QCOMPARE(takeLog(), QStringList({"n2|true|9"}));
         QCOMPARE(storedRows(), QStringList({"true|5|n0||", "false|5|n1||", "true|9|n2||"}));
         QVERIFY(boxes.texts.isEmpty());
@@ -234,9 +213,9 @@ private slots:
     {
         MainWindow w;
         start(w, {{"true", "1", "n0", "a0", "b0"}, {"true", "1", "n1", "a1", "b1"}});
-        typeIntoCell(w, 1, 3, "new B");
+        typeIntoCell(w.ui->tableView, 1, 3, "new B");
         QCOMPARE(storedRows(), QStringList({"true|1|n0|a0|b0", "true|1|n1|a1|new B"}));
-        typeIntoCell(w, 0, 4, "12");
+        typeIntoCell(w.ui->tableView, 0, 4, "12");
         QCOMPARE(model(w)->index(0, 4).data(Qt::EditRole).toInt(), 12);
         QCOMPARE(storedRows(), QStringList({"true|12|n0|a0|b0", "true|1|n1|a1|new B"}));
         // The hidden number column is never written.
