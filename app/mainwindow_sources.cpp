@@ -43,6 +43,21 @@ void fitColumns(QTableView *view)
     header->setStretchLastSection(true);
 }
 
+// An internal source has one column per template field, in the template's
+// field order; its bindings are stored in the order they were made, and a
+// field added later has the last one.
+QList<FieldBound> inTemplateFieldOrder(const QList<FieldBound> &bounds, const QList<Field> &templateFields)
+{
+    QList<FieldBound> ordered;
+    for (const Field &field : templateFields) {
+        for (const FieldBound &bound : bounds) {
+            if (bound.templateFieldId == field.id)
+                ordered << bound;
+        }
+    }
+    return ordered;
+}
+
 } // namespace
 
 void MainWindow::createCsvWatcher()
@@ -129,6 +144,8 @@ void MainWindow::reloadSource()
     currentTemplate = templateIndex >= 0 && templateIndex < templates.size() ? templates.at(templateIndex)
                                                                               : LabelTemplate();
     columnBounds = boundsOfPair(fieldBounds, currentTemplate.id, currentSource.id);
+    if (currentSource.type == Inside)
+        columnBounds = inTemplateFieldOrder(columnBounds, currentTemplate.fields);
 
     ui->dataPathLineEdit->setText(currentSource.path);
 

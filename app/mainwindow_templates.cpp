@@ -178,11 +178,17 @@ bool MainWindow::storeEditedTemplate(const QString &name, const QString &documen
         if (!hasField(currentTemplate.fields, field.id))
             addTemplateFieldToInternalSources(field, edited);
     }
-    if (changed) {
-        for (DataSource &source : sources) {
-            if (source.type == Inside)
-                source.rebuildDataTable(database, edited, fieldBounds);
-        }
+    // The write-back and the print find a field's cells by its place in the
+    // template's fields, so the models take that order also when fields were
+    // only added (their columns were appended) or moved.
+    const bool reordered = edited.fields != currentTemplate.fields;
+    for (DataSource &source : sources) {
+        if (source.type != Inside)
+            continue;
+        if (changed)
+            source.rebuildDataTable(database, edited, fieldBounds);
+        else if (reordered)
+            source.reloadDataModel(edited);
     }
 
     currentTemplate = edited;

@@ -114,6 +114,9 @@ struct DataSource
     // reloads the model in place.
     void rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labelTemplate,
                           const QList<FieldBound> &bounds);
+    // Reads the template's model again from its table, in place, so that its
+    // field columns follow the template's current fields.
+    void reloadDataModel(const LabelTemplate &labelTemplate);
 
     // Row model ownership (see `tables`). setTableModel takes ownership of a new
     // model; when the template already has one, the old object is kept and

@@ -278,7 +278,11 @@ void DataSource::rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labe
     const bool rebuilt = rebuildTable(db, labelTemplate.id.toUpper(), columns);
     if (inTransaction && !(rebuilt && commitTransaction(db)))
         rollbackTransaction(db);
+    reloadDataModel(labelTemplate);
+}
 
+void DataSource::reloadDataModel(const LabelTemplate &labelTemplate)
+{
     auto *model = new QStandardItemModel;
     QString ignored;
     loadDataTable(labelTemplate, model, ignored);

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "tst_app_print_fixture.h"
 #include "tst_app_templates_fixture.h"
 #include "xmllimits_fixture.h"
 
@@ -54,6 +55,13 @@ QStringList rowValues(const QAbstractItemModel *model, int row)
     for (int c = 2; model && c < model->columnCount() - 1; ++c)
         out << model->index(row, c).data().toString();
     return out;
+}
+
+// The headers of the field columns.
+QStringList fieldHeaders(const QAbstractItemModel *model)
+{
+    const QStringList headers = headersOf(model);
+    return headers.mid(2, headers.size() - 3);
 }
 
 } // namespace
@@ -412,6 +420,88 @@ private slots:
         QCOMPARE(w.ui->tableView->model(), w.sources.at(0).tables.value(first.labelTemplate.id));
         QCOMPARE(w.ui->tableView->model()->rowCount(), 1);
         QCOMPARE(rowValues(w.ui->tableView->model(), 0), row);
+    }
+
+    // The designer gives the fields another order than the rows table had:
+    // a text item added after the barcode comes before it (text items are
+    // read first), or items moved. Every cell stays its field's, in the data
+    // table, on the label, and after a restart.
+    void fieldsInAnotherOrderKeepTheirValues_data()
+    {
+        QTest::addColumn<QString>("returned");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QStringList>("typed"); // "header=text" into row 0
+        QTest::addColumn<QStringList>("values"); // row 0 under each header then
+        const QString added = QString(labels::twoFields)
+                                  .replace("</Formatting>", "<text id=\"fc\" fieldname=\"C\" static=\"false\" "
+                                                            "value=\"\"/></Formatting>");
+        QTest::newRow("text item added before the barcode")
+            << added << QStringList{"A", "C", "B"} << QStringList{"B=b1", "C=c1"} << QStringList{"a", "c1", "b1"};
+        QTest::newRow("field renamed, text item added")
+            << labels::renamedAndAdded << QStringList{"Renamed", "C", "B"} << QStringList{"B=b1", "C=c1"}
+            << QStringList{"a", "c1", "b1"};
+        const QString moved = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Data><Formatting Height=\"40\" Width=\"60\">"
+            "<text id=\"fb\" fieldname=\"B\" static=\"false\" value=\"\"/>"
+            "<text id=\"fa\" fieldname=\"A\" static=\"false\" value=\"\"/>"
+            "</Formatting><Labels/></Data>");
+        QTest::newRow("items moved") << moved << QStringList{"B", "A"} << QStringList{"A=a1"}
+                                     << QStringList{"b", "a1"};
+    }
+
+    void fieldsInAnotherOrderKeepTheirValues()
+    {
+        QFETCH(QString, returned);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, values);
+        clearSpool();
+        QStringList label{"3"};
+        for (int i = 0; i < headers.size(); ++i)
+            label << headers.at(i) + "=" + values.at(i);
+        {
+            MainWindow w;
+            start(w, {first.labelTemplate});
+            DesignerSwitches designer;
+            designer.acceptReturning(returned);
+            answerNamePrompt("Label");
+            clickButton(w.ui->editTemplateBtn);
+
+            QAbstractItemModel *rows = w.ui->tableView->model();
+            QVERIFY(rows);
+            QCOMPARE(fieldHeaders(rows), headers);
+            QCOMPARE(fieldHeaders(w.sources.at(2).tables.value(first.labelTemplate.id)), headers);
+            for (const QString &edit : typed) {
+                typeIntoCell(w.ui->tableView, 0, headersOf(rows).indexOf(edit.section('=', 0, 0)), edit.section('=', 1));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            QCOMPARE(rowValues(rows, 0), values);
+            QStringList stored;
+            for (const Field &field : qAsConst(w.currentTemplate.fields)) {
+                stored << selectOnFile(first.sourceFile(), QStringLiteral("SELECT \"%1\" FROM %2")
+                                                               .arg(field.id, first.labelTemplate.id.toUpper()));
+            }
+            QCOMPARE(stored, values);
+
+            clickButton(w.ui->printBtn);
+            QCOMPARE(spooledJobs().size(), 1);
+            QCOMPARE(labelsOf(readUtf8(spooledJobs().first())), QStringList{label.join('|')});
+        }
+        MainWindow again;
+        QVERIFY(again.init());
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QAbstractItemModel *rows = again.ui->tableView->model();
+        QVERIFY(rows);
+        QCOMPARE(fieldHeaders(rows), headers);
+        QCOMPARE(rowValues(rows, 0), values);
+        // The print unchecked the row; the operator checks it again.
+        clickButton(again.ui->selectAllBtn);
+        clickButton(again.ui->printBtn);
+        QCOMPARE(spooledJobs().size(), 2);
+        QCOMPARE(labelsOf(readUtf8(spooledJobs().last())), QStringList{label.join('|')});
     }
 
     void removedFieldKeepsOtherTemplatesBindings()
