@@ -4,6 +4,7 @@
 #include "store/configuration.h"
 
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QRegion>
 
 void MainWindow::adjustUi()
@@ -78,4 +79,8 @@ void MainWindow::checkAdminAccess()
         button->hide();
     for (QAbstractButton *button : locked)
         button->setEnabled(false);
+    // A password line that cannot be read opens with no entry: say why.
+    const QString problem = adminPasswordProblem();
+    if (!problem.isEmpty())
+        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), problem, QMessageBox::Ok);
 }
