@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "sources/prompts.h"
 #include "store/configuration.h"
 
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QRegion>
 
@@ -65,10 +65,10 @@ void MainWindow::checkAdminAccess()
         return;
 
     bool accepted = false;
-    const QString entered = QInputDialog::getText(
-        this, QCoreApplication::applicationName(),
-        QCoreApplication::translate("QObject", "Please enter the admin password:"), QLineEdit::Password,
-        QString(), &accepted);
+    const QString entered =
+        askText(this, QCoreApplication::applicationName(),
+                QCoreApplication::translate("QObject", "Please enter the admin password:"), QLineEdit::Password,
+                QString(), &accepted);
     if (accepted && verifyPassword(entered, stored))
         return;
 
