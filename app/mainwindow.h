@@ -202,6 +202,10 @@ public:
     QFutureWatcher<void> searchWatcher;
     QSystemTrayIcon *trayIcon = nullptr;
     bool minimizeToTray = false;
+    // The source whose settings the tray check last reported as unreadable
+    // (its id and settings text): the reloads that follow, as at start-up,
+    // report them no more while it stays current.
+    QString unreadableTraySettings;
     AutoUpdateCSVFile *csvWatcher = nullptr;
     QThread *csvWatcherThread = nullptr;
 

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "sources/prompts.h"
 #include "store/rowmodel.h"
 
 #include <QFile>
@@ -32,6 +33,7 @@ void MainWindow::saveTableToCsv()
     input.setTextValue(QStringLiteral(";"));
     input.setWindowTitle(QCoreApplication::translate("QObject", "Input separator"));
     input.setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    makeRoomForTitle(&input);
     if (input.exec() != QDialog::Accepted)
         return;
     const QString separator = input.textValue().left(1);

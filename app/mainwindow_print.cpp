@@ -7,12 +7,12 @@
 #include "documents/printdocument.h"
 #include "printing/driverbridge.h"
 #include "printing/printrequest.h"
+#include "sources/prompts.h"
 #include "sources/sourcesettings.h"
 #include "store/rowmodel.h"
 #include "store/stores.h"
 
 #include <QCoreApplication>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QSqlTableModel>
 #include <QTimer>
@@ -267,8 +267,8 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
 bool MainWindow::printWithCopyCount()
 {
     bool accepted = false;
-    const int copies = QInputDialog::getInt(this, QCoreApplication::applicationName(),
-                                            trObject("Please enter copy count:"), 1, 1, 2147483647, 1, &accepted);
+    const int copies = askInteger(this, QCoreApplication::applicationName(), trObject("Please enter copy count:"), 1,
+                                  1, 2147483647, &accepted);
     if (!accepted)
         return false;
     return print(QMap<QString, QStringList>(), QList<QStringList>(), QList<int>{copies});

@@ -204,8 +204,9 @@ void MainWindow::updateExtendedSettings()
         delete previous;
         const int index = settingIndex(printerParameters, edit->objectName(), Qt::CaseInsensitive);
         if (index >= 0) {
+            // A value the driver takes: 0 where the range holds it, else its minimum.
             if (!isAcceptableInteger(printerParameters.at(index).value, minimum, maximum))
-                printerParameters[index].value = QStringLiteral("0");
+                printerParameters[index].value = QString::number(minimum <= 0 && 0 <= maximum ? 0 : minimum);
             edit->setText(printerParameters.at(index).value);
         }
 
@@ -274,6 +275,9 @@ void MainWindow::on_printerComboBox_currentIndexChanged(int index)
     if (!caption.endsWith(QLatin1Char(' ')))
         caption += QStringLiteral(": ");
     ui->SelectedPrinterLabel->setText(caption + ui->printerComboBox->currentText());
+    // With "AUTO" the printer decides the language, and with it these settings.
+    if (ui->languageComboBox->currentText() == autoLanguage)
+        updateExtendedSettings();
 }
 
 void MainWindow::on_dpiComboBox_currentIndexChanged(int index)

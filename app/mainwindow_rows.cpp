@@ -4,12 +4,12 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "sources/prompts.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
 
 #include <QCoreApplication>
 #include <QIcon>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QStandardItemModel>
 
@@ -143,8 +143,8 @@ void MainWindow::on_selectAllBtn_clicked()
 void MainWindow::on_setCountBtn_clicked()
 {
     bool accepted = false;
-    const int count = QInputDialog::getInt(this, trObject("Input dialog"), trObject("Input number: "), 0, 1,
-                                           2147483647, 1, &accepted);
+    const int count = askInteger(this, trObject("Input dialog"), trObject("Input number: "), 0, 1, 2147483647,
+                                 &accepted);
     if (accepted)
         setCountForAllRows(count);
 }

@@ -1,9 +1,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "sources/prompts.h"
 #include "store/configuration.h"
 
-#include <QInputDialog>
+#include <QMessageBox>
 #include <QRegion>
 
 void MainWindow::adjustUi()
@@ -64,10 +65,10 @@ void MainWindow::checkAdminAccess()
         return;
 
     bool accepted = false;
-    const QString entered = QInputDialog::getText(
-        this, QCoreApplication::applicationName(),
-        QCoreApplication::translate("QObject", "Please enter the admin password:"), QLineEdit::Password,
-        QString(), &accepted);
+    const QString entered =
+        askText(this, QCoreApplication::applicationName(),
+                QCoreApplication::translate("QObject", "Please enter the admin password:"), QLineEdit::Password,
+                QString(), &accepted);
     if (accepted && verifyPassword(entered, stored))
         return;
 
@@ -78,4 +79,8 @@ void MainWindow::checkAdminAccess()
         button->hide();
     for (QAbstractButton *button : locked)
         button->setEnabled(false);
+    // A password line that cannot be read opens with no entry: say why.
+    const QString problem = adminPasswordProblem();
+    if (!problem.isEmpty())
+        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), problem, QMessageBox::Ok);
 }

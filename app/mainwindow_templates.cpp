@@ -7,6 +7,7 @@
 #include "documents/previewdocument.h"
 #include "documents/templatedocument.h"
 #include "printing/designer.h"
+#include "sources/prompts.h"
 #include "store/rowmodel.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
@@ -326,6 +327,7 @@ QString MainWindow::askTemplateName(const QString &name)
     dialog.setLabelText(trObject("Name: "));
     dialog.setWindowTitle(trObject("Input name"));
     dialog.setTextValue(name);
+    makeRoomForTitle(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.textValue();

@@ -45,25 +45,27 @@ void MainWindow::updateTrayIcon()
     if (!trayIcon)
         return;
     if (sources.isEmpty() || currentSource.type != Csv) {
+        unreadableTraySettings.clear();
         minimizeToTray = false;
         trayIcon->hide();
         return;
     }
     QDomElement root;
     QString parserMessage;
-    switch (parseSourceSettings(currentSource.settings, root, parserMessage)) {
-    case SettingsParse::InvalidXml:
+    const SettingsParse parsed = parseSourceSettings(currentSource.settings, root, parserMessage);
+    if (parsed != SettingsParse::Ok) {
+        const QString reported = currentSource.id + QLatin1Char('\n') + currentSource.settings;
+        if (reported == unreadableTraySettings)
+            return;
+        unreadableTraySettings = reported;
         QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"),
-                              tr("Current source check failed to load settings. Reason: %1").arg(parserMessage),
+                              parsed == SettingsParse::InvalidXml
+                                  ? tr("Current source check failed to load settings. Reason: %1").arg(parserMessage)
+                                  : tr("\"Settings\" element not found!"),
                               QMessageBox::Ok);
         return;
-    case SettingsParse::WrongRoot:
-        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"),
-                              tr("\"Settings\" element not found!"), QMessageBox::Ok);
-        return;
-    case SettingsParse::Ok:
-        break;
     }
+    unreadableTraySettings.clear();
     // A source without the option keeps the tray as the previous one left it.
     if (!root.hasAttribute(autoTrackAttribute))
         return;

@@ -9,6 +9,7 @@ reach the XML instead of only breaking the deflate data, and their sheet
 parts alone, which the .xlsx program reads with both sheet readers.
 SEEDS_DIR/printdoc: the print documents of tests/data, each once as UTF-8 and
 once as UTF-16 units (the first byte tells fuzz_driver_printdoc which).
+SEEDS_DIR/ini: the INI files of tests/data (ini_*.ini).
 """
 
 import glob
@@ -20,7 +21,7 @@ import zipfile
 here = os.path.dirname(os.path.abspath(__file__))
 data = os.path.join(here, '..', 'tests', 'data')
 seeds = sys.argv[1]
-for kind in ('xls', 'xlsx', 'printdoc'):
+for kind in ('xls', 'xlsx', 'printdoc', 'ini'):
     os.makedirs(os.path.join(seeds, kind), exist_ok=True)
 for path in glob.glob(os.path.join(data, '*.xls')):
     shutil.copy(path, os.path.join(seeds, 'xls'))
@@ -48,3 +49,5 @@ for path in glob.glob(os.path.join(data, 'printdoc_*.xml')):
         f.write(b'\x00' + document)
     with open(os.path.join(seeds, 'printdoc', name + '_utf16'), 'wb') as f:
         f.write(b'\x01' + document.decode('utf-8', 'replace').encode('utf-16-le'))
+for path in glob.glob(os.path.join(data, 'ini_*.ini')):
+    shutil.copy(path, os.path.join(seeds, 'ini'))

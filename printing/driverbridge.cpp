@@ -26,7 +26,9 @@ QString cutBuffer(std::u16string &buffer, int32_t length)
 
 QString wstringToQString(const std::u16string &text)
 {
-    return QString::fromUtf16(text.data(), int(text.size()));
+    // Unit by unit: fromUtf16 would take a leading U+FEFF or U+FFFE for a
+    // byte-order mark, dropping the one and byte-swapping the text after the other.
+    return QString(reinterpret_cast<const QChar *>(text.data()), int(text.size()));
 }
 
 QString readDriverText(int capacity, const std::function<int32_t(char16_t *, int32_t *)> &call,

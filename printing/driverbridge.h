@@ -10,7 +10,8 @@
 // the plain calls that the main window makes through them. Every function
 // here calls the driver on the calling thread (the GUI thread).
 
-// All units of the string, zero units included.
+// All units of the string as they are: zero units included, and a leading
+// U+FEFF or U+FFFE is a unit of the text, not a byte-order mark.
 QString wstringToQString(const std::u16string &text);
 
 // Reads one text out of the driver: a zero-filled buffer of `capacity`

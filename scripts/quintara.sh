@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, then runs the application
-# ("run") or the whole test suite ("test"), or fuzzes the workbook readers and
-# the driver's print document check ("fuzz [seconds]", each that long, default
-# 900, with clang's libFuzzer and the address and undefined-behaviour sanitizers).
+# ("run") or the whole test suite ("test"), or fuzzes the workbook readers, the
+# driver's print document check and the configuration file's reading ("fuzz
+# [seconds]", each that long, default 900, with clang's libFuzzer and the address
+# and undefined-behaviour sanitizers).
 set -euo pipefail
 
 mode="${1:-run}"
@@ -30,14 +31,19 @@ if [ "$mode" = fuzz ]; then
   fuzz="${QUINTARA_FUZZ_DIR:-$top/build-fuzz}"
   cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUINTARA_FUZZ=ON
   # Each program with the seed folder of its inputs.
-  programs=(sources_xls:xls sources_xlsx:xlsx driver_printdoc:printdoc)
-  cmake --build "$fuzz" -j "$jobs" --target fuzz_sources_xls fuzz_sources_xlsx fuzz_driver_printdoc
+  programs=(sources_xls:xls sources_xlsx:xlsx driver_printdoc:printdoc store_configuration:ini)
+  cmake --build "$fuzz" -j "$jobs" --target fuzz_sources_xls fuzz_sources_xlsx fuzz_driver_printdoc \
+    fuzz_store_configuration
   /usr/bin/python3 "$top/bench/fuzz_seeds.py" "$fuzz/fuzz-seeds"
   for entry in "${programs[@]}"; do
     program="${entry%%:*}" seeds="${entry#*:}"
     mkdir -p "$fuzz/fuzz-corpus-$seeds" "$fuzz/fuzz-findings-$seeds"
+    # Qt keeps the INI files it read in a cache, which the leak check would
+    # take for a leak at nearly every input, slowing the run sixfold.
+    leaks=1
+    [ "$program" = store_configuration ] && leaks=0
     "$fuzz/bench/fuzz_$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-      -print_final_stats=1 -artifact_prefix="$fuzz/fuzz-findings-$seeds/" \
+      -detect_leaks="$leaks" -print_final_stats=1 -artifact_prefix="$fuzz/fuzz-findings-$seeds/" \
       "$fuzz/fuzz-corpus-$seeds" "$fuzz/fuzz-seeds/$seeds" > "$fuzz/fuzz-$seeds.log" 2>&1 &
   done
   status=0

@@ -1,6 +1,7 @@
 #include "sources/sourcecsvdialog.h"
 #include "ui_sourcecsvdialog.h"
 
+#include "sources/prompts.h"
 #include "sources/sourcesettings.h"
 #include "store/tableaccess.h"
 
@@ -9,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QTextCodec>
 #include <QTextStream>
@@ -233,12 +233,12 @@ void SourceCsvDialog::on_addColumn_clicked()
 {
     const int n = fieldsModel->rowCount();
     bool ok = false;
-    const QString name = QInputDialog::getText(nullptr, columnTitle, QStringLiteral("Укажите имя колонки:"),
-                                               QLineEdit::Normal, QStringLiteral("Column ") + QString::number(n), &ok);
+    const QString name = askText(nullptr, columnTitle, QStringLiteral("Укажите имя колонки:"), QLineEdit::Normal,
+                                 QStringLiteral("Column ") + QString::number(n), &ok);
     if (!ok)
         return;
-    const int width = QInputDialog::getInt(nullptr, columnTitle, QStringLiteral("Укажите количество символов в колонке:"),
-                                           0, 1, 1000000, 1, &ok);
+    const int width = askInteger(nullptr, columnTitle, QStringLiteral("Укажите количество символов в колонке:"), 0, 1,
+                                 1000000, &ok);
     if (!ok)
         return;
     fieldsModel->appendRow({new QStandardItem(generateId()),

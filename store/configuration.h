@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSettings>
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -8,19 +9,36 @@ extern const QString maxPrintCountKey;        // "Configuration/Printing/MaxPrin
 extern const QString adminPasswordKey;        // "Configuration/Access/AdminPassword"
 extern const QString disableTableEditingKey;  // "Configuration/Access/DisableTableEditing"
 
-// Creates the INI file when missing, writes missing keys with their defaults,
-// replaces a plain administrator password (read whole, as written on its line)
-// by its hashed form and reads every key into the cache. False leaves the cache empty.
+// What a start makes of the INI file's bytes. The file is never rewritten
+// whole: the missing keys are added at its end with their defaults and a plain
+// administrator password is replaced by its hash on its own line; every other
+// byte stays as it was. Qt's reading runs across lines (an open double quote
+// or a line ending in "\" takes the next lines in), so the other keys are read
+// with the password lines left out, and the password from its line, as written.
+struct ConfigurationFile
+{
+    enum PasswordProblem {
+        NoProblem,
+        NotUtf8,     // the value's bytes are not UTF-8 text
+        BadQuotes,   // the quotes do not close, or a quote or backslash inside is not escaped
+        UnknownForm, // Qt's reading finds the key where the line reader does not
+    };
+
+    QByteArray text;                 // the file as it is to be written back
+    QHash<QString, QVariant> values; // every key of the file, as the cache holds it
+    PasswordProblem passwordProblem = NoProblem;
+    int passwordLine = 0;            // 1-based line of the password that cannot be read; 0 when unknown
+};
+
+// Creates the INI file when missing, completes it (see ConfigurationFile) and
+// reads every key into the cache. False leaves the cache empty.
 bool loadConfiguration();
-void writeConfigurationDefaults(QSettings &settings);
+ConfigurationFile completeConfiguration(const QByteArray &content, int hashIterations = 100000);
 // The cached value of the key, or the default when the cache does not hold it.
 QVariant configValue(const QString &key, const QVariant &defaultValue = QVariant());
-// The value of an INI key as written on its line (the last such line), read as
-// UTF-8; a value in double quotes loses them, and \" and \\ inside stand for the
-// quote and the backslash. Qt's own reading takes "ab,cd" as a list, ends a value
-// at ";" and reads bytes as Latin-1, which would change a password. False when
-// no line has the key.
-bool iniValueAsWritten(const QByteArray &content, const QString &key, QString &value);
+// Why the administrator password line of the last load cannot be read, for the
+// operator; empty when it can. Such a password keeps the lock on: no entry opens it.
+QString adminPasswordProblem();
 // Path of the INI file ("QuintaraConfig.ini" in the configuration directory), empty on failure.
 QString configurationFilePath();
 

@@ -7,6 +7,7 @@
 #include "tst_app_extras_fixture.h"
 #include "sources/sourcesettings.h"
 #include "tst_app_print_fixture.h"
+#include "xmllimits_fixture.h"
 
 #include <QAnimationDriver>
 #include <QContextMenuEvent>
@@ -291,6 +292,45 @@ private slots:
         w.ui->sourceComboBox->setCurrentIndex(4);
         QVERIFY(!w.trayIcon->isVisible());
         QVERIFY(!w.minimizeToTray);
+    }
+
+    // Settings that cannot be read are reported once at start-up, though
+    // start-up reloads the source three times, and once more each time the
+    // operator comes back to the source.
+    void unreadableSettingsAreReportedOnce_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("message"); // the start of it
+        const QString reason = QStringLiteral("Current source check failed to load settings. Reason: ");
+        QTest::newRow("too deep") << deepened("<!DOCTYPE Settings>\n<Settings Coder=\"UTF-8\"></Settings>\n", 20000, "</Settings>")
+                                  << reason + "The document is nested more than 256 levels deep.";
+        QTest::newRow("entities") << billionLaughs("Settings") << reason + "The document's entities are not read";
+        QTest::newRow("not XML") << "<Settings" << reason;
+        QTest::newRow("wrong root") << "<Options/>" << "\"Settings\" element not found!";
+    }
+
+    void unreadableSettingsAreReportedOnce()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, message);
+        const DataSource broken = csvSource(QStringLiteral("a1"), settings);
+        const DataSource other = csvSource(QStringLiteral("a2"), trackedSettings(false));
+        MessageBoxLog boxes;
+        MainWindow w;
+        start(w, {broken, other});
+        QCOMPARE(w.currentSource.id, broken.id);
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.titles, QStringList{"Error"});
+        QVERIFY2(boxes.texts.first().startsWith(message), qPrintable(boxes.texts.first()));
+
+        // Another template with the same source: nothing new to say.
+        w.ui->templateComboBox->setCurrentIndex(-1);
+        w.ui->templateComboBox->setCurrentIndex(0);
+        QCOMPARE(boxes.texts.size(), 1);
+        w.ui->sourceComboBox->setCurrentIndex(1);
+        w.ui->sourceComboBox->setCurrentIndex(0);
+        QTRY_COMPARE(boxes.texts.size(), 2);
+        QCOMPARE(boxes.texts.at(1), boxes.texts.at(0));
     }
 
     void aboutTextCarriesDriverVersion_data()

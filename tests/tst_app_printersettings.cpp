@@ -335,27 +335,33 @@ private slots:
     void numericRangeAndCaption_data()
     {
         QTest::addColumn<QString>("stored"); // null: no row
+        QTest::addColumn<int>("minimum");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("out of range") << "9" << "Darkness (dots)" << "0" << "Darkness (from 1 to 5)";
-        QTest::newRow("empty") << QString() << "Darkness" << "0" << "Darkness (from 1 to 5)";
-        QTest::newRow("not a number") << "dark" << "Darkness (level), dots" << "0" << "Darkness, dots (from 1 to 5)";
-        QTest::newRow("in range") << "3" << "Darkness (from 1 to 5)" << "3" << "Darkness (from 1 to 5)";
+        // A value the driver would refuse becomes 0 where the range holds it, else its minimum.
+        QTest::newRow("out of range") << "9" << 1 << "Darkness (dots)" << "1" << "Darkness (from 1 to 5)";
+        QTest::newRow("empty") << QString() << 1 << "Darkness" << "1" << "Darkness (from 1 to 5)";
+        QTest::newRow("not a number") << "dark" << 1 << "Darkness (level), dots" << "1" << "Darkness, dots (from 1 to 5)";
+        QTest::newRow("out of a range with 0") << "9" << -3 << "Darkness" << "0" << "Darkness (from -3 to 5)";
+        QTest::newRow("empty, range from 0") << QString() << 0 << "Darkness" << "0" << "Darkness (from 0 to 5)";
+        QTest::newRow("below a range above 0") << "-2" << 2 << "Darkness" << "2" << "Darkness (from 2 to 5)";
+        QTest::newRow("in range") << "3" << 1 << "Darkness (from 1 to 5)" << "3" << "Darkness (from 1 to 5)";
         // Only the first remark gives way to the range; the second stays as it was.
-        QTest::newRow("two remarks") << "3" << "Darkness (dots) (see manual)" << "3"
+        QTest::newRow("two remarks") << "3" << 1 << "Darkness (dots) (see manual)" << "3"
                                      << "Darkness (see manual) (from 1 to 5)";
-        QTest::newRow("remark without blank") << "3" << "Darkness(dots), gap (mm)" << "3"
+        QTest::newRow("remark without blank") << "3" << 1 << "Darkness(dots), gap (mm)" << "3"
                                               << "Darkness(dots), gap (from 1 to 5)";
     }
 
     void numericRangeAndCaption()
     {
         QFETCH(QString, stored);
+        QFETCH(int, minimum);
         QFETCH(QString, caption);
         QFETCH(QString, value);
         QFETCH(QString, shown);
-        fakeSettingsXml = settingsDocument(fixedSettings(), language("VPL", "Valmoria", numericExtended("Darkness", caption, 1, 5)));
+        fakeSettingsXml = settingsDocument(fixedSettings(), language("VPL", "Valmoria", numericExtended("Darkness", caption, minimum, 5)));
         if (!stored.isNull())
             writeSettings({{"Darkness", stored}});
         MainWindow w;
@@ -366,7 +372,7 @@ private slots:
         QCOMPARE(valueOf(w, "Darkness"), value);
         auto *validator = qobject_cast<const QIntValidator *>(edit->validator());
         QVERIFY(validator);
-        QCOMPARE(validator->bottom(), 1);
+        QCOMPARE(validator->bottom(), minimum);
         QCOMPARE(validator->top(), 5);
         QCOMPARE(gridRow(w, 0).section('|', 0, 0), shown);
 
@@ -460,6 +466,42 @@ private slots:
             QCOMPARE(gridRow(w, 0).section('|', 0, 0), caption);
     }
 
+    // With the language "AUTO" the printer chooses the language: choosing a
+    // printer brings its language's settings, with values the driver takes,
+    // so that a first print on any printer goes through.
+    void choosingAPrinterFollowsItsLanguage()
+    {
+        MainWindow w;
+        start(w); // the stand-in driver's own settings
+        QCOMPARE(w.ui->languageComboBox->currentText(), QStringLiteral("AUTO"));
+        auto *darkness = generated<QLineEdit>(w, "Darkness");
+        QVERIFY(darkness);
+        QCOMPARE(gridRow(w, 2).section('|', 0, 0), QStringLiteral("Darkness (from 0 to 30)"));
+        QCOMPARE(valueOf(w, "Darkness"), QStringLiteral("0"));
+
+        chooseText(w.ui->printerComboBox, "Tarvell TX-34");
+        QCOMPARE(gridRow(w, 2).section('|', 0, 0), QStringLiteral("Darkness (from 1 to 15)"));
+        QCOMPARE(darkness->text(), QStringLiteral("1"));
+        QCOMPARE(valueOf(w, "Darkness"), QStringLiteral("1"));
+        QCOMPARE(comboTexts(generated<QComboBox>(w, "CutMode")), QStringList({"none", "each", "batch"}));
+        BoxCollector boxes;
+        QVERIFY(w.applyPrinterParameters());
+        QCOMPARE(boxes.shown(), QStringList());
+        QVERIFY(storedSettings().contains("Darkness=1|1"));
+
+        // Back on the first printer the value still suits the range.
+        chooseText(w.ui->printerComboBox, "Valmoria LP-200");
+        QCOMPARE(gridRow(w, 2).section('|', 0, 0), QStringLiteral("Darkness (from 0 to 30)"));
+        QCOMPARE(valueOf(w, "Darkness"), QStringLiteral("1"));
+        QCOMPARE(comboTexts(generated<QComboBox>(w, "CutMode")), QStringList({"none", "each", "end"}));
+
+        // A named language stays whatever the printer.
+        chooseText(w.ui->languageComboBox, "VPL");
+        chooseText(w.ui->printerComboBox, "Tarvell TX-34");
+        QCOMPARE(gridRow(w, 2).section('|', 0, 0), QStringLiteral("Darkness (from 0 to 30)"));
+        QCOMPARE(comboTexts(generated<QComboBox>(w, "CutMode")), QStringList({"none", "each", "end"}));
+    }
+
     void changesStayInMemory()
     {
         fakeSettingsXml = panelDocument();
@@ -551,7 +593,7 @@ private slots:
         QTest::addColumn<QString>("darkness");
         QTest::addColumn<int>("boxes");
         QTest::newRow("no remark") << "AUTO" << "0" << 1;
-        // TSPL's darkness starts at 1, so the 0 the panel falls back to is typed over.
+        // TSPL does not suit the first printer: the driver adds a remark.
         QTest::newRow("with a remark") << "TSPL" << "5" << 2;
     }
 
@@ -608,14 +650,12 @@ private slots:
                                                      "Error: Some settings wasn't set!"}
                                       << QStringList{"PrinterName = Valmoria LP-200", "MediaType = thermal",
                                                      "Darkness = 0", "CutMode = none"};
-        // The panel puts 0 in for a darkness outside TSPL's range; the driver refuses it.
-        QTest::newRow("outside the driver's range")
-            << QString() << "TSPL" << "3"
-            << QStringList{"Error: Parametr Darkness error: The value 0 is outside the range of the setting "
-                           "\"Darkness\": 1 to 15 for printer language TSPL.",
-                           "Error: Some settings wasn't set!"}
-            << QStringList{"PrinterName = Valmoria LP-200", "Printerlanguage = TSPL", "LabelGap = 3",
-                           "MediaType = thermal", "CutMode = none"};
+        // TSPL's darkness starts at 1: the panel's value for it is 1, which the driver takes.
+        QTest::newRow("range above 0")
+            << QString() << "TSPL" << "3 mm"
+            << QStringList{"Error: Parametr LabelGap error: can't convert to number", "Error: Some settings wasn't set!"}
+            << QStringList{"PrinterName = Valmoria LP-200", "Printerlanguage = TSPL", "MediaType = thermal",
+                           "Darkness = 1", "CutMode = none"};
     }
 
     void refusedSettings()
@@ -629,7 +669,7 @@ private slots:
         start(w);
         const QStringList before = storedSettings();
         chooseText(w.ui->languageComboBox, language);
-        QCOMPARE(generated<QLineEdit>(w, "Darkness")->text(), QStringLiteral("0"));
+        QCOMPARE(generated<QLineEdit>(w, "Darkness")->text(), language == "TSPL" ? QStringLiteral("1") : QStringLiteral("0"));
         generated<QLineEdit>(w, "LabelGap")->setText(gap);
         qputenv("VALMORIA_FAIL", failing.toUtf8());
         qputenv("VALMORIA_FAIL_MESSAGE", "no such gap");

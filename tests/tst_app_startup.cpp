@@ -200,6 +200,47 @@ private slots:
         QCOMPARE(w.ui->previewBtn->isHidden(), locked);
     }
 
+    // A password line that cannot be read as written keeps the lock on: the
+    // password is asked, no entry opens it, a box says why; every other setting
+    // of the file stays as it was, start after start.
+    void unreadablePasswordKeepsTheLock()
+    {
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        const QByteArray written = "[Configuration]\nAccess\\AdminPassword=\"ab\nAccess\\DisableTableEditing=true\n"
+                                   "Printing\\MaxPrintCount=5\n\n[Other]\nKey=value\n";
+        QFile file(configurationFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(written);
+        file.close();
+        for (const QString &typed : {QStringLiteral("\"ab"), QStringLiteral("ab")}) {
+            MessageBoxLog boxes;
+            bool asked = false;
+            whenModal<QInputDialog>([&](QInputDialog *dialog) {
+                asked = true;
+                auto *edit = dialog->findChild<QLineEdit *>();
+                QTest::keyClicks(edit, typed);
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+            MainWindow w;
+            QVERIFY(w.init());
+            QVERIFY(asked);
+            QCOMPARE(boxes.titles, QStringList{"Error"});
+            QVERIFY2(boxes.texts.value(0).startsWith("The administrator password on line 2 of "
+                                                     + QDir::toNativeSeparators(configurationFilePath())
+                                                     + " cannot be read: Its double quotes do not close"),
+                     qPrintable(boxes.texts.value(0)));
+            for (QAbstractButton *b : lockedButtons(w))
+                QVERIFY(b->isHidden() && !b->isEnabled());
+            QCOMPARE(configValue(maxPrintCountKey).toInt(), 5);
+            QCOMPARE(configValue(disableTableEditingKey).toBool(), true);
+            QCOMPARE(configValue("Other/Key").toString(), QStringLiteral("value"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), written);
+            file.close();
+            w.close();
+        }
+    }
+
     void noPasswordAsksNothing()
     {
         QVERIFY(loadConfiguration());

@@ -63,18 +63,37 @@ QSize pushButtonNeeds(const QPushButton *button)
     return button->style()->sizeFromContents(QStyle::CT_PushButton, &frame, QSize(width, height), button);
 }
 
+// What the window manager's title bar needs to show the whole title: the title
+// in the window's font, bold as window managers commonly draw it, beside the
+// window's icon and its close, minimise and maximise buttons, each about as
+// wide as the bar is high, margins included.
+int titleBarNeeds(const QWidget *window)
+{
+    QFont font = window->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = metrics.height() + 8;
+    return metrics.horizontalAdvance(window->windowTitle()) + 4 * bar;
+}
+
 QString describe(const QWidget *widget, const QString &text)
 {
     return QStringLiteral("%1 \"%2\" (%3)").arg(widget->objectName(), text,
                                                   QString::fromLatin1(widget->metaObject()->className()));
 }
 
-// Every visible label, button and group box title of `root` whose text does
-// not fit its widget, and every layout-placed widget that covers a sibling or
-// leaves its parent.
+// The title of a window `root` that its title bar would cut, every visible
+// label, button and group box title of `root` whose text does not fit its
+// widget, and every layout-placed widget that covers a sibling or leaves its parent.
 QStringList problemsOf(QWidget *root)
 {
     QStringList problems;
+    if (root->isWindow() && titleBarNeeds(root) > root->width()) {
+        problems << QStringLiteral("title \"%1\" of %2 needs %3 wide, has %4")
+                        .arg(root->windowTitle(), QString::fromLatin1(root->metaObject()->className()))
+                        .arg(titleBarNeeds(root))
+                        .arg(root->width());
+    }
     const auto check = [&](QWidget *widget, const QString &text, QSize needs) {
         if (needs.width() > widget->width() || needs.height() > widget->height()) {
             problems << QStringLiteral("%1 needs %2 x %3, has %4 x %5")

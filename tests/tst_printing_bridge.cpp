@@ -23,12 +23,40 @@ private slots:
             qunsetenv(name);
     }
 
-    void wstringKeepsZeroUnits()
+    // Every unit comes through as it is, whether converted alone or read out
+    // of a driver's buffer.
+    void wstringKeepsEveryUnit_data()
     {
-        const std::u16string text(u"ab\0c\0", 5);
+        QTest::addColumn<QList<int>>("units");
+        QTest::newRow("empty") << QList<int>{};
+        QTest::newRow("zero units") << QList<int>{'a', 'b', 0, 'c', 0};
+        QTest::newRow("leading U+FEFF") << QList<int>{0xfeff, 'a', 'b'};
+        QTest::newRow("only U+FEFF") << QList<int>{0xfeff};
+        QTest::newRow("U+FEFF twice") << QList<int>{0xfeff, 0xfeff, 'x'};
+        QTest::newRow("leading U+FFFE") << QList<int>{0xfffe, 0x4100, 'b', 0x0400};
+        QTest::newRow("U+FFFE inside") << QList<int>{'a', 0xfffe, 'b'};
+        QTest::newRow("lone surrogates") << QList<int>{0xdc00, 'a', 0xd800};
+        QTest::newRow("surrogate pair") << QList<int>{0xd83d, 0xde00};
+        QTest::newRow("Cyrillic") << QList<int>{0x041f, 0x0440, 0x0438};
+    }
+
+    void wstringKeepsEveryUnit()
+    {
+        QFETCH(QList<int>, units);
+        std::u16string text;
+        for (int unit : units)
+            text += char16_t(unit);
         const QString converted = wstringToQString(text);
-        QCOMPARE(converted.size(), 5);
-        QCOMPARE(converted, QString::fromUtf16(u"ab\0c\0", 5));
+        const QString read = readDriverText(units.size() + 1, [&](char16_t *buffer, int32_t *length) {
+            std::copy(text.begin(), text.end(), buffer);
+            *length = int32_t(text.size());
+            return 1;
+        });
+        for (const QString &out : {converted, read}) {
+            QCOMPARE(out.size(), units.size());
+            for (int i = 0; i < units.size(); ++i)
+                QCOMPARE(int(out.at(i).unicode()), units.at(i));
+        }
     }
 
     void readingATextOutOfTheDriver_data()

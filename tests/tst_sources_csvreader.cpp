@@ -296,6 +296,10 @@ void TestCsvReader::lineRules_data()
                                               << fieldIds(2) << QList<QStringList>{{"c", "d"}};
     QTest::newRow("no quoting") << QByteArray("\"x;y\";z\n") << ";" << false << false << three
                                 << fieldIds(3) << QList<QStringList>{{"\"x", "y\"", "z"}};
+    // As the README says: quotes that hide a separator give another number of cells.
+    QTest::newRow("quotes hiding a separator: line skipped")
+        << QByteArray("\"Smith; John\";42\nDoe;7\n") << ";" << false << false << two << fieldIds(2)
+        << QList<QStringList>{{"Doe", "7"}};
     QTest::newRow("TAB separator word") << QByteArray("a\tb\n") << "TAB" << false << false << two
                                         << fieldIds(2) << QList<QStringList>{{"a", "b"}};
     QTest::newRow("multi-character separator") << QByteArray("a||b|c\n") << "||" << false << false << two

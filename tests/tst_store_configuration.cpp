@@ -188,6 +188,201 @@ private slots:
         QCOMPARE(configValue(adminPasswordKey).toString(), stored);
     }
 
+    // Whatever the password line holds, every other line of the file stays as
+    // it was and every other key keeps its value, also at the next start. A
+    // line that cannot be read as written stays too, and locks with a password
+    // that no entry matches.
+    void passwordLineLeavesTheRestAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("password"); // null: the line cannot be read
+        QTest::addColumn<QByteArray>("lineBreak");
+        QTest::newRow("quote inside") << QByteArray("ab\"cd") << "ab\"cd" << QByteArray("\n");
+        QTest::newRow("quote inside, CR LF") << QByteArray("ab\"cd") << "ab\"cd" << QByteArray("\r\n");
+        QTest::newRow("ends in a backslash") << QByteArray("ab\\") << "ab\\" << QByteArray("\n");
+        QTest::newRow("quote not closed") << QByteArray("\"ab") << QString() << QByteArray("\n");
+        QTest::newRow("quote not closed, CR only") << QByteArray("\"ab") << QString() << QByteArray("\r");
+        QTest::newRow("lone quote") << QByteArray("\"") << QString() << QByteArray("\n");
+        QTest::newRow("closing quote escaped") << QByteArray("\"ab\\\"") << QString() << QByteArray("\n");
+        QTest::newRow("quote inside quotes") << QByteArray("\"a\"b\"") << QString() << QByteArray("\n");
+        QTest::newRow("other escape inside quotes") << QByteArray("\"a\\qb\"") << QString() << QByteArray("\n");
+        QTest::newRow("comment after the quotes") << QByteArray("\"ab\" ; old") << QString() << QByteArray("\n");
+        QTest::newRow("not UTF-8") << QByteArray("ab\xff") << QString() << QByteArray("\n");
+    }
+
+    void passwordLineLeavesTheRestAsItWas()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(QString, password);
+        QFETCH(QByteArray, lineBreak);
+        QList<QByteArray> lines = {"; written by hand",
+                                   "[Configuration]",
+                                   "Access\\AdminPassword=" + written,
+                                   "Access\\DisableTableEditing=true",
+                                   "Printing\\MaxPrintCount=5",
+                                   "",
+                                   "[Other]",
+                                   "Key=value"};
+        QDir().mkpath(appConfigDirectory());
+        QFile file(configurationFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lines.join(lineBreak) + lineBreak);
+        file.close();
+
+        QByteArray first;
+        for (int start = 1; start <= 2; ++start) {
+            QVERIFY(loadConfiguration());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray after = file.readAll();
+            file.close();
+            QList<QByteArray> afterLines = after.split(lineBreak.at(0));
+            if (lineBreak == "\r\n") {
+                for (QByteArray &line : afterLines)
+                    line = line.startsWith('\n') ? line.mid(1) : line;
+            }
+            QCOMPARE(afterLines.size(), lines.size() + 1);
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i != 2)
+                    QCOMPARE(afterLines.at(i), lines.at(i));
+            }
+            QCOMPARE(configValue(disableTableEditingKey).toBool(), true);
+            QCOMPARE(configValue(maxPrintCountKey).toInt(), 5);
+            QCOMPARE(configValue("Other/Key").toString(), QStringLiteral("value"));
+
+            const QString stored = configValue(adminPasswordKey).toString();
+            if (password.isNull()) {
+                QCOMPARE(afterLines.at(2), lines.at(2));
+                QVERIFY(!stored.isEmpty());
+                for (const QString &entered : {QString::fromUtf8(written), QString(), QStringLiteral("ab"), stored})
+                    QVERIFY2(!verifyPassword(entered, stored), qPrintable(entered));
+                const QString problem = adminPasswordProblem();
+                QVERIFY2(problem.startsWith("The administrator password on line 3 of "
+                                            + QDir::toNativeSeparators(configurationFilePath()) + " cannot be read: "),
+                         qPrintable(problem));
+            } else {
+                QVERIFY(isHashedPassword(stored));
+                QCOMPARE(afterLines.at(2), "Access\\AdminPassword=" + stored.toLatin1());
+                QVERIFY(verifyPassword(password, stored));
+                QCOMPARE(adminPasswordProblem(), QString());
+            }
+            // The next start finds the file as this one left it.
+            if (start == 1)
+                first = after;
+            else
+                QCOMPARE(after, first);
+        }
+    }
+
+    // Missing keys are added at the end of the file, and only where they are
+    // read as written: after a value whose quote runs to the end of the file
+    // they would become part of it.
+    void missingKeysAreAddedAtTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("added"); // what follows `before`
+        QTest::addColumn<int>("maxPrintCount"); // 99: not read, the caller's default
+        const QByteArray all = "[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=false\n"
+                               "Printing\\MaxPrintCount=0\n";
+        QTest::newRow("empty file") << QByteArray() << all << 0;
+        QTest::newRow("other group") << QByteArray("[Other]\nKey=value\n") << "\n" + all << 0;
+        QTest::newRow("no line break at the end") << QByteArray("[Other]\nKey=value") << "\n\n" + all << 0;
+        QTest::newRow("CR LF") << QByteArray("[Other]\r\nKey=value\r\n")
+                               << QByteArray(all).replace("\n", "\r\n").prepend("\r\n") << 0;
+        QTest::newRow("one key missing")
+            << QByteArray("[Configuration]\nPrinting\\MaxPrintCount=7\nAccess\\AdminPassword=\n")
+            << QByteArray("\n[Configuration]\nAccess\\DisableTableEditing=false\n") << 7;
+        QTest::newRow("quote open to the end") << QByteArray("[Other]\nNote=\"abc\n") << QByteArray() << 99;
+        QTest::newRow("key taken in by an open quote")
+            << QByteArray("[Configuration]\nNote=\"abc\nPrinting\\MaxPrintCount=4\n\"\nAccess\\AdminPassword=\n"
+                          "Access\\DisableTableEditing=true\n")
+            << QByteArray() << 99;
+    }
+
+    void missingKeysAreAddedAtTheEnd()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, added);
+        QFETCH(int, maxPrintCount);
+        QDir().mkpath(appConfigDirectory());
+        QFile file(configurationFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+        for (int start = 1; start <= 2; ++start) {
+            QVERIFY(loadConfiguration());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before + added);
+            file.close();
+            QCOMPARE(configValue(maxPrintCountKey, 99).toInt(), maxPrintCount);
+        }
+    }
+
+    // Files written by hand, and inputs the fuzzing of the reader once failed
+    // on: nothing changes but the password, hashed on its line, and the
+    // missing keys at the end.
+    void fixtureFiles_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QByteArray>("written"); // the password line's value; empty: the line stays
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("added");
+        QTest::addColumn<int>("maxPrintCount");
+        QTest::addColumn<bool>("editingDisabled");
+        QTest::newRow("unbalanced quote") << "ini_unbalanced_quote.ini" << QByteArray("ab\"cd") << "ab\"cd"
+                                          << QByteArray() << 5 << true;
+        QTest::newRow("quoted password, CR LF")
+            << "ini_quoted_password.ini" << QByteArray("\"ab;cd, \\\"ef\\\" \\\\\"") << "ab;cd, \"ef\" \\"
+            << QByteArray() << 0 << false;
+        QTest::newRow("groups, hashed password") << "ini_groups.ini" << QByteArray() << QString() << QByteArray()
+                                                 << 0 << true;
+        // An "\n" added after a "\r" at the end would join it into one line break.
+        QTest::newRow("CR line breaks")
+            << "ini_cr_line_breaks.ini" << QByteArray() << QString()
+            << QByteArray("\r[Configuration]\rAccess\\AdminPassword=\rAccess\\DisableTableEditing=false\r"
+                          "Printing\\MaxPrintCount=0\r")
+            << 0 << false;
+    }
+
+    void fixtureFiles()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, password);
+        QFETCH(QByteArray, added);
+        QFETCH(int, maxPrintCount);
+        QFETCH(bool, editingDisabled);
+        QFile source(testDataPath(fixture));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray before = source.readAll();
+        QDir().mkpath(appConfigDirectory());
+        QFile file(configurationFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+
+        QVERIFY(loadConfiguration());
+        const QString stored = configValue(adminPasswordKey).toString();
+        QByteArray expected = before + added;
+        if (!written.isEmpty()) {
+            QVERIFY(verifyPassword(password, stored));
+            const QByteArray line = "AdminPassword=" + written;
+            QCOMPARE(expected.count(line), 1);
+            expected.replace(line, "AdminPassword=" + stored.toLatin1());
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
+        file.close();
+        QCOMPARE(adminPasswordProblem(), QString());
+        QCOMPARE(configValue(maxPrintCountKey, 99).toInt(), maxPrintCount);
+        QCOMPARE(configValue(disableTableEditingKey, false).toBool(), editingDisabled);
+
+        // The next start changes nothing.
+        QVERIFY(loadConfiguration());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
+        QCOMPARE(configValue(adminPasswordKey).toString(), stored);
+    }
+
     void passwordForms_data()
     {
         QTest::addColumn<QString>("stored");
