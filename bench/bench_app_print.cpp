@@ -2,11 +2,17 @@
 // through the stand-in driver, with a template of eight data items and one
 // running-number formula that reads and stores a global field, at each size:
 //
-//   bench_app_print [rows ...]      (default 10000 100000)
+//   bench_app_print [rows ...]      (default 10000 100000 1000000)
 //
 // Once from a CSV source and once from an internal source, whose rows are
-// unchecked in the source database after the print. Each figure runs from
-// the click on the print button until the window is ready again.
+// unchecked in the source database after the print; then from the CSV
+// source again with ten copies of every row printed as labels of their own
+// ("labels instead of copies"), while that makes at most 1,000,000 labels.
+// Each figure runs from the click on the print button until the window is
+// ready again, the job in the spool, and gives the memory the print added to
+// the process at its peak:
+//
+//   print 100000 labels (CSV source, formula item): 1800 ms, +80 MB
 
 #include "ui_mainwindow.h"
 
@@ -59,46 +65,71 @@ int storedUnchecked()
         .toInt();
 }
 
-void printAll(MainWindow &w, int rows, const QString &what, bool internal, bench::Figures &figures)
+void printAll(MainWindow &w, int rows, const QString &what, bool internal, int copies = 1)
 {
     w.ui->tabWidget->setCurrentIndex(0);
     if (bench::checkedRows(w) != rows)
         QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton);
-    const qint64 ms =
-        bench::timed([&]() { QTest::mouseClick(w.ui->printBtn, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15)); });
-    const bool ok = labelsInLastJob() == rows && counterValue() == QString::number(rows) && bench::checkedRows(w) == 0
-        && (!internal || storedUnchecked() == rows);
-    figures.add(QStringLiteral("print %1 checked rows (%2, formula item)").arg(rows).arg(what), ms, ok);
+    if (copies != 1) {
+        w.setCountForAllRows(copies);
+        w.ui->labelsInsteadOfCopiesCheckBox->setChecked(true);
+    }
+    qint64 ms = 0;
+    const qint64 mb = bench::peakGrowthMb([&]() {
+        ms = bench::timed([&]() {
+            QTest::mouseClick(w.ui->printBtn, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+            bench::drawTable(w);
+        });
+    });
+    const int labels = rows * copies;
+    const bool ok = labelsInLastJob() == labels && counterValue() == QString::number(labels)
+        && bench::checkedRows(w) == 0 && (!internal || storedUnchecked() == rows);
+    bench::report(QStringLiteral("print %1 labels (%2, formula item): %3 ms, +%4 MB%5")
+                      .arg(labels)
+                      .arg(what)
+                      .arg(ms)
+                      .arg(mb)
+                      .arg(ok ? QString() : QStringLiteral(" (WRONG RESULT)")));
+    w.ui->labelsInsteadOfCopiesCheckBox->setChecked(false);
 }
 
 bool runSize(bench::Environment &environment, int rows)
 {
-    bench::Figures figures;
+    QElapsedTimer run;
+    run.start();
     {
         MainWindow w;
         if (!bench::storeCsvSource(rows, runningNumber()) || !storeCounter() || !bench::startWindow(w)) {
             bench::report(QStringLiteral("cannot start on the CSV source"));
             return false;
         }
-        printAll(w, rows, QStringLiteral("CSV source"), false, figures);
+        printAll(w, rows, QStringLiteral("CSV source"), false);
     }
-    if (!figures.worthGoingOn())
-        return false;
-    environment.clear();
-    {
+    const bool quick = run.elapsed() < 30000;
+    if (quick) {
+        environment.clear();
         MainWindow w;
         if (!bench::storeInternalSource(rows, true, runningNumber()) || !storeCounter() || !bench::startWindow(w)) {
             bench::report(QStringLiteral("cannot start on the internal source"));
             return false;
         }
-        printAll(w, rows, QStringLiteral("internal source, unchecked after"), true, figures);
+        printAll(w, rows, QStringLiteral("internal source, unchecked after"), true);
     }
-    return figures.worthGoingOn();
+    if (quick && rows * 10 <= 1000000) {
+        environment.clear();
+        MainWindow w;
+        if (!bench::storeCsvSource(rows, runningNumber()) || !storeCounter() || !bench::startWindow(w)) {
+            bench::report(QStringLiteral("cannot start on the CSV source"));
+            return false;
+        }
+        printAll(w, rows, QStringLiteral("CSV source, %1 rows x 10 copies as labels").arg(rows), false, 10);
+    }
+    return run.elapsed() < 60000;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    return bench::runSizes(argc, argv, {10000, 100000}, runSize);
+    return bench::runSizes(argc, argv, {10000, 100000, 1000000}, runSize);
 }

@@ -1,10 +1,16 @@
-// Check all, uncheck all and set count on the rows table of the real main
-// window (offscreen) showing an internal source of eight fields, at each size:
+// The rows table of the real main window (offscreen) showing an internal
+// source of eight fields, at each size:
 //
 //   bench_app_rows [rows ...]      (default 10000 100000 1000000)
 //
-// Each figure runs from the click (or the count entered) until the window is
-// ready again, the source database written; the stored values are checked.
+// "internal source shown": from the start of the window until the table
+// shows the source's rows (the rows are read from the source database at
+// start-up). "internal source chosen": picking the source in its combo box
+// after another one. "check click": one click on a check box until the label
+// and the table are drawn again, the source database written (median of five
+// clicks). Check all, uncheck all and set count run from the click (or the
+// count entered) until the window is ready again, the source database
+// written; the stored values are checked.
 
 #include "ui_mainwindow.h"
 
@@ -23,14 +29,58 @@ int storedRows(const QString &column, const QString &value)
 
 bool runSize(bench::Environment &, int rows)
 {
-    if (!bench::storeInternalSource(rows, true)) {
+    // The internal source first, so that the window starts on it; a small CSV
+    // source to choose in between.
+    if (!bench::storeInternalSource(rows, true, QString(), 10)) {
         bench::report(QStringLiteral("cannot store the internal source"));
         return false;
     }
     MainWindow w;
-    if (!bench::startAndReportLoad(w, rows, QStringLiteral("internal")))
+    bool started = false;
+    const qint64 shown = bench::timed([&]() {
+        started = bench::startWindow(w);
+        if (started)
+            bench::drawTable(w);
+    });
+    if (!started || w.ui->tableView->model()->rowCount() != rows) {
+        bench::report(QStringLiteral("cannot load %1 rows").arg(rows));
         return false;
+    }
+    w.ui->tabWidget->setCurrentIndex(0);
+    bench::report(QStringLiteral("internal source shown %1 rows: %2 ms").arg(rows).arg(shown));
     bench::Figures figures(QStringLiteral("internal %1 rows").arg(rows));
+
+    w.ui->sourceComboBox->setCurrentIndex(1);
+    if (!w.ui->tableView->model() || w.ui->tableView->model()->rowCount() != 10) {
+        bench::report(QStringLiteral("cannot show the CSV source"));
+        return false;
+    }
+    const qint64 chosen = bench::timed([&]() {
+        w.ui->sourceComboBox->setCurrentIndex(0);
+        bench::drawTable(w);
+    });
+    bench::report(QStringLiteral("internal source chosen %1 rows: %2 ms%3")
+                      .arg(rows)
+                      .arg(chosen)
+                      .arg(w.ui->tableView->model()->rowCount() == rows ? QString()
+                                                                        : QStringLiteral(" (WRONG RESULT)")));
+
+    // Every row is checked: each click unchecks one more.
+    QList<qint64> clicks;
+    bool clicked = true;
+    for (int i = 0; i < 5; ++i) {
+        clicks << bench::timed([&]() {
+            bench::clickCheckBox(w.ui->tableView, w.ui->tableView->model()->index(i, 1));
+            bench::drawTable(w);
+        });
+        clicked = clicked
+            && w.ui->selectedRowsCountLabel->text()
+                == QCoreApplication::translate("QObject", "%n row(s) selected", nullptr, rows - i - 1);
+    }
+    clicked = clicked && storedRows("print", "false") == 5;
+    bench::report(QStringLiteral("check click %1 rows (internal source): %2%3")
+                      .arg(rows)
+                      .arg(bench::medianAndRange(clicks), clicked ? QString() : QStringLiteral(" (WRONG RESULT)")));
 
     // Every row is checked: the button unchecks them all.
     qint64 ms = bench::timed([&]() { QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton); });

@@ -18,8 +18,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -71,7 +73,7 @@ inline void quietDebug(QtMsgType type, const QMessageLogContext &, const QString
 {
     // The form names slots that the window connects by hand.
     if (type != QtDebugMsg && !message.startsWith(QLatin1String("QMetaObject::connectSlotsByName"))
-        && !message.contains(QLatin1String("window masks")))
+        && !message.contains(QLatin1String("window masks")) && !message.contains(QLatin1String("systemTrayWindowChanged")))
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
@@ -136,22 +138,30 @@ inline bool writeCsv(const QString &path, int rows)
     return out.status() == QTextStream::Ok;
 }
 
-// A CSV source of `rows` lines (no caption line, no tracking) as the only source.
-inline bool storeCsvSource(int rows, const QString &formula = QString())
+// A CSV source of `rows` lines (no caption line), tracked and printing new
+// lines at once when asked.
+inline DataSource csvSource(bool tracked = false, bool autoPrint = false)
 {
     DataSource csv;
     csv.type = Csv;
     csv.id = csvSourceId;
     csv.name = QStringLiteral("Bench CSV");
     csv.path = dataDirectory() + QStringLiteral("/bench.csv");
-    csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, false, false, false);
+    csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, tracked, autoPrint, false);
     for (int c = 0; c < fieldCount; ++c)
         csv.fields << Field(QStringLiteral("f%1").arg(c), QStringLiteral("Column %1").arg(c));
+    return csv;
+}
+
+// A CSV source of `rows` lines (no caption line, no tracking) as the only source.
+inline bool storeCsvSource(int rows, const QString &formula = QString(), bool tracked = false,
+                           bool autoPrint = false)
+{
+    const DataSource csv = csvSource(tracked, autoPrint);
     return writeCsv(csv.path, rows) && writeMainDatabase({labelTemplate(formula)}, {csv}, boundsOf(csv));
 }
 
-// An internal source of `rows` rows, all checked or all unchecked, count 1.
-inline bool storeInternalSource(int rows, bool checked, const QString &formula = QString())
+inline DataSource internalSource()
 {
     DataSource source;
     source.type = Inside;
@@ -160,8 +170,24 @@ inline bool storeInternalSource(int rows, bool checked, const QString &formula =
     source.path = dataDirectory();
     for (int c = 0; c < fieldCount; ++c)
         source.fields << Field(internalSourceId + QStringLiteral("s%1").arg(c), QStringLiteral("Field %1").arg(c));
+    return source;
+}
+
+// An internal source of `rows` rows, all checked or all unchecked, count 1;
+// with `csvRows` >= 0 a CSV source of that many lines follows it in the list.
+inline bool storeInternalSource(int rows, bool checked, const QString &formula = QString(), int csvRows = -1)
+{
+    const DataSource source = internalSource();
     const LabelTemplate t = labelTemplate(formula);
-    if (!writeMainDatabase({t}, {source}, boundsOf(source)))
+    QList<DataSource> sources{source};
+    QList<FieldBound> bounds = boundsOf(source);
+    if (csvRows >= 0) {
+        sources << csvSource();
+        bounds << boundsOf(sources.last());
+        if (!writeCsv(sources.last().path, csvRows))
+            return false;
+    }
+    if (!writeMainDatabase({t}, sources, bounds))
         return false;
 
     QStringList columns{QStringLiteral("print"), QStringLiteral("count"), QStringLiteral("number")};
@@ -247,6 +273,84 @@ inline bool startWindow(MainWindow &w)
     return QTest::qWaitForWindowExposed(&w) && w.ui->tableView->model();
 }
 
+// The process's resident memory now and at its peak, in kB (Linux).
+inline qint64 memoryKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Megabytes that `action` adds to the process at its peak, over what it held
+// before: the peak is first brought down to the present size.
+inline qint64 peakGrowthMb(const std::function<void()> &action)
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    refs.close();
+    const qint64 before = memoryKb("VmRSS:");
+    action();
+    return (memoryKb("VmHWM:") - before + 512) / 1024;
+}
+
+// Processes events until `done` holds or `timeoutMs` passed; whether it holds.
+inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 120000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Jobs the stand-in driver has spooled for the bench printer.
+inline QStringList spooledJobs()
+{
+    return QDir(qEnvironmentVariable("VALMORIA_SPOOL_DIR") + QStringLiteral("/Valmoria_LP-200"))
+        .entryList({QStringLiteral("job-*.xml")}, QDir::Files, QDir::Name);
+}
+
+// Draws the rows table now, as the operator would see it.
+inline void drawTable(MainWindow &w)
+{
+    w.ui->tableView->viewport()->repaint();
+    w.ui->selectedRowsCountLabel->repaint();
+}
+
+// Median and range of several runs of one figure, "150 ms (140-170 ms)".
+inline QString medianAndRange(QList<qint64> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    if (ms.isEmpty())
+        return QString();
+    return QStringLiteral("%1 ms (%2 runs: %3-%4 ms)")
+        .arg(ms.at(ms.size() / 2))
+        .arg(ms.size())
+        .arg(ms.first())
+        .arg(ms.last());
+}
+
+// Clicks the check box of a cell as the operator does.
+inline void clickCheckBox(QTableView *view, const QModelIndex &index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.checkState = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
+    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
+
 inline void report(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
@@ -267,6 +371,25 @@ inline bool startAndReportLoad(MainWindow &w, int rows, const QString &what)
     w.ui->tabWidget->setCurrentIndex(0);
     return true;
 }
+
+// Closes a dialog that the bench did not ask for (a refused print, a failed
+// load) so that the run goes on, and says what it showed.
+struct ModalCloser
+{
+    QTimer timer;
+    ModalCloser()
+    {
+        QObject::connect(&timer, &QTimer::timeout, []() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            const auto *box = qobject_cast<QMessageBox *>(modal);
+            report(QStringLiteral("dialog closed: %1").arg(box ? box->text() : modal->windowTitle()));
+            modal->close();
+        });
+        timer.start(200);
+    }
+};
 
 // One line per figure, "<name> <what>: <ms> ms"; remembers the slowest, so
 // that a size that took too long ends the run before a larger one.
@@ -294,6 +417,7 @@ inline int runSizes(int argc, char *argv[], const QList<int> &defaults,
     Environment environment;
     QApplication app(argc, argv);
     qInstallMessageHandler(quietDebug);
+    ModalCloser closer;
     for (int rows : sizes(app.arguments(), defaults)) {
         environment.clear();
         if (!runSize(environment, rows))
