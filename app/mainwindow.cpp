@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/checkedrows.h"
 #include "driver/valmoriadriver.h"
 #include "store/configuration.h"
 #include "store/tableaccess.h"
@@ -10,7 +11,7 @@
 #include <QMenu>
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui_MainWindow)
+    : QMainWindow(parent), ui(new Ui_MainWindow), checkedRows(new CheckedRows(this))
 {
     ui->setupUi(this);
 }

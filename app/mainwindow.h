@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 
 class AutoUpdateCSVFile;
+class CheckedRows;
 class SearchSnapshot;
 class QAbstractButton;
 class QAction;
@@ -227,6 +228,11 @@ private:
     void followSearchModel(QAbstractItemModel *model);
     void requestShowAll(bool mayPrint);
     void deliverSearchResult(int request, const QMap<int, bool> &result);
+
+    // The checked rows of the table shown, counted as they change
+    // (app/mainwindow_rows.cpp).
+    CheckedRows *checkedRows = nullptr;
+    void followCheckedRows();
 
     // The source and the run of the watcher that is running; run 0 while
     // it is stopped. Lines of any other run are no longer the table's.

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/checkedrows.h"
 #include "sources/prompts.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
@@ -72,6 +73,14 @@ void changeWholeTable(QWidget *parent, bool internal, QSqlDatabase &db, const QS
 
 } // namespace
 
+void MainWindow::followCheckedRows()
+{
+    QAbstractItemModel *model = ui->tableView->model();
+    const int column = checkColumn(currentSource.type);
+    if (!checkedRows->follows(model, column))
+        checkedRows->follow(model, column);
+}
+
 void MainWindow::updateSelectedRowsLabel()
 {
     QAbstractItemModel *model = ui->tableView->model();
@@ -80,13 +89,9 @@ void MainWindow::updateSelectedRowsLabel()
         ui->selectedRowsCountLabel->setText(trObject("%n row(s) selected", 0));
         return;
     }
-    const int column = checkColumn(currentSource.type);
+    followCheckedRows();
     const int rows = model->rowCount();
-    int checked = 0;
-    for (int r = 0; r < rows; ++r) {
-        if (model->index(r, column).data(Qt::CheckStateRole).toInt() == Qt::Checked)
-            ++checked;
-    }
+    const int checked = checkedRows->count();
     ui->selectedRowsCountLabel->setText(trObject("%n row(s) selected", checked));
     if (checked == 0) {
         ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/uncheck.jpg")));
@@ -102,9 +107,11 @@ void MainWindow::updateSelectedRowsLabel()
 
 void MainWindow::recountSelectedRows(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
-    Q_UNUSED(bottomRight);
-    if (topLeft.column() == checkColumn(currentSource.type))
-        updateSelectedRowsLabel();
+    if (topLeft.column() != checkColumn(currentSource.type))
+        return;
+    // This listener may come before the count's own one.
+    checkedRows->update(topLeft, bottomRight);
+    updateSelectedRowsLabel();
 }
 
 void MainWindow::on_selectAllBtn_clicked()
@@ -125,12 +132,17 @@ void MainWindow::on_selectAllBtn_clicked()
         ui->selectAllBtn->setToolTip(trObject("Check all"));
     }
 
+    // Setting a row to the state it holds changes nothing, so only the
+    // others are touched: after a print only the rows that were printed.
     const int column = checkColumn(currentSource.type);
+    const Qt::CheckState state = checking ? Qt::Checked : Qt::Unchecked;
+    followCheckedRows();
+    const QVector<int> changing = checkedRows->rowsNotHolding(state);
     changeWholeTable(this, currentSource.type == Inside, currentSource.db, currentTemplate.id,
                      QStringLiteral("print"), checking ? QStringLiteral("true") : QStringLiteral("false"), [&]() {
-                         for (int r = 0; r < model->rowCount(); ++r) {
-                             model->setData(model->index(r, column), checking ? Qt::Checked : Qt::Unchecked,
-                                            Qt::CheckStateRole);
+                         for (int r : changing) {
+                             if (r < model->rowCount())
+                                 model->setData(model->index(r, column), state, Qt::CheckStateRole);
                          }
                      });
 
