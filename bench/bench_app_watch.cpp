@@ -92,20 +92,12 @@ bool runSize(bench::Environment &, int rows)
 
 int main(int argc, char *argv[])
 {
-    bench::Environment environment;
-    QApplication app(argc, argv);
     // Counts the watcher's passes from its debug output; the rest goes as usual.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        if (type == QtDebugMsg)
-            countWatcherPasses(type, context, message);
-        else
-            bench::quietDebug(type, context, message);
-    });
-    bench::ModalCloser closer;
-    for (int rows : bench::sizes(app.arguments(), {10000, 100000, 1000000})) {
-        environment.clear();
-        if (!runSize(environment, rows))
-            break;
-    }
-    return 0;
+    return bench::runSizes(argc, argv, {10000, 100000, 1000000}, runSize,
+                           [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                               if (type == QtDebugMsg)
+                                   countWatcherPasses(type, context, message);
+                               else
+                                   bench::quietDebug(type, context, message);
+                           });
 }

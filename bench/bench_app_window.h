@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -193,18 +194,23 @@ inline bool storeInternalSource(int rows, bool checked, const QString &formula =
     QStringList columns{QStringLiteral("print"), QStringLiteral("count"), QStringLiteral("number")};
     for (const Field &f : t.fields)
         columns << f.id;
-    QList<QStringList> values;
-    values.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        QStringList row{checked ? QStringLiteral("true") : QStringLiteral("false"), QStringLiteral("1"),
-                        QStringLiteral("%1").arg(r, 32, 16, QLatin1Char('0'))};
-        for (int c = 0; c < fieldCount; ++c)
-            row << cellText(r, c);
-        values << row;
-    }
+    // In slices, so that the rows written leave no heap full of holes behind
+    // for the window that reads them.
     QSqlDatabase db;
-    const bool ok = openDatabase(db, sourceDatabasePath(source.path, source.id)) && createTable(db, t.id, columns)
-        && beginTransaction(db) && insertRows(db, t.id, columns, values) && commitTransaction(db);
+    bool ok = openDatabase(db, sourceDatabasePath(source.path, source.id)) && createTable(db, t.id, columns)
+        && beginTransaction(db);
+    for (int first = 0; ok && first < rows; first += 10000) {
+        QList<QStringList> values;
+        for (int r = first; r < qMin(rows, first + 10000); ++r) {
+            QStringList row{checked ? QStringLiteral("true") : QStringLiteral("false"), QStringLiteral("1"),
+                            QStringLiteral("%1").arg(r, 32, 16, QLatin1Char('0'))};
+            for (int c = 0; c < fieldCount; ++c)
+                row << cellText(r, c);
+            values << row;
+        }
+        ok = insertRows(db, t.id, columns, values);
+    }
+    ok = ok && commitTransaction(db);
     if (!ok)
         std::fprintf(stderr, "cannot write the source database: %s\n", qPrintable(databaseErrorText(db)));
     closeDatabase(db);
@@ -410,20 +416,36 @@ struct Figures
 };
 
 // The program: each size from the command line (or the defaults) in turn,
-// until runSize returns false.
+// each in a fresh process of its own (so that one size's memory does not
+// weigh on the next), until one took so long that runSize returned false.
 inline int runSizes(int argc, char *argv[], const QList<int> &defaults,
-                    const std::function<bool(Environment &, int)> &runSize)
+                    const std::function<bool(Environment &, int)> &runSize,
+                    QtMessageHandler handler = quietDebug)
 {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QList<int> all = sizes(args, defaults);
+    if (all.size() > 1) {
+        QCoreApplication app(argc, argv);
+        for (int rows : all) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(app.applicationFilePath(), {QString::number(rows)});
+            if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit) {
+                report(QStringLiteral("the run of %1 rows failed").arg(rows));
+                return 1;
+            }
+            if (child.exitCode() != 0)
+                break;
+        }
+        return 0;
+    }
     Environment environment;
     QApplication app(argc, argv);
-    qInstallMessageHandler(quietDebug);
+    qInstallMessageHandler(handler);
     ModalCloser closer;
-    for (int rows : sizes(app.arguments(), defaults)) {
-        environment.clear();
-        if (!runSize(environment, rows))
-            break;
-    }
-    return 0;
+    return runSize(environment, all.first()) ? 0 : 2;
 }
 
 } // namespace bench

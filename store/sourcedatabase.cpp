@@ -7,8 +7,15 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QRunnable>
 #include <QStandardItemModel>
+#include <QThread>
+#include <QThreadPool>
 #include <QUuid>
+
+#include <deque>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -60,6 +67,48 @@ bool addMissingColumns(QSqlDatabase &db, const LabelTemplate &labelTemplate)
         present << column;
     }
     return true;
+}
+
+// Check and count cells are copies of one item each, which share its data.
+struct RowPrototypes
+{
+    std::unique_ptr<QStandardItem> checked{makeCheckItem(true)};
+    std::unique_ptr<QStandardItem> unchecked{makeCheckItem(false)};
+    std::unique_ptr<QStandardItem> countOne{makeCountItem(1)};
+};
+
+// The rows of one batch, dropped with their items unless taken.
+struct BuiltDataRows
+{
+    QVector<QList<QStandardItem *>> rows;
+    BuiltDataRows() = default;
+    BuiltDataRows(BuiltDataRows &&) = default;
+    BuiltDataRows &operator=(BuiltDataRows &&) = default;
+    ~BuiltDataRows()
+    {
+        for (const QList<QStandardItem *> &row : qAsConst(rows))
+            qDeleteAll(row);
+    }
+};
+
+// One model row per table row, from values in the column order print,
+// count, number, fields.
+BuiltDataRows buildDataRows(const QVector<QString> &values, int width, const RowPrototypes &prototypes)
+{
+    BuiltDataRows built;
+    built.rows.reserve(values.size() / width);
+    for (int first = 0; first + width <= values.size(); first += width) {
+        QList<QStandardItem *> row;
+        row.reserve(width);
+        row << new QStandardItem(values.at(first + 2));
+        row << (values.at(first).toLower() == QLatin1String("true") ? prototypes.checked : prototypes.unchecked)->clone();
+        for (int c = 3; c < width; ++c)
+            row << makeFieldItem(values.at(first + c));
+        const int count = values.at(first + 1).toInt(nullptr, 10);
+        row << (count == 1 ? prototypes.countOne->clone() : makeCountItem(count));
+        built.rows << row;
+    }
+    return built;
 }
 
 } // namespace
@@ -139,22 +188,50 @@ bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItem
     } else if (!addMissingColumns(db, labelTemplate)) {
         return fail(db, error);
     }
-    QStringList values;
-    if (!selectRows(db, labelTemplate.id, columns, values))
-        return fail(db, error);
-
-    // Whole rows are appended, so listeners see inserted rows, never cell edits.
+    // The items of one batch of rows are built on a pool thread while the
+    // next batch is read; the rows join the model whole and in table order,
+    // so listeners see inserted rows, never cell edits.
     const int width = columns.size();
-    for (int first = 0; first + width <= values.size(); first += width) {
-        QList<QStandardItem *> row;
-        row << new QStandardItem(values.at(first + 2));
-        row << makeCheckItem(values.at(first).toLower() == QLatin1String("true"));
-        for (int c = 3; c < width; ++c)
-            row << makeFieldItem(values.at(first + c));
-        row << makeCountItem(values.at(first + 1).toInt(nullptr, 10));
-        model->appendRow(row);
-    }
-    return true;
+    const RowPrototypes prototypes;
+    std::deque<std::future<BuiltDataRows>> pending;
+    // Left early only by an exception: the tasks still use the prototypes.
+    struct Drain
+    {
+        std::deque<std::future<BuiltDataRows>> &pending;
+        ~Drain()
+        {
+            for (std::future<BuiltDataRows> &future : pending) {
+                try {
+                    future.get();
+                } catch (...) {
+                }
+            }
+        }
+    } drain{pending};
+    const size_t inFlight = size_t(qMax(2, QThread::idealThreadCount()));
+    const auto appendOldest = [&]() {
+        BuiltDataRows built = pending.front().get();
+        pending.pop_front();
+        for (QList<QStandardItem *> &row : built.rows) {
+            model->appendRow(row);
+            row.clear();
+        }
+    };
+    const bool selected = selectRowsInBatches(db, labelTemplate.id, columns, 4096, [&](QVector<QString> &&values) {
+        if (pending.size() >= inFlight)
+            appendOldest();
+        auto task = std::make_shared<std::packaged_task<BuiltDataRows()>>(
+            [values = std::move(values), width, &prototypes]() { return buildDataRows(values, width, prototypes); });
+        pending.push_back(task->get_future());
+        QRunnable *runnable = QRunnable::create([task]() { (*task)(); });
+        if (!QThreadPool::globalInstance()->tryStart(runnable)) {
+            runnable->run();
+            delete runnable;
+        }
+    });
+    while (!pending.empty())
+        appendOldest();
+    return selected || fail(db, error);
 }
 
 bool DataSource::loadDataTables(const QList<LabelTemplate> &templates, QString &error)

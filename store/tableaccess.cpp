@@ -364,8 +364,9 @@ bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &colum
     return true;
 }
 
-bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
-                QStringList &out, const QStringList &whereColumns, const QStringList &whereValues)
+bool selectRowsInBatches(QSqlDatabase &db, const QString &table, const QStringList &columns, int batchRows,
+                         const std::function<void(QVector<QString> &&)> &take, const QStringList &whereColumns,
+                         const QStringList &whereValues)
 {
     if (!prepareOperation(db, table, columns + whereColumns))
         return false;
@@ -387,11 +388,33 @@ bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &colum
     // name: Qt compares names by case folding, under which two distinct
     // columns such as "σ" and "ς" would be one.
     const int width = columns.size();
+    const int batchSize = qMax(1, batchRows) * width;
+    QVector<QString> batch;
+    batch.reserve(batchSize);
     while (query.next()) {
         for (int c = 0; c < width; ++c)
-            out << query.value(c).toString();
+            batch << query.value(c).toString();
+        if (batch.size() >= batchSize) {
+            take(std::move(batch));
+            batch = QVector<QString>();
+            batch.reserve(batchSize);
+        }
     }
+    if (!batch.isEmpty())
+        take(std::move(batch));
     return true;
+}
+
+bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                QStringList &out, const QStringList &whereColumns, const QStringList &whereValues)
+{
+    return selectRowsInBatches(
+        db, table, columns, 1024,
+        [&out](QVector<QString> &&values) {
+            for (const QString &value : qAsConst(values))
+                out << value;
+        },
+        whereColumns, whereValues);
 }
 
 bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,

@@ -3,6 +3,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <functional>
 
 // Schema of the main database. Column order is the order of CREATE TABLE,
 // of inserted values and of the values selectRows returns.
@@ -48,6 +51,13 @@ bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &colum
 bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
                 QStringList &out, const QStringList &whereColumns = QStringList(),
                 const QStringList &whereValues = QStringList());
+// The same rows, handed over as they are read, `batchRows` rows at a time
+// (the values of each row in column order, row after row, in table order),
+// so that a large table is never held twice.
+bool selectRowsInBatches(QSqlDatabase &db, const QString &table, const QStringList &columns, int batchRows,
+                         const std::function<void(QVector<QString> &&)> &take,
+                         const QStringList &whereColumns = QStringList(),
+                         const QStringList &whereValues = QStringList());
 bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
                 const QStringList &setValues, const QStringList &whereColumns,
                 const QStringList &whereValues);

@@ -241,6 +241,50 @@ private slots:
         QCOMPARE(int(model()->item(0, 1)->flags()), 61);
     }
 
+    // A large table is read in batches and built on several threads; its
+    // rows still arrive whole and in table order.
+    void loadDataTableKeepsTableOrderOfManyRows()
+    {
+        QString error;
+        QVERIFY(source.createDataTable(labelTemplate, error));
+        const int count = 10000;
+        QList<QStringList> data;
+        QStringList expected;
+        const QStringList prints{"true", "false", "TRUE", "no"};
+        for (int r = 0; r < count; ++r) {
+            const QString print = prints.at(r % 4);
+            const QString copies = r % 3 == 0 ? QStringLiteral("1") : QString::number(r % 7);
+            data << QStringList{print, copies, QStringLiteral("n%1").arg(r), QStringLiteral("a%1").arg(r),
+                                r % 5 == 0 ? QString() : QStringLiteral("b%1").arg(r)};
+            expected << QStringLiteral("n%1|%2|a%1|%3|%4")
+                            .arg(r)
+                            .arg(print.toLower() == "true" ? "X" : "-", data.last().at(4))
+                            .arg(copies.toInt());
+        }
+        QVERIFY(beginTransaction(source.db));
+        QVERIFY(insertRows(source.db, "ab12cd", {"print", "count", "number", "fa", "fb"}, data));
+        QVERIFY(commitTransaction(source.db));
+
+        QStandardItemModel loaded;
+        QSignalSpy inserted(&loaded, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&loaded, &QAbstractItemModel::dataChanged);
+        QVERIFY(source.loadDataTable(labelTemplate, &loaded, error));
+        QCOMPARE(rows(&loaded), expected);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(inserted.count() > 0);
+        for (int r = 0; r < count; ++r) {
+            QCOMPARE(int(loaded.item(r, 1)->flags()), 61);
+            QCOMPARE(loaded.item(r, 4)->data(Qt::EditRole).userType(), int(QMetaType::Int));
+            QCOMPARE(loaded.item(r, 2)->flags(), QStandardItem().flags());
+        }
+        // A changed check or count belongs to its own row only.
+        loaded.item(3, 1)->setCheckState(Qt::Checked);
+        loaded.item(3, 4)->setData(9, Qt::EditRole);
+        QCOMPARE(loaded.item(6, 1)->checkState(), Qt::Checked);
+        QCOMPARE(loaded.item(9, 1)->checkState(), Qt::Unchecked);
+        QCOMPARE(loaded.item(6, 4)->data(Qt::EditRole).toInt(), 1);
+    }
+
     void loadDataTableCreatesMissingTable()
     {
         auto *m = new QStandardItemModel;

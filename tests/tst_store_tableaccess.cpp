@@ -66,6 +66,39 @@ private slots:
         QVERIFY(none.isEmpty());
     }
 
+    // The rows come in batches of the size asked for, the last one shorter,
+    // in table order; a refused name reads nothing.
+    void selectRowsInBatchesHandsOverRowsInOrder()
+    {
+        QVERIFY(createTable(db, "T", {"a", "b"}));
+        QList<QStringList> rows;
+        QStringList expected;
+        for (int r = 0; r < 7; ++r) {
+            rows << QStringList{QString::number(r), QStringLiteral("b%1").arg(r)};
+            expected << rows.last();
+        }
+        QVERIFY(insertRows(db, "T", {"a", "b"}, rows));
+        QList<int> sizes;
+        QStringList seen;
+        QVERIFY(selectRowsInBatches(db, "T", {"b", "a"}, 3, [&](QVector<QString> &&values) {
+            sizes << values.size();
+            for (const QString &value : values)
+                seen << value;
+        }));
+        QCOMPARE(sizes, QList<int>({6, 6, 2}));
+        QStringList swapped;
+        for (int i = 0; i < expected.size(); i += 2)
+            swapped << expected.at(i + 1) << expected.at(i);
+        QCOMPARE(seen, swapped);
+
+        seen.clear();
+        QVERIFY(selectRowsInBatches(
+            db, "T", {"a"}, 100, [&](QVector<QString> &&values) { seen << values.toList(); }, {"b"}, {"b4"}));
+        QCOMPARE(seen, QStringList{"4"});
+        QVERIFY(!selectRowsInBatches(db, "T", {"a-b"}, 100, [&](QVector<QString> &&) { seen << "called"; }));
+        QCOMPARE(seen, QStringList{"4"});
+    }
+
     void updateDeleteAndInsertOrUpdate()
     {
         QVERIFY(createTable(db, settingsTableName, settingsTableColumns));
