@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/checkedrows.h"
 #include "documents/printdocument.h"
 #include "printing/driverbridge.h"
 #include "printing/printrequest.h"
@@ -13,6 +14,7 @@
 #include "store/stores.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QSqlTableModel>
 #include <QTimer>
@@ -315,6 +317,12 @@ bool MainWindow::checkedRowsRequest(DeferredPrint &request)
     const int check = checkColumn(currentSource.type);
     const int first = firstFieldColumn(currentSource.type);
     const int count = countColumn(model->columnCount());
+    // Room for every checked row at once: a large print holds no spare room.
+    if (checkedRows->follows(model, check)) {
+        request.counts.reserve(checkedRows->count());
+        for (QStringList &column : request.columns)
+            column.reserve(checkedRows->count());
+    }
     for (int row = 0; row < model->rowCount(); ++row) {
         if (model->index(row, check).data(Qt::CheckStateRole).toInt() != Qt::Checked)
             continue;
@@ -328,9 +336,25 @@ bool MainWindow::checkedRowsRequest(DeferredPrint &request)
         if (!rowCanBePrinted(this, model, row, first, rowValues))
             return false;
         request.counts << copies;
-        for (int i = 0; i < columnBounds.size(); ++i) {
-            request.valuesById[columnBounds.at(i).templateFieldId] << rowValues.at(i);
+        for (int i = 0; i < columnBounds.size(); ++i)
             request.columns[i] << rowValues.at(i);
+    }
+    // A template field's values are its column's, so one list serves both.
+    // A field bound twice, which the binding dialogs never make, collects
+    // the values of both columns, row by row.
+    QHash<QString, int> bindings;
+    for (const FieldBound &bound : qAsConst(columnBounds))
+        ++bindings[bound.templateFieldId];
+    for (int i = 0; i < columnBounds.size(); ++i) {
+        const QString &id = columnBounds.at(i).templateFieldId;
+        if (bindings.value(id) == 1)
+            request.valuesById[id] = request.columns.at(i);
+    }
+    for (int row = 0; bindings.size() < columnBounds.size() && row < request.counts.size(); ++row) {
+        for (int i = 0; i < columnBounds.size(); ++i) {
+            const QString &id = columnBounds.at(i).templateFieldId;
+            if (bindings.value(id) > 1)
+                request.valuesById[id] << request.columns.at(i).at(row);
         }
     }
     return true;

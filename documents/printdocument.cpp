@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace TemplateDocument;
@@ -21,6 +22,8 @@ struct RecordSource
 {
     QString fieldName;
     QString id;
+    QString head; // the record's text before and after the value
+    QString tail;
     const QStringList *values = nullptr; // the item's column, if the map has one
     bool isFormula = false;
     ParsedFormula formula;
@@ -80,62 +83,99 @@ bool valueWrittenFirst()
     return text.indexOf(QLatin1String("Value=")) < text.indexOf(QLatin1String("FieldName="));
 }
 
-// Writes Label and Record elements as the document's serialiser writes them
-// inside Labels, the child of the root (one space per level), without
-// building them: ten thousand labels as elements take some 90 MB.
-class LabelWriter
+// Sizes and writes Label and Record elements as the document's serialiser
+// writes them inside Labels, the child of the root (one space per level),
+// without building them: ten thousand labels as elements take some 90 MB.
+// Every text is measured first, so that the whole document is written once,
+// into one buffer of its final size.
+class LabelText
 {
 public:
-    explicit LabelWriter(QTextCodec *codec)
+    explicit LabelText(QTextCodec *codec)
         : codec(codec), valueFirst(valueWrittenFirst()), encodable(0x10000, Unknown)
     {
     }
 
-    void startLabel(int quantity, bool empty)
+    // A record is head + escaped value + tail.
+    void recordParts(const QString &fieldName, QString &head, QString &tail)
     {
-        text += QLatin1String("  <Label Quantity=\"");
-        text += QString::number(quantity);
-        text += empty ? QLatin1String("\"/>\n") : QLatin1String("\">\n");
-    }
-
-    void endLabel() { text += QLatin1String("  </Label>\n"); }
-
-    void record(const QString &fieldName, const QString &value)
-    {
-        text += QLatin1String("   <Record ");
+        const QString name = QStringLiteral("FieldName=\"") + escaped(fieldName) + QLatin1Char('"');
         if (valueFirst) {
-            attribute(QLatin1String("Value"), value);
-            text += QLatin1Char(' ');
-            attribute(QLatin1String("FieldName"), fieldName);
+            head = QStringLiteral("   <Record Value=\"");
+            tail = QStringLiteral("\" ") + name + QStringLiteral("/>\n");
         } else {
-            attribute(QLatin1String("FieldName"), fieldName);
-            text += QLatin1Char(' ');
-            attribute(QLatin1String("Value"), value);
+            head = QStringLiteral("   <Record ") + name + QStringLiteral(" Value=\"");
+            tail = QStringLiteral("\"/>\n");
         }
-        text += QLatin1String("/>\n");
     }
 
-    QString text;
+    static QLatin1String labelStart() { return QLatin1String("  <Label Quantity=\""); }
+    static QLatin1String labelOpen(bool empty) { return empty ? QLatin1String("\"/>\n") : QLatin1String("\">\n"); }
+    static QLatin1String labelEnd() { return QLatin1String("  </Label>\n"); }
+
+    // The length of the value as an attribute value.
+    qint64 escapedLength(const QString &value)
+    {
+        qint64 length = value.size();
+        scan(value, [&](int, QLatin1String entity, ushort reference) {
+            length += (entity.size() > 0 ? entity.size() : referenceLength(reference)) - 1;
+        });
+        return length;
+    }
+
+    // Writes the value as an attribute value; returns the end of what was written.
+    QChar *writeEscaped(QChar *out, const QString &value)
+    {
+        const QChar *units = value.constData();
+        int from = 0;
+        scan(value, [&](int at, QLatin1String entity, ushort reference) {
+            out = write(out, units + from, at - from);
+            from = at + 1;
+            if (entity.size() > 0) {
+                out = write(out, entity);
+            } else {
+                out = write(out, QLatin1String("&#x"));
+                out = writeHex(out, reference);
+                *out++ = QLatin1Char(';');
+            }
+        });
+        return write(out, units + from, value.size() - from);
+    }
+
+    static QChar *write(QChar *out, const QChar *units, int size)
+    {
+        std::copy(units, units + size, out);
+        return out + size;
+    }
+    static QChar *write(QChar *out, const QString &text) { return write(out, text.constData(), text.size()); }
+    static QChar *write(QChar *out, QLatin1String text)
+    {
+        for (const char c : text)
+            *out++ = QLatin1Char(c);
+        return out;
+    }
 
 private:
     enum : char { Unknown, Yes, No };
 
-    void attribute(QLatin1String name, const QString &value)
+    QString escaped(const QString &value)
     {
-        text += name;
-        text += QLatin1String("=\"");
-        escape(value);
-        text += QLatin1Char('"');
+        QString out(int(escapedLength(value)), Qt::Uninitialized);
+        writeEscaped(out.data(), value);
+        return out;
     }
 
     // The serialiser's escaping of attribute values: markup characters as
     // entities, tab and line ends as references, and so is every character
-    // the document's encoding cannot carry.
-    void escape(const QString &value)
+    // the document's encoding cannot carry; the other control characters,
+    // which XML 1.0 has no place for, as references too, as the driver reads
+    // them. found(position, entity, unit) is called for each character that
+    // is replaced, with the entity or, when that is empty, the unit to refer to.
+    template <typename Found>
+    void scan(const QString &value, Found found)
     {
         const QChar *units = value.constData();
         const int size = value.size();
-        int from = 0;
         for (int i = 0; i < size; ++i) {
             const ushort c = units[i].unicode();
             QLatin1String entity;
@@ -147,16 +187,29 @@ private:
                 entity = QLatin1String("&amp;");
             else if (c == '>' && i >= 2 && units[i - 1] == QLatin1Char(']') && units[i - 2] == QLatin1Char(']'))
                 entity = QLatin1String("&gt;");
-            else if (c != '\t' && c != '\n' && c != '\r' && canEncode(units[i]))
+            else if (c >= 0x20 && canEncode(units[i]))
                 continue;
-            text.append(units + from, i - from);
-            from = i + 1;
-            if (entity.size() > 0)
-                text += entity;
-            else
-                text += QLatin1String("&#x") + QString::number(c, 16) + QLatin1Char(';');
+            found(i, entity, c);
         }
-        text.append(units + from, size - from);
+    }
+
+    static int referenceLength(ushort c)
+    {
+        int digits = 1;
+        while (c >>= 4)
+            ++digits;
+        return 4 + digits; // "&#x" + digits + ";"
+    }
+
+    static QChar *writeHex(QChar *out, ushort c)
+    {
+        static const char digits[] = "0123456789abcdef";
+        int shift = 12;
+        while (shift > 0 && (c >> shift) == 0)
+            shift -= 4;
+        for (; shift >= 0; shift -= 4)
+            *out++ = QLatin1Char(digits[(c >> shift) & 0xf]);
+        return out;
     }
 
     bool canEncode(QChar c)
@@ -171,6 +224,18 @@ private:
     const bool valueFirst;
     std::vector<char> encodable; // per UTF-16 unit: Unknown, Yes or No
 };
+
+// The longest text one print document can be: a QString's limit, which
+// also keeps its length within the driver's 32-bit length.
+const qint64 maxDocumentLength = (qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QArrayData))) / 2 - 1;
+
+QString documentTooLong(qint64 length)
+{
+    return QObject::tr("The print document would be %1 characters long, more than the %2 that can be sent to the "
+                       "printer at once.")
+        .arg(length)
+        .arg(maxDocumentLength);
+}
 
 } // namespace
 
@@ -251,7 +316,35 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
         labels.appendChild(document.createComment(marker.mid(4, marker.size() - 8)));
     QTextCodec *codec = nullptr;
     const QString skeleton = serialise(document, codec);
-    LabelWriter writer(codec);
+    LabelText label(codec);
+    for (RecordSource &item : items)
+        label.recordParts(item.fieldName, item.head, item.tail);
+    const auto fixedLength = [&](int row) {
+        qint64 length = LabelText::labelStart().size() + QString::number(counts.at(row)).size()
+            + LabelText::labelOpen(items.isEmpty()).size();
+        if (!items.isEmpty())
+            length += LabelText::labelEnd().size();
+        for (const RecordSource &item : qAsConst(items))
+            length += item.head.size() + item.tail.size();
+        return length;
+    };
+
+    // A document too long to be sent is refused before any formula stores
+    // anything: what it holds besides the formulas' results is at least this.
+    if (anyFormula) {
+        qint64 length = skeleton.size() - marker.size();
+        for (int row = 0; row < counts.size() && length <= maxDocumentLength; ++row) {
+            length += fixedLength(row);
+            for (const RecordSource &item : qAsConst(items)) {
+                if (!item.isFormula && item.values)
+                    length += item.values->value(row).size();
+            }
+        }
+        if (length > maxDocumentLength) {
+            ok = false;
+            return documentTooLong(length);
+        }
+    }
 
     // Running numbers write a global field per label; one transaction saves the
     // cost of a disk sync per write. It is committed on failure as well, since
@@ -266,36 +359,54 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
         return QString();
     };
 
-    // The formulas run the same few statements for every label: each is
-    // prepared once for the whole document, its values still read per label.
-    const StatementReuse reuse(db);
-    QStringList rowValues;
-    for (int row = 0; row < counts.size(); ++row) {
-        rowValues.clear();
-        for (const QStringList &column : columns)
-            rowValues << column.value(row);
-        writer.startLabel(counts.at(row), items.isEmpty());
-        for (const RecordSource &item : qAsConst(items)) {
-            QString value = item.values ? item.values->value(row) : QString();
-            if (item.isFormula) {
-                QString error;
-                value = calculateFormula(item.formula, db, rowValues, true, error);
-                if (value.isEmpty()) {
+    // First every label's values: the formulas are evaluated, row by row and
+    // item by item, and every value is checked and measured. The formulas'
+    // results are kept, one after another, until they are written.
+    qint64 labelsLength = 0;
+    QString results;
+    QVector<int> resultEnds;
+    int formulaItems = 0;
+    for (const RecordSource &item : qAsConst(items))
+        formulaItems += item.isFormula ? 1 : 0;
+    resultEnds.reserve(formulaItems * counts.size());
+    {
+        // The formulas run the same few statements for every label: each is
+        // prepared once for the whole document, its values still read per label.
+        const StatementReuse reuse(db);
+        QStringList rowValues;
+        for (int row = 0; row < counts.size(); ++row) {
+            if (anyFormula) {
+                rowValues.clear();
+                for (const QStringList &column : columns)
+                    rowValues << column.value(row);
+            }
+            labelsLength += fixedLength(row);
+            for (const RecordSource &item : qAsConst(items)) {
+                QString value = item.values ? item.values->value(row) : QString();
+                if (item.isFormula) {
+                    QString error;
+                    value = calculateFormula(item.formula, db, rowValues, true, error);
+                    if (value.isEmpty()) {
+                        finish();
+                        ok = false;
+                        return formulaFailure(item.fieldName, error);
+                    }
+                    results += value;
+                    resultEnds << results.size();
+                }
+                const int uncarriable = uncarriableCharacter(value);
+                if (uncarriable >= 0) {
                     finish();
                     ok = false;
-                    return formulaFailure(item.fieldName, error);
+                    return uncarriableValue(row, item.fieldName, value, uncarriable);
                 }
+                labelsLength += label.escapedLength(value);
             }
-            const int uncarriable = uncarriableCharacter(value);
-            if (uncarriable >= 0) {
-                finish();
-                ok = false;
-                return uncarriableValue(row, item.fieldName, value, uncarriable);
-            }
-            writer.record(item.fieldName, value);
+            // Running numbers mostly keep their width: the first label's
+            // results tell how much room all of them take.
+            if (row == 0 && !results.isEmpty())
+                results.reserve(results.size() * counts.size() + 16);
         }
-        if (!items.isEmpty())
-            writer.endLabel();
     }
 
     const QString commitError = finish();
@@ -305,19 +416,65 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
         ok = false;
         return QObject::tr("Failed to commit changes. Database error: %1").arg(commitError);
     }
-    QString text = skeleton;
-    if (!counts.isEmpty()) {
-        // The serialiser has already indented the marker as it would the first label.
-        const int at = skeleton.lastIndexOf(marker);
-        Q_ASSERT(at >= 0);
-        text = skeleton.left(at) + writer.text.midRef(2) + skeleton.midRef(at + marker.size());
-        writer.text.clear();
+    if (counts.isEmpty()) {
+        const int uncarriable = uncarriableCharacter(skeleton);
+        if (uncarriable >= 0) {
+            ok = false;
+            return QObject::tr("The label template holds the character %1, which cannot be sent to the printer.")
+                .arg(characterName(skeleton, uncarriable));
+        }
+        return withControlReferences(skeleton);
     }
-    const int uncarriable = uncarriableCharacter(text);
-    if (uncarriable >= 0) {
+
+    // The labels go in place of the marker, which the serialiser has already
+    // indented as it would the first label.
+    const int at = skeleton.lastIndexOf(marker);
+    Q_ASSERT(at >= 0);
+    const QString before = skeleton.left(at);
+    const QString after = skeleton.mid(at + marker.size());
+    // Field names appear in the template too, so a character no document can
+    // carry shows in the template's text before the labels, if anywhere.
+    for (const QString &part : {before, after}) {
+        const int uncarriable = uncarriableCharacter(part);
+        if (uncarriable >= 0) {
+            ok = false;
+            return QObject::tr("The label template holds the character %1, which cannot be sent to the printer.")
+                .arg(characterName(part, uncarriable));
+        }
+    }
+    const QString head = withControlReferences(before);
+    const QString tail = withControlReferences(after);
+    const qint64 length = head.size() + labelsLength - 2 + tail.size();
+    if (length > maxDocumentLength) {
         ok = false;
-        return QObject::tr("The label template holds the character %1, which cannot be sent to the printer.")
-            .arg(characterName(text, uncarriable));
+        return documentTooLong(length);
     }
-    return withControlReferences(text);
+
+    QString text(int(length), Qt::Uninitialized);
+    QChar *out = LabelText::write(text.data(), head);
+    int result = 0;
+    for (int row = 0; row < counts.size(); ++row) {
+        // The first label's indentation is the marker's.
+        const QLatin1String start = LabelText::labelStart();
+        out = LabelText::write(out, row == 0 ? start.mid(2) : start);
+        out = LabelText::write(out, QString::number(counts.at(row)));
+        out = LabelText::write(out, LabelText::labelOpen(items.isEmpty()));
+        for (const RecordSource &item : qAsConst(items)) {
+            out = LabelText::write(out, item.head);
+            if (item.isFormula) {
+                const int from = result == 0 ? 0 : resultEnds.at(result - 1);
+                out = label.writeEscaped(out, QString::fromRawData(results.constData() + from,
+                                                                   resultEnds.at(result) - from));
+                ++result;
+            } else {
+                out = label.writeEscaped(out, item.values ? item.values->value(row) : QString());
+            }
+            out = LabelText::write(out, item.tail);
+        }
+        if (!items.isEmpty())
+            out = LabelText::write(out, LabelText::labelEnd());
+    }
+    out = LabelText::write(out, tail);
+    Q_ASSERT(out == text.constData() + text.size());
+    return text;
 }

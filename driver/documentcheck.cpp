@@ -11,7 +11,7 @@ namespace {
 // whole document is searched and most documents hold none.
 int nextReference(const QString &text, int from)
 {
-    const ushort *units = text.utf16();
+    const ushort *units = reinterpret_cast<const ushort *>(text.constData());
     for (int at = from, last = text.size() - 1; at < last; ++at) {
         if (units[at] == '&' && units[at + 1] == '#')
             return at;
@@ -24,7 +24,11 @@ int nextReference(const QString &text, int from)
 class PlainScan
 {
 public:
-    explicit PlainScan(const QString &text) : units(text.utf16()), size(text.size()) {}
+    // constData, not utf16: a text that borrows the caller's units is not copied.
+    explicit PlainScan(const QString &text)
+        : units(reinterpret_cast<const ushort *>(text.constData())), size(text.size())
+    {
+    }
 
     bool document(int maxDepth)
     {

@@ -148,6 +148,31 @@ bool readText(const char16_t *text, int32_t length, QString *out)
     return true;
 }
 
+// The caller's units themselves, without a copy, for the length of the call.
+bool viewText(const char16_t *text, int32_t length, QString *out)
+{
+    if (!text || length <= 0 || text[0] == 0xfeff || text[0] == 0xfffe)
+        return readText(text, length, out);
+    *out = QString::fromRawData(reinterpret_cast<const QChar *>(text), length);
+    return true;
+}
+
+// Writes the text as UTF-8 a slice at a time, so that a large job is never
+// held a second time; a surrogate pair is never cut.
+bool writeUtf8(QIODevice &file, const QString &text)
+{
+    const int slice = 1 << 20;
+    for (int from = 0; from < text.size();) {
+        int size = qMin(slice, text.size() - from);
+        if (from + size < text.size() && text.at(from + size - 1).isHighSurrogate())
+            --size;
+        if (file.write(text.midRef(from, size).toUtf8()) < 0)
+            return false;
+        from += size;
+    }
+    return true;
+}
+
 QString invalidArgument(const char *name)
 {
     return ValmoriaDriver::tr("Invalid text argument \"%1\".").arg(QLatin1String(name));
@@ -763,7 +788,7 @@ int32_t PrintLabels(const char16_t *identifier, int32_t identifierLength, const 
     if (!printerOfIdentifier(identifier, identifierLength, &printer))
         return 0;
     QString text;
-    if (!readText(document, documentLength, &text))
+    if (!viewText(document, documentLength, &text))
         return fail(invalidArgument("document"));
 
     // Refuse what a printer could not render rather than spool garbage, and
@@ -799,7 +824,7 @@ int32_t PrintLabels(const char16_t *identifier, int32_t identifierLength, const 
     const QString fileName =
         dir.filePath(QStringLiteral("job-%1.xml").arg(last + 1, 6, 10, QLatin1Char('0')));
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !writeUtf8(file, text) || !file.commit())
         return fail(ValmoriaDriver::tr("Cannot write the print job \"%1\": %2").arg(fileName, file.errorString()));
     return 1;
 }

@@ -6,24 +6,32 @@ void expandCopiesToLabels(const QMap<QString, QStringList> &valuesById, const QL
                           const QList<int> &counts, QMap<QString, QStringList> &outValuesById,
                           QList<QStringList> &outColumns, QList<int> &outCounts)
 {
-    outValuesById.clear();
-    for (auto it = valuesById.cbegin(); it != valuesById.cend(); ++it)
-        outValuesById.insert(it.key(), QStringList());
-    outColumns.clear();
-    for (int i = 0; i < columns.size(); ++i)
-        outColumns << QStringList();
-    outCounts.clear();
-
-    for (int row = 0; row < counts.size(); ++row) {
-        const int copies = counts.at(row);
-        for (int copy = 0; copy < copies; ++copy) {
-            for (auto it = valuesById.cbegin(); it != valuesById.cend(); ++it)
-                outValuesById[it.key()] << it.value().value(row);
-            for (int i = 0; i < columns.size(); ++i)
-                outColumns[i] << columns.at(i).value(row);
-            outCounts << 1;
+    const qint64 labels = expandedLabelCount(counts);
+    const auto expanded = [&](const QStringList &values) {
+        QStringList out;
+        out.reserve(int(labels));
+        for (int row = 0; row < counts.size(); ++row) {
+            for (int copy = 0; copy < counts.at(row); ++copy)
+                out << values.value(row);
         }
+        return out;
+    };
+    outColumns.clear();
+    for (const QStringList &column : columns)
+        outColumns << expanded(column);
+    // A list that is also a column (the print button's requests share them)
+    // is expanded once for both.
+    outValuesById.clear();
+    for (auto it = valuesById.cbegin(); it != valuesById.cend(); ++it) {
+        int shared = 0;
+        while (shared < columns.size() && !it.value().isSharedWith(columns.at(shared)))
+            ++shared;
+        outValuesById.insert(it.key(), shared < columns.size() ? outColumns.at(shared) : expanded(it.value()));
     }
+    outCounts.clear();
+    outCounts.reserve(int(labels));
+    for (qint64 label = 0; label < labels; ++label)
+        outCounts << 1;
 }
 
 qint64 expandedLabelCount(const QList<int> &counts)

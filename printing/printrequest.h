@@ -24,8 +24,10 @@ void expandCopiesToLabels(const QMap<QString, QStringList> &valuesById, const QL
 // The labels the expansion would make; counted wide, since the counts come
 // from the operator and may add up beyond an int.
 qint64 expandedLabelCount(const QList<int> &counts);
-// The most labels one print expands copies into.
-const qint64 maxExpandedLabels = 100000;
+// The most labels one print expands copies into: as many as one print
+// document can hold, a text of at most 1,073,741,810 characters of which
+// the shortest label takes 24.
+const qint64 maxExpandedLabels = 1073741810 / 24;
 
 // The configured print limit ("Configuration/Printing/MaxPrintCount"); 0,
 // also for a missing value or one that is not a number, means no limit.

@@ -466,10 +466,26 @@ private slots:
         clickOption(w, w.ui->labelsInsteadOfCopiesCheckBox);
         BoxCollector boxes;
         clickPrint(w);
-        QCOMPARE(boxes.shown(), QStringList{"Warning: Too many labels: 2147483648 were asked for, at most 100000 can "
+        QCOMPARE(boxes.shown(), QStringList{"Warning: Too many labels: 2147483648 were asked for, at most 44739242 can "
                                             "be printed at once."});
         QCOMPARE(spooledJobs(), QStringList());
         QCOMPARE(checkMarks(model(w), 1), QStringLiteral("xx"));
+    }
+
+    // A large number of copies as labels prints: every label of its own.
+    void manyCopiesAsLabelsPrint()
+    {
+        MainWindow w;
+        start(w, {{"true", "150000", "a1", "b1"}, {"false", "1", "a2", "b2"}});
+        clickOption(w, w.ui->labelsInsteadOfCopiesCheckBox);
+        BoxCollector boxes;
+        clickPrint(w);
+        QCOMPARE(boxes.shown(), QStringList());
+        QCOMPARE(spooledJobs().size(), 1);
+        const QString job = readUtf8(spooledJobs().first());
+        QCOMPARE(job.count(QStringLiteral("<Label Quantity=\"1\">")), 150000);
+        QCOMPARE(job.count(QStringLiteral("<Record ")), 300000);
+        QCOMPARE(checkMarks(model(w), 1), QStringLiteral("--"));
     }
 
     void rowWhoseCountIsNoNumberIsLeftOut()

@@ -600,7 +600,31 @@ private slots:
 
     // Under any hash seed, the document is what building every label as
     // elements of the document gives.
-    void sameDocumentUnderAnySeed_data() { sameDocumentAsBefore_data(); }
+    void sameDocumentUnderAnySeed_data()
+    {
+        sameDocumentAsBefore_data();
+        // Every kind of escaping, in values, in field names and in the
+        // formulas' results; labels of no and of negative count.
+        const QString awkward = QStringLiteral("x<y & \"z\" ]]> ]> \t\u001d\n\r Ж 😀");
+        const QString plainItems =
+            QStringLiteral("<text id=\"a\" fieldname=\"A &amp; &lt;B&gt; &quot;q&quot; ]]&gt;\" static=\"false\"/>"
+                           "<barcode id=\"b\" fieldname=\"tab&#9;lf&#10;cr&#13;\" static=\"false\"/>")
+            + formulaItem("text", "f", "F", json({QJsonObject{{"element_type", "static"}, {"element_value", awkward}}}));
+        const QString items = plainItems + formulaItem("barcode", "n", "Number", runningNumber());
+        const ValuesById values{{"a", {"<&>\"]]>]>", "\t\n\r\u0001\u001f", "😀 Ж", ""}},
+                                {"b", {"", "]]]>", "a\u007f"}}};
+        QTest::newRow("markup, line ends and control characters")
+            << templateDocument(items) << values << QList<QStringList>() << QList<int>{1, 0, -5, 12} << QString();
+        QTest::newRow("declared Latin-1, formula results outside it")
+            << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Data><Formatting>" + items + "</Formatting></Data>"
+            << ValuesById{{"a", {"café Ж", "ÿ"}}} << QList<QStringList>() << QList<int>{3, 1} << QString();
+        QStringList many;
+        for (int row = 0; row < 2000; ++row)
+            many << QStringLiteral("row %1 %2").arg(row).arg(row % 3 == 0 ? awkward : QString());
+        QTest::newRow("two thousand labels") << templateDocument(plainItems) << ValuesById{{"a", many}, {"b", many}}
+                                             << QList<QStringList>{many} << QVector<int>(2000, 2).toList()
+                                             << QString();
+    }
 
     void sameDocumentUnderAnySeed()
     {

@@ -208,6 +208,8 @@ private slots:
     void identifiersAreChecked_data();
     void identifiersAreChecked();
     void printWritesEachDocumentUnchanged();
+    void printWritesALongDocumentUnchanged_data();
+    void printWritesALongDocumentUnchanged();
     void printRefusesWhatIsNotAPrintDocument_data();
     void printRefusesWhatIsNotAPrintDocument();
     void printAcceptsControlCharacterReferences();
@@ -843,6 +845,32 @@ void TestDriverLibrary::printWritesEachDocumentUnchanged()
     QVERIFY(Init(nullptr, 0));
     QCOMPARE(print(id, second), 1);
     QCOMPARE(dir.entryList(QDir::Files, QDir::Name).last(), QStringLiteral("job-000003.xml"));
+}
+
+// A job is written a slice of 2^20 units at a time: a pair of surrogates
+// across the end of a slice comes out as the whole document written at once
+// gives it.
+void TestDriverLibrary::printWritesALongDocumentUnchanged_data()
+{
+    QTest::addColumn<QString>("around");
+    QTest::newRow("pair across the slice end") << QString::fromUtf8("😀");
+    QTest::newRow("letters outside ASCII") << QString::fromUtf8("ЖЖ");
+}
+
+void TestDriverLibrary::printWritesALongDocumentUnchanged()
+{
+    QFETCH(QString, around);
+    QVERIFY(setString(QStringLiteral("PrinterName"), printerA));
+    const QString id = openPrinter();
+    QCOMPARE(InitializePrinter(u16(id), id.size()), 1);
+    const QString start = QStringLiteral("<Data><!-- ");
+    const int slice = 1 << 20;
+    QString document = start + QString(slice - 1 - start.size(), QLatin1Char('a')) + around
+        + QString(slice, QLatin1Char('b')) + QStringLiteral(" --></Data>");
+    QCOMPARE(document.at(slice - 1), around.at(0));
+    QCOMPARE(print(id, document), 1);
+    const QString job = spool->path() + QStringLiteral("/Valmoria_LP-200/job-000001.xml");
+    QCOMPARE(readFile(job), document.toUtf8());
 }
 
 void TestDriverLibrary::printRefusesWhatIsNotAPrintDocument_data()
