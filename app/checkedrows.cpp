@@ -58,7 +58,7 @@ void CheckedRows::recount()
 
 void CheckedRows::update(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles)
 {
-    if (!model || topLeft.model() != model || topLeft.parent().isValid() || column < topLeft.column()
+    if (suspended || !model || topLeft.model() != model || topLeft.parent().isValid() || column < topLeft.column()
         || column > bottomRight.column())
         return;
     if (!roles.isEmpty() && !roles.contains(Qt::CheckStateRole))
@@ -99,6 +99,18 @@ void CheckedRows::rowsRemoved(const QModelIndex &parent, int first, int last)
     const auto end = states.begin() + last + 1;
     checked -= int(std::count_if(begin, end, counted));
     states.erase(begin, end);
+}
+
+void CheckedRows::changed(const QVector<int> &rows, Qt::CheckState state)
+{
+    suspended = false;
+    const char held = state == Qt::Checked ? CheckedInt : UncheckedInt;
+    for (int r : rows) {
+        if (r < 0 || r >= int(states.size()))
+            continue;
+        checked += counted(held) - counted(states[size_t(r)]);
+        states[size_t(r)] = held;
+    }
 }
 
 QVector<int> CheckedRows::rowsNotHolding(Qt::CheckState state) const

@@ -31,6 +31,12 @@ public:
     // model may call it before this object has seen the change itself;
     // seeing the same change twice does no harm.
     void update(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles = {});
+    // For a change of many rows at once: the count does not follow the
+    // model until it is told, by `changed`, which rows now hold `state`
+    // exactly (as setData with that state leaves them).
+    void suspend() { suspended = true; }
+    void changed(const QVector<int> &rows, Qt::CheckState state);
+
     // The rows, in ascending order, whose check cell does not hold exactly
     // `state` (as an int, the way the rows table stores it): the rows that
     // setting it changes, and so the only ones a check all need touch.
@@ -50,5 +56,6 @@ private:
     int column = -1;
     std::vector<char> states; // per row
     int checked = 0;
+    bool suspended = false;
     QList<QMetaObject::Connection> connections;
 };

@@ -140,10 +140,13 @@ void MainWindow::on_selectAllBtn_clicked()
     const QVector<int> changing = checkedRows->rowsNotHolding(state);
     changeWholeTable(this, currentSource.type == Inside, currentSource.db, currentTemplate.id,
                      QStringLiteral("print"), checking ? QStringLiteral("true") : QStringLiteral("false"), [&]() {
+                         // No event runs meanwhile: the count is told at the end.
+                         checkedRows->suspend();
                          for (int r : changing) {
                              if (r < model->rowCount())
                                  model->setData(model->index(r, column), state, Qt::CheckStateRole);
                          }
+                         checkedRows->changed(changing, state);
                      });
 
     if (recounting)

@@ -57,6 +57,7 @@ bool runSize(bench::Environment &, int rows)
     bool ok = true;
     const int appends = 5;
     for (int i = 1; i <= appends && ok; ++i) {
+        const bench::CountedInstructions counted;
         QElapsedTimer timer;
         timer.start();
         ok = appendLine(path, rows + i - 1)

@@ -8,6 +8,7 @@
 // Each program includes "ui_mainwindow.h" itself, so that the form header is
 // generated for it.
 #include "app/mainwindow.h"
+#include "benchutil.h"
 
 #include "sources/sourcesettings.h"
 #include "tests/datastore_fixture.h"
@@ -25,6 +26,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QUINTARA_BENCH_CALLGRIND
+#endif
 
 namespace bench {
 
@@ -217,9 +223,27 @@ inline bool storeInternalSource(int rows, bool checked, const QString &formula =
     return ok;
 }
 
+// Under valgrind --tool=callgrind --collect-atstart=no, instructions are
+// counted only while one of these lives, that is while a figure is timed;
+// each figure's line ends a dump of its own (see report).
+struct CountedInstructions
+{
+    CountedInstructions() { toggleCollect(); }
+    ~CountedInstructions() { toggleCollect(); }
+    CountedInstructions(const CountedInstructions &) = delete;
+    CountedInstructions &operator=(const CountedInstructions &) = delete;
+    static void toggleCollect()
+    {
+#ifdef QUINTARA_BENCH_CALLGRIND
+        CALLGRIND_TOGGLE_COLLECT;
+#endif
+    }
+};
+
 // Milliseconds that `action` takes.
 inline qint64 timed(const std::function<void()> &action)
 {
+    const CountedInstructions counted;
     QElapsedTimer timer;
     timer.start();
     action();
@@ -279,30 +303,14 @@ inline bool startWindow(MainWindow &w)
     return QTest::qWaitForWindowExposed(&w) && w.ui->tableView->model();
 }
 
-// The process's resident memory now and at its peak, in kB (Linux).
-inline qint64 memoryKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 // Megabytes that `action` adds to the process at its peak, over what it held
 // before: the peak is first brought down to the present size.
 inline qint64 peakGrowthMb(const std::function<void()> &action)
 {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-    refs.close();
-    const qint64 before = memoryKb("VmRSS:");
+    benchutil::resetPeakMemory();
+    const qint64 before = benchutil::memoryKb("VmRSS:");
     action();
-    return (memoryKb("VmHWM:") - before + 512) / 1024;
+    return (benchutil::memoryKb("VmHWM:") - before + 512) / 1024;
 }
 
 // Processes events until `done` holds or `timeoutMs` passed; whether it holds.
@@ -361,6 +369,10 @@ inline void report(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
+#ifdef QUINTARA_BENCH_CALLGRIND
+    // The instructions counted since the last figure, under the figure's line.
+    CALLGRIND_DUMP_STATS_AT(qPrintable(line));
+#endif
 }
 
 // Starts the window on what was stored, expecting `rows` rows, reports how

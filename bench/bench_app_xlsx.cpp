@@ -18,24 +18,11 @@
 #include "bench_app_window.h"
 
 #include <QProcess>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 namespace {
 
+// The sheet of benchutil::writeXlsxPackage.
 const QString sheetName = QStringLiteral("Data");
-
-bool addPart(QuaZip &zip, const QString &name, const QByteArray &data)
-{
-    QuaZipFile part(&zip);
-    QuaZipNewInfo info(name);
-    info.dateTime = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
-    if (!part.open(QIODevice::WriteOnly, info))
-        return false;
-    const bool ok = part.write(data) == data.size();
-    part.close();
-    return ok && part.getZipError() == UNZ_OK;
-}
 
 // Markup characters as entities; with `references`, every letter outside
 // ASCII as a decimal character reference.
@@ -60,42 +47,6 @@ QByteArray xmlText(const QString &text, bool references)
 // Row 1 holds the captions "Column 0" ... "Column 7"; then bench::cellText.
 bool writeWorkbook(const QString &path, int rows, bool shared)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    const QByteArray types =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
-        "spreadsheetml.sheet.main+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-"
-        "officedocument.spreadsheetml.worksheet+xml\"/>"
-        + QByteArray(shared ? "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
-                              "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
-                            : "")
-        + "</Types>";
-    const QByteArray rootRels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-        "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
-    const QByteArray workbook =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<sheets><sheet name=\"" + sheetName.toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    const QByteArray workbookRels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-        "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-        + QByteArray(shared ? "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                              "2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-                            : "")
-        + "</Relationships>";
-
     QHash<QString, int> stringIndex;
     QStringList strings;
     int references = 0;
@@ -139,15 +90,7 @@ bool writeWorkbook(const QString &path, int rows, bool shared)
         sharedStrings += "</sst>";
     }
 
-    bool ok = addPart(zip, QStringLiteral("[Content_Types].xml"), types)
-        && addPart(zip, QStringLiteral("_rels/.rels"), rootRels)
-        && addPart(zip, QStringLiteral("xl/workbook.xml"), workbook)
-        && addPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels)
-        && addPart(zip, QStringLiteral("xl/worksheets/sheet1.xml"), sheet);
-    if (shared)
-        ok = ok && addPart(zip, QStringLiteral("xl/sharedStrings.xml"), sharedStrings);
-    zip.close();
-    return ok && zip.getZipError() == UNZ_OK;
+    return benchutil::writeXlsxPackage(path, sheet, sharedStrings);
 }
 
 bool storeExcelSource(const QString &file)

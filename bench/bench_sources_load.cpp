@@ -16,6 +16,7 @@
 // for fresh memory, the second reuses what the first freed. Printed: the load
 // times, the peak resident memory (VmHWM) and the watcher's latencies.
 
+#include "benchutil.h"
 #include "sources/autoupdatecsvfile.h"
 #include "sources/csvreader.h"
 #include "sources/excelworkbook.h"
@@ -42,25 +43,6 @@
 namespace {
 
 const int columnCount = 8;
-
-qint64 peakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// Writing 5 to clear_refs resets the peak to the current size.
-bool resetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 
 QList<Field> csvFields()
 {
@@ -119,49 +101,9 @@ QString columnName(int column)
     return QString(QChar('A' + column));
 }
 
-bool addPart(QuaZip &zip, const QString &name, const QByteArray &data)
-{
-    QuaZipFile part(&zip);
-    QuaZipNewInfo info(name);
-    info.dateTime = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
-    if (!part.open(QIODevice::WriteOnly, info))
-        return false;
-    const bool ok = part.write(data) == data.size();
-    part.close();
-    return ok && part.getZipError() == UNZ_OK;
-}
-
 // A minimal workbook: one sheet, inline strings for text, plain numbers.
 bool writeXlsx(const QString &path, int rows)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    const QByteArray types =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
-        "spreadsheetml.sheet.main+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-"
-        "officedocument.spreadsheetml.worksheet+xml\"/></Types>";
-    const QByteArray rootRels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-        "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
-    const QByteArray workbook =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    const QByteArray workbookRels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-        "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
-
     QByteArray sheet;
     sheet.reserve(rows * 400);
     sheet += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -182,13 +124,7 @@ bool writeXlsx(const QString &path, int rows)
     }
     sheet += "</sheetData></worksheet>";
 
-    const bool ok = addPart(zip, QStringLiteral("[Content_Types].xml"), types)
-        && addPart(zip, QStringLiteral("_rels/.rels"), rootRels)
-        && addPart(zip, QStringLiteral("xl/workbook.xml"), workbook)
-        && addPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels)
-        && addPart(zip, QStringLiteral("xl/worksheets/sheet1.xml"), sheet);
-    zip.close();
-    return ok && zip.getZipError() == UNZ_OK;
+    return benchutil::writeXlsxPackage(path, sheet);
 }
 
 // --- .xls: BIFF8 in a compound file ---------------------------------------
@@ -408,13 +344,13 @@ LoadFigures measureLoad(Reader *reader)
         delete reader;
         return {};
     }
-    resetPeakMemory();
+    benchutil::resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
     auto model = runReader(reader);
     LoadFigures figures;
     figures.ms = timer.elapsed();
-    figures.peakMb = peakMemoryKb() / 1024;
+    figures.peakMb = benchutil::memoryKb("VmHWM:") / 1024;
     figures.rows = model ? model->rowCount() : -1;
     return figures;
 }

@@ -8,6 +8,7 @@
 // compared), the time from an appended line to its report (average of five
 // appends), and the peak memory the watcher added while it ran.
 
+#include "benchutil.h"
 #include "sources/autoupdatecsvfile.h"
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
@@ -28,26 +29,6 @@
 namespace {
 
 const int columnCount = 8;
-
-qint64 memoryKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// Writing 5 to clear_refs resets the peak to the current size.
-void resetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 QString lineText(int row)
 {
@@ -117,8 +98,8 @@ int measure(int lines, const QString &directory)
         return 1;
     }
 
-    const qint64 residentBefore = memoryKb("VmRSS:");
-    resetPeakMemory();
+    const qint64 residentBefore = benchutil::memoryKb("VmRSS:");
+    benchutil::resetPeakMemory();
     QElapsedTimer firstPass;
     firstPass.start();
     WatcherRun run(watcher);
@@ -154,7 +135,7 @@ int measure(int lines, const QString &directory)
     for (const QStringList &data : qAsConst(reported))
         got << data.mid(1, columnCount).join(QLatin1Char(';'));
     const bool exact = got == expected;
-    const qint64 peakKb = memoryKb("VmHWM:");
+    const qint64 peakKb = benchutil::memoryKb("VmHWM:");
     run.stop();
 
     std::printf("watcher first pass %d lines: %lld ms\n", lines, firstPassMs);

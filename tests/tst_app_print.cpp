@@ -457,34 +457,38 @@ private slots:
         QVERIFY(w.ui->printBtn->isEnabled());
     }
 
-    void copiesAsLabelsHaveAnUpperBound()
+    // Copies as labels print every label of its own, up to what one print
+    // document can hold; a count as large as an int asks for more and is refused.
+    void copiesAsLabelsUpToWhatADocumentHolds_data()
     {
-        // Without a limit a count can be as large as an int; as labels that
-        // many could not be built, so the print is refused instead.
-        MainWindow w;
-        start(w, {{"true", "2147483647", "a1", "b1"}, {"true", "1", "a2", "b2"}});
-        clickOption(w, w.ui->labelsInsteadOfCopiesCheckBox);
-        BoxCollector boxes;
-        clickPrint(w);
-        QCOMPARE(boxes.shown(), QStringList{"Warning: Too many labels: 2147483648 were asked for, at most 44739242 can "
-                                            "be printed at once."});
-        QCOMPARE(spooledJobs(), QStringList());
-        QCOMPARE(checkMarks(model(w), 1), QStringLiteral("xx"));
+        QTest::addColumn<QString>("copies");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("150000 labels") << "150000" << QStringList();
+        QTest::newRow("more than a document holds")
+            << "2147483647"
+            << QStringList{"Warning: Too many labels: 2147483648 were asked for, at most 44739242 can be printed at "
+                           "once."};
     }
 
-    // A large number of copies as labels prints: every label of its own.
-    void manyCopiesAsLabelsPrint()
+    void copiesAsLabelsUpToWhatADocumentHolds()
     {
+        QFETCH(QString, copies);
+        QFETCH(QStringList, shown);
         MainWindow w;
-        start(w, {{"true", "150000", "a1", "b1"}, {"false", "1", "a2", "b2"}});
+        start(w, {{"true", copies, "a1", "b1"}, {"true", "1", "a2", "b2"}});
         clickOption(w, w.ui->labelsInsteadOfCopiesCheckBox);
         BoxCollector boxes;
         clickPrint(w);
-        QCOMPARE(boxes.shown(), QStringList());
+        QCOMPARE(boxes.shown(), shown);
+        if (!shown.isEmpty()) {
+            QCOMPARE(spooledJobs(), QStringList());
+            QCOMPARE(checkMarks(model(w), 1), QStringLiteral("xx"));
+            return;
+        }
         QCOMPARE(spooledJobs().size(), 1);
         const QString job = readUtf8(spooledJobs().first());
-        QCOMPARE(job.count(QStringLiteral("<Label Quantity=\"1\">")), 150000);
-        QCOMPARE(job.count(QStringLiteral("<Record ")), 300000);
+        QCOMPARE(job.count(QStringLiteral("<Label Quantity=\"1\">")), copies.toInt() + 1);
+        QCOMPARE(job.count(QStringLiteral("<Record ")), 2 * (copies.toInt() + 1));
         QCOMPARE(checkMarks(model(w), 1), QStringLiteral("--"));
     }
 
