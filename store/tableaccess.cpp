@@ -389,8 +389,8 @@ bool selectRowsInBatches(QSqlDatabase &db, const QString &table, const QStringLi
     // columns such as "σ" and "ς" would be one.
     const int width = columns.size();
     const int batchSize = qMax(1, batchRows) * width;
+    // A small result (most are) takes no room for a whole batch.
     QVector<QString> batch;
-    batch.reserve(batchSize);
     while (query.next()) {
         for (int c = 0; c < width; ++c)
             batch << query.value(c).toString();

@@ -88,6 +88,10 @@
             <translation>Шаблон этикетки содержит символ %1, который нельзя передать принтеру.</translation>
         </message>
         <message>
+            <source>The print document would be %1 characters long, more than the %2 that can be sent to the printer at once.</source>
+            <translation>Документ печати занял бы %1 символов, больше, чем %2, которые можно передать принтеру за один раз.</translation>
+        </message>
+        <message>
             <source>Rollback failed. Database error: %1</source>
             <translation>Не удалось откатить изменения. Ошибка базы данных: %1</translation>
         </message>
