@@ -404,6 +404,56 @@ private slots:
         QFETCH(bool, accepted);
         QCOMPARE(verifyPassword(entered, stored), accepted);
     }
+
+    // Published PBKDF2-HMAC-SHA256 results, checked through the stored form;
+    // the 64-byte keys take two blocks.
+    void passwordKnownAnswers_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<QByteArray>("key"); // hex
+        QTest::newRow("password/salt c=1")
+            << "password" << QByteArray("salt") << 1
+            << QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+        QTest::newRow("password/salt c=2")
+            << "password" << QByteArray("salt") << 2
+            << QByteArray("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43");
+        QTest::newRow("password/salt c=4096")
+            << "password" << QByteArray("salt") << 4096
+            << QByteArray("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+        QTest::newRow("RFC 7914 passwd/salt c=1")
+            << "passwd" << QByteArray("salt") << 1
+            << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                          "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+        QTest::newRow("RFC 7914 Password/NaCl c=80000")
+            << "Password" << QByteArray("NaCl") << 80000
+            << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                          "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+    }
+
+    void passwordKnownAnswers()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        QFETCH(QByteArray, key);
+        const QString stored = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                                   .arg(iterations)
+                                   .arg(QString::fromLatin1(salt.toBase64()),
+                                        QString::fromLatin1(QByteArray::fromHex(key).toBase64()));
+        QVERIFY(verifyPassword(password, stored));
+        QVERIFY(!verifyPassword(password + QLatin1Char('x'), stored));
+    }
+
+    // A hash written by an earlier build (100000 iterations, random salt) still opens the lock.
+    void storedHashStillVerifies()
+    {
+        const QString stored =
+            QStringLiteral("pbkdf2-sha256$100000$12p5EFN7XpJAkkXpicR3CA==$ThsFJtH5/Ku3s57Aff+JlqU3idOgE7GX/51soeTmv6E=");
+        QVERIFY(verifyPassword(QStringLiteral("Пароль администратора 1"), stored));
+        QVERIFY(!verifyPassword(QStringLiteral("пароль администратора 1"), stored));
+    }
 };
 
 QTEST_GUILESS_MAIN(ConfigurationTest)
