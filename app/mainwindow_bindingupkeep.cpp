@@ -2,20 +2,9 @@
 // they keep one source field per template field, bound one to one.
 #include "app/mainwindow.h"
 
+#include "app/errorbox.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
-
-#include <QCoreApplication>
-#include <QMessageBox>
-
-namespace {
-
-void showError(QWidget *parent, const QString &text)
-{
-    QMessageBox::critical(parent, QCoreApplication::translate("QObject", "Error"), text, QMessageBox::Ok);
-}
-
-} // namespace
 
 QList<Field> MainWindow::bindTemplateFieldsToSource(const LabelTemplate &labelTemplate, const QString &sourceId)
 {

@@ -7,6 +7,7 @@
 #include "store/directories.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,11 +17,6 @@
 namespace {
 
 const QString mainDatabaseFileName = QStringLiteral("sw_database.sqlite");
-
-QString trObject(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 } // namespace
 
@@ -32,7 +28,7 @@ QString MainWindow::mainDatabasePath()
     bool ok = false;
     QString dir = appDataDirectory(ok);
     if (!ok) {
-        QMessageBox::critical(this, trObject("Error"), dir, QMessageBox::Ok);
+        QMessageBox::critical(this, GeneralContext::tr("Error"), dir, QMessageBox::Ok);
         dir = programDir;
     }
     if (oldExists)
@@ -45,7 +41,7 @@ bool MainWindow::moveToDataDirectory(const QString &path)
     bool ok = false;
     const QString dir = appDataDirectory(ok);
     if (!ok) {
-        QMessageBox::critical(this, trObject("Error"), dir, QMessageBox::Ok);
+        QMessageBox::critical(this, GeneralContext::tr("Error"), dir, QMessageBox::Ok);
         return false;
     }
     return moveFile(path, dir + QLatin1Char('/') + QFileInfo(path).fileName());
@@ -57,14 +53,15 @@ bool MainWindow::moveFile(const QString &source, const QString &target)
         return true;
     const QString name = QFileInfo(source).fileName();
     if (!QFile::copy(source, target)) {
-        QMessageBox::critical(this, trObject("Error"),
-                              trObject("Failed to copy file %1 to new location.").arg(name), QMessageBox::Ok);
+        QMessageBox::critical(this, GeneralContext::tr("Error"),
+                              GeneralContext::tr("Failed to copy file %1 to new location.").arg(name),
+                              QMessageBox::Ok);
         return false;
     }
     if (!QFile::remove(source)) {
-        QMessageBox::warning(this, trObject("Warning"),
-                             trObject("Failed to remove old copy of file %1. New copy successfully created, "
-                                      "but you may have to remove old copy yourself.")
+        QMessageBox::warning(this, GeneralContext::tr("Warning"),
+                             GeneralContext::tr("Failed to remove old copy of file %1. New copy successfully "
+                                                "created, but you may have to remove old copy yourself.")
                                  .arg(name),
                              QMessageBox::Ok);
     }
@@ -92,7 +89,7 @@ bool MainWindow::initDatabase()
     ok = ok && selectFieldBounds(database, fieldBounds, error) && selectTemplates(database, templates, error)
         && loadSources(database, templates, sources, error, &recreated);
     if (!ok) {
-        QMessageBox::critical(this, trObject("Error"), error, QMessageBox::Ok);
+        QMessageBox::critical(this, GeneralContext::tr("Error"), error, QMessageBox::Ok);
         forgetConnection(database);
         return false;
     }
@@ -100,9 +97,9 @@ bool MainWindow::initDatabase()
     if (!recreated.isEmpty()) {
         // Their fields and bindings are still stored; only the rows were lost.
         QMessageBox::warning(
-            this, trObject("Warning"),
-            trObject("The database file of these internal sources was not found: %1. "
-                     "Empty tables were created for them in the application data directory.")
+            this, GeneralContext::tr("Warning"),
+            GeneralContext::tr("The database file of these internal sources was not found: %1. "
+                               "Empty tables were created for them in the application data directory.")
                 .arg(recreated.join(QStringLiteral(", "))),
             QMessageBox::Ok);
     }
@@ -125,9 +122,9 @@ void MainWindow::reportTemplatesWithoutDataTables()
     }
     if (problems.isEmpty())
         return;
-    QMessageBox::warning(this, trObject("Warning"),
-                         trObject("Internal sources show no rows for these templates until their field ids are "
-                                  "changed in the label designer:\n%1")
+    QMessageBox::warning(this, GeneralContext::tr("Warning"),
+                         GeneralContext::tr("Internal sources show no rows for these templates until their field "
+                                            "ids are changed in the label designer:\n%1")
                              .arg(problems.join(QLatin1Char('\n'))),
                          QMessageBox::Ok);
 }
@@ -137,7 +134,7 @@ void MainWindow::relocateSourceDatabases()
     bool ok = false;
     const QString dataDir = appDataDirectory(ok);
     if (!ok) {
-        QMessageBox::critical(this, trObject("Error"), dataDir, QMessageBox::Ok);
+        QMessageBox::critical(this, GeneralContext::tr("Error"), dataDir, QMessageBox::Ok);
         return;
     }
     for (DataSource &source : sources) {
@@ -158,14 +155,14 @@ void MainWindow::relocateSourceDatabases()
         source.path = dataDir;
         QString error;
         if (!updateSource(database, source, error)) {
-            QMessageBox::critical(this, trObject("Error"), trObject("Failed to update path to the source."),
-                                  QMessageBox::Ok);
+            QMessageBox::critical(this, GeneralContext::tr("Error"),
+                                  GeneralContext::tr("Failed to update path to the source."), QMessageBox::Ok);
             return;
         }
         if (!openDatabase(source.db, wanted)) {
-            QMessageBox::warning(this, trObject("Warning"),
-                                 trObject("Failed to init database. Maybe you will have to restart application, "
-                                          "after all databases will be moved."),
+            QMessageBox::warning(this, GeneralContext::tr("Warning"),
+                                 GeneralContext::tr("Failed to init database. Maybe you will have to restart "
+                                                    "application, after all databases will be moved."),
                                  QMessageBox::Ok);
         }
     }

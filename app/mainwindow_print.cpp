@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/checkedrows.h"
+#include "app/errorbox.h"
 #include "documents/printdocument.h"
 #include "printing/driverbridge.h"
 #include "printing/printrequest.h"
@@ -12,6 +13,7 @@
 #include "sources/sourcesettings.h"
 #include "store/rowmodel.h"
 #include "store/stores.h"
+#include "store/translation.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -25,16 +27,6 @@ const QString labelsInsteadOfCopiesOption = QStringLiteral("LabelsInsteadOfCopie
 const QString printWhenFoundOption = QStringLiteral("PrintWhenFound");
 const QString resetCopyCountOption = QStringLiteral("ResetCopyCount");
 
-QString trObject(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
-void showError(QWidget *parent, const QString &text)
-{
-    QMessageBox::critical(parent, trObject("Error"), text, QMessageBox::Ok);
-}
-
 // Refuses, before anything goes to the driver, a row whose value holds a
 // character that no print document can carry, naming the row as the table
 // numbers it and the field by its column. True when the row may be printed.
@@ -45,8 +37,8 @@ bool rowCanBePrinted(QWidget *parent, const QAbstractItemModel *model, int row, 
         const int at = uncarriableCharacter(values.at(i));
         if (at < 0)
             continue;
-        showError(parent, trObject("Row %1, field \"%2\": the value holds the character %3, which cannot be sent to "
-                                   "the printer. Nothing was printed.")
+        showError(parent, GeneralContext::tr("Row %1, field \"%2\": the value holds the character %3, which cannot "
+                                             "be sent to the printer. Nothing was printed.")
                               .arg(row + 1)
                               .arg(model ? model->headerData(firstField + i, Qt::Horizontal).toString() : QString(),
                                    characterName(values.at(i), at)));
@@ -212,8 +204,9 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
 
     const int limit = printLimit();
     if (exceedsPrintLimit(counts, limit)) {
-        QMessageBox::warning(this, trObject("Warning"),
-                             trObject("Label print count exceeds max value of %1.").arg(limit), QMessageBox::Ok);
+        QMessageBox::warning(this, GeneralContext::tr("Warning"),
+                             GeneralContext::tr("Label print count exceeds max value of %1.").arg(limit),
+                             QMessageBox::Ok);
         return false;
     }
 
@@ -222,11 +215,12 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
     if (ui->labelsInsteadOfCopiesCheckBox->isChecked()) {
         const qint64 labels = expandedLabelCount(counts);
         if (labels > maxExpandedLabels) {
-            QMessageBox::warning(this, trObject("Warning"),
-                                 trObject("Too many labels: %1 were asked for, at most %2 can be printed at once.")
-                                     .arg(labels)
-                                     .arg(maxExpandedLabels),
-                                 QMessageBox::Ok);
+            QMessageBox::warning(
+                this, GeneralContext::tr("Warning"),
+                GeneralContext::tr("Too many labels: %1 were asked for, at most %2 can be printed at once.")
+                    .arg(labels)
+                    .arg(maxExpandedLabels),
+                QMessageBox::Ok);
             return false;
         }
         QList<int> labelCounts;
@@ -240,7 +234,7 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
     const OpenResult opened = openPrinter();
     QCoreApplication::processEvents();
     if (!opened.ok || opened.entry.identifier.isEmpty()) {
-        showError(this, trObject("No valid printers"));
+        showError(this, GeneralContext::tr("No valid printers"));
         return false;
     }
     const QString identifier = opened.entry.identifier;
@@ -248,15 +242,16 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
     bool built = false;
     const QString document = buildPrintDocument(templateXml, values, rowColumns, counts, database, built);
     if (!built) {
-        showError(this, document.isEmpty() ? trObject("The label template is not a valid document.") : document);
+        showError(this,
+                  document.isEmpty() ? GeneralContext::tr("The label template is not a valid document.") : document);
         return false;
     }
     if (!driverInitializePrinter(identifier)) {
-        showError(this, trObject("Print error: %1").arg(driverLastError()));
+        showError(this, GeneralContext::tr("Print error: %1").arg(driverLastError()));
         return false;
     }
     if (!driverPrintLabels(identifier, document)) {
-        showError(this, trObject("Print error: %1").arg(driverLastError()));
+        showError(this, GeneralContext::tr("Print error: %1").arg(driverLastError()));
         return false;
     }
 
@@ -269,8 +264,8 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
 bool MainWindow::printWithCopyCount()
 {
     bool accepted = false;
-    const int copies = askInteger(this, QCoreApplication::applicationName(), trObject("Please enter copy count:"), 1,
-                                  1, 2147483647, &accepted);
+    const int copies = askInteger(this, QCoreApplication::applicationName(),
+                                  GeneralContext::tr("Please enter copy count:"), 1, 1, 2147483647, &accepted);
     if (!accepted)
         return false;
     return print(QMap<QString, QStringList>(), QList<QStringList>(), QList<int>{copies});
@@ -387,7 +382,7 @@ void MainWindow::printCheckedRows(const DeferredPrint &request)
         setCountForAllRows(1);
     if (ui->printWhenFoundCheckBox->isChecked())
         ui->searchLineEdit->clear();
-    ui->selectAllBtn->setToolTip(trObject("Uncheck all"));
+    ui->selectAllBtn->setToolTip(GeneralContext::tr("Uncheck all"));
     on_selectAllBtn_clicked();
     showAllRows();
 }

@@ -4,11 +4,13 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/errorbox.h"
 #include "documents/xmllimits.h"
 #include "printing/driverbridge.h"
 #include "printing/printersettingsxml.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -27,16 +29,6 @@ namespace {
 
 // The caption a numeric setting's label had before its range was added.
 const char driverCaptionProperty[] = "quintaraDriverCaption";
-
-QString trObject(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
-void showError(QWidget *parent, const QString &text)
-{
-    QMessageBox::critical(parent, trObject("Error"), text, QMessageBox::Ok);
-}
 
 // Index of the first setting of that name, or -1.
 int settingIndex(const QList<PrinterParameter> &settings, const QString &name, Qt::CaseSensitivity cs)
@@ -321,7 +313,7 @@ bool MainWindow::applyPrinterParameters()
     for (const PrinterParameter &setting : qAsConst(printerParameters)) {
         if (setting.value.isEmpty())
             continue;
-        const QString prefix = trObject("Parametr ") + setting.name + trObject(" error: ");
+        const QString prefix = GeneralContext::tr("Parametr ") + setting.name + GeneralContext::tr(" error: ");
         bool sent = true;
         if (setting.type == 0) {
             sent = driverSetStringParameter(setting.name, setting.value);
@@ -329,7 +321,7 @@ bool MainWindow::applyPrinterParameters()
             bool isNumber = false;
             const int number = setting.value.toInt(&isNumber, 10);
             if (!isNumber) {
-                showError(this, prefix + trObject("can't convert to number"));
+                showError(this, prefix + GeneralContext::tr("can't convert to number"));
                 allSent = false;
                 continue;
             }
@@ -343,7 +335,7 @@ bool MainWindow::applyPrinterParameters()
         }
     }
     if (!allSent) {
-        showError(this, trObject("Some settings wasn't set!"));
+        showError(this, GeneralContext::tr("Some settings wasn't set!"));
         return false;
     }
 
@@ -403,9 +395,9 @@ void MainWindow::on_testBtn_clicked()
     QString text;
     QString remark;
     if (driverDeviceTest(text, remark)) {
-        QMessageBox::information(this, trObject("Info"), text, QMessageBox::Ok);
+        QMessageBox::information(this, GeneralContext::tr("Info"), text, QMessageBox::Ok);
         if (!remark.isEmpty())
-            QMessageBox::information(this, trObject("Info"), remark, QMessageBox::Ok);
+            QMessageBox::information(this, GeneralContext::tr("Info"), remark, QMessageBox::Ok);
     } else {
         showError(this, driverLastError());
     }

@@ -5,26 +5,16 @@
 #include "ui_mainwindow.h"
 
 #include "app/checkedrows.h"
+#include "app/errorbox.h"
 #include "sources/prompts.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QIcon>
-#include <QMessageBox>
 #include <QStandardItemModel>
 
 namespace {
-
-QString trObject(const char *text, int n = -1)
-{
-    return QCoreApplication::translate("QObject", text, nullptr, n);
-}
-
-void showError(QWidget *parent, const QString &text)
-{
-    QMessageBox::critical(parent, trObject("Error"), text, QMessageBox::Ok);
-}
 
 // Check all and set count change every row of the model, and an internal
 // source's whole data table with one statement in one transaction. Meanwhile
@@ -86,22 +76,22 @@ void MainWindow::updateSelectedRowsLabel()
     QAbstractItemModel *model = ui->tableView->model();
     if (currentTemplate.id.isEmpty() || currentSource.fields.isEmpty() || currentTemplate.fields.isEmpty()
         || columnBounds.isEmpty() || !model) {
-        ui->selectedRowsCountLabel->setText(trObject("%n row(s) selected", 0));
+        ui->selectedRowsCountLabel->setText(GeneralContext::tr("%n row(s) selected", nullptr, 0));
         return;
     }
     followCheckedRows();
     const int rows = model->rowCount();
     const int checked = checkedRows->count();
-    ui->selectedRowsCountLabel->setText(trObject("%n row(s) selected", checked));
+    ui->selectedRowsCountLabel->setText(GeneralContext::tr("%n row(s) selected", nullptr, checked));
     if (checked == 0) {
         ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/uncheck.jpg")));
-        ui->selectAllBtn->setToolTip(trObject("Check all"));
+        ui->selectAllBtn->setToolTip(GeneralContext::tr("Check all"));
     } else if (checked == rows) {
         ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/check.jpg")));
-        ui->selectAllBtn->setToolTip(trObject("Uncheck all"));
+        ui->selectAllBtn->setToolTip(GeneralContext::tr("Uncheck all"));
     } else {
         ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/partially_checked.jpg")));
-        ui->selectAllBtn->setToolTip(trObject("Uncheck all"));
+        ui->selectAllBtn->setToolTip(GeneralContext::tr("Uncheck all"));
     }
 }
 
@@ -123,13 +113,13 @@ void MainWindow::on_selectAllBtn_clicked()
     const bool recounting =
         disconnect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::recountSelectedRows);
 
-    const bool checking = ui->selectAllBtn->toolTip() == trObject("Check all");
+    const bool checking = ui->selectAllBtn->toolTip() == GeneralContext::tr("Check all");
     if (checking) {
         ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/check.jpg")));
-        ui->selectAllBtn->setToolTip(trObject("Uncheck all"));
+        ui->selectAllBtn->setToolTip(GeneralContext::tr("Uncheck all"));
     } else {
         ui->selectAllBtn->setIcon(QIcon(QStringLiteral(":/Icons/NewIcons/uncheck.jpg")));
-        ui->selectAllBtn->setToolTip(trObject("Check all"));
+        ui->selectAllBtn->setToolTip(GeneralContext::tr("Check all"));
     }
 
     // Setting a row to the state it holds changes nothing, so only the
@@ -158,8 +148,8 @@ void MainWindow::on_selectAllBtn_clicked()
 void MainWindow::on_setCountBtn_clicked()
 {
     bool accepted = false;
-    const int count = askInteger(this, trObject("Input dialog"), trObject("Input number: "), 0, 1, 2147483647,
-                                 &accepted);
+    const int count = askInteger(this, GeneralContext::tr("Input dialog"), GeneralContext::tr("Input number: "), 0, 1,
+                                 2147483647, &accepted);
     if (accepted)
         setCountForAllRows(count);
 }

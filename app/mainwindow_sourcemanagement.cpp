@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/errorbox.h"
 #include "sources/newsourcewizard.h"
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourceexceldialog.h"
@@ -12,15 +13,9 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QStandardItemModel>
 
 namespace {
-
-void showError(QWidget *parent, const QString &text)
-{
-    QMessageBox::critical(parent, QCoreApplication::translate("QObject", "Error"), text, QMessageBox::Ok);
-}
 
 bool containsFieldId(const QList<Field> &fields, const QString &id)
 {

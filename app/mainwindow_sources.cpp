@@ -8,6 +8,7 @@
 #include "sources/excelreader.h"
 #include "sources/sourcesettings.h"
 #include "store/stores.h"
+#include "store/translation.h"
 
 #include <QCoreApplication>
 #include <QBitmap>
@@ -26,11 +27,6 @@ namespace {
 // Row models of file sources belong to the window; this property tells them
 // from the models that internal sources keep in their tables map.
 const char fileRowsProperty[] = "quintaraFileRows";
-
-QString trObject(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 // Columns as wide as their contents, the last one taking the width left. The
 // flag is switched off first: setting it while it is set does nothing, and the
@@ -221,7 +217,7 @@ void runReader(MainWindow *window, SourceReader *reader)
     QString error;
     if (!reader->loadSettings(error)) {
         delete reader;
-        QMessageBox::critical(window, trObject("Error"), error, QMessageBox::Ok);
+        QMessageBox::critical(window, GeneralContext::tr("Error"), error, QMessageBox::Ok);
         return;
     }
 
@@ -284,14 +280,14 @@ void MainWindow::on_readerFinished()
     model->setProperty(fileRowsProperty, true);
 
     QStringList labels;
-    labels << trObject("Print");
+    labels << GeneralContext::tr("Print");
     for (const FieldBound &bound : qAsConst(columnBounds)) {
         for (const Field &field : qAsConst(currentTemplate.fields)) {
             if (field.id == bound.templateFieldId)
                 labels << field.name;
         }
     }
-    labels << trObject("Count");
+    labels << GeneralContext::tr("Count");
     model->setHorizontalHeaderLabels(labels);
 
     ui->tableView->setModel(model);
@@ -304,7 +300,7 @@ void MainWindow::on_readerFinished()
     if (settingsTrackChanges(currentSource.settings) && csvWatcher) {
         if (!csvWatcher->setParameters(currentSource.path, currentSource.fields, columnBounds,
                                        currentSource.settings, currentSource.id)) {
-            QMessageBox::critical(this, trObject("Error"),
+            QMessageBox::critical(this, GeneralContext::tr("Error"),
                                   QStringLiteral("Ошибка при установке параметров потоку чтения изменений в файле!"),
                                   QMessageBox::Ok);
             return;

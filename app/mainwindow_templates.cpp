@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/errorbox.h"
 #include "documents/globalfields.h"
 #include "documents/previewdocument.h"
 #include "documents/templatedocument.h"
@@ -11,25 +12,15 @@
 #include "store/rowmodel.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
 #include <QCoreApplication>
 #include <QIcon>
 #include <QInputDialog>
 #include <QItemSelectionModel>
-#include <QMessageBox>
 #include <QStandardItemModel>
 
 namespace {
-
-QString trObject(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
-void showError(QWidget *parent, const QString &text)
-{
-    QMessageBox::critical(parent, trObject("Error"), text, QMessageBox::Ok);
-}
 
 bool hasField(const QList<Field> &fields, const QString &id)
 {
@@ -54,7 +45,7 @@ void MainWindow::on_addTemplateBtn_clicked()
     const PrintHold hold(this);
     QString document;
     QString name;
-    if (openDesigner(buildDataDescription(QString()), trObject("New template"), document, name))
+    if (openDesigner(buildDataDescription(QString()), GeneralContext::tr("New template"), document, name))
         addTemplate(name, document);
 }
 
@@ -82,10 +73,10 @@ void MainWindow::addTemplate(const QString &name, const QString &document)
     added.xml = document;
     added.fields = syncTemplateFields(database, added.id, document);
 
-    QStringList headers{QStringLiteral("number"), trObject("Print")};
+    QStringList headers{QStringLiteral("number"), GeneralContext::tr("Print")};
     for (const Field &field : qAsConst(added.fields))
         headers << field.name;
-    headers << trObject("Count");
+    headers << GeneralContext::tr("Count");
 
     for (DataSource &source : sources) {
         if (source.type != Inside)
@@ -272,7 +263,7 @@ QString MainWindow::buildDataDescription(const QString &document)
     QList<GlobalField> globalFields;
     QString error;
     if (!selectGlobalFields(database, globalFields, error)) {
-        showError(this, trObject("Failed to retrieve global fiedls."));
+        showError(this, GeneralContext::tr("Failed to retrieve global fiedls."));
         return QString();
     }
 
@@ -323,9 +314,9 @@ QString MainWindow::askTemplateName(const QString &name)
     dialog.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setCancelButtonText(QStringLiteral("Отмена"));
-    dialog.setOkButtonText(trObject("Ok"));
-    dialog.setLabelText(trObject("Name: "));
-    dialog.setWindowTitle(trObject("Input name"));
+    dialog.setOkButtonText(GeneralContext::tr("Ok"));
+    dialog.setLabelText(GeneralContext::tr("Name: "));
+    dialog.setWindowTitle(GeneralContext::tr("Input name"));
     dialog.setTextValue(name);
     makeRoomForTitle(&dialog);
     if (dialog.exec() != QDialog::Accepted)

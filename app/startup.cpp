@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/mainwindow.h"
+#include "store/translation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +31,7 @@ QTranslator *installTranslation()
     }
     if (!QCoreApplication::installTranslator(translator)) {
         QMessageBox::critical(nullptr, QCoreApplication::translate("QObject", "Error"),
+                              //: Shown only when the translation is not installed, so it is left untranslated.
                               QCoreApplication::translate("QObject", "Failed to install translator"),
                               QMessageBox::Ok);
     }
@@ -50,11 +52,6 @@ QTranslator *installQtTranslation(const QTranslator &application, const QString 
 
 namespace {
 
-QString trObject(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
 // Makes sure the directory is the user's own, reachable by nobody else:
 // created with mode 0700, or found as a real directory (not a link to one)
 // owned by the user, whose mode is then set to 0700. False with the reason
@@ -63,7 +60,7 @@ bool ensurePrivateDirectory(const QString &path, QString *reason)
 {
     const QByteArray name = QFile::encodeName(path);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-        *reason = trObject("it cannot be created: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *reason = GeneralContext::tr("it cannot be created: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     // Checked and changed through one descriptor, so nothing can be swapped in between.
@@ -72,23 +69,24 @@ bool ensurePrivateDirectory(const QString &path, QString *reason)
         const int error = errno;
         struct stat link;
         if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
-            *reason = trObject("it is a symbolic link");
+            *reason = GeneralContext::tr("it is a symbolic link");
         else if (error == ENOTDIR)
-            *reason = trObject("it is not a directory");
+            *reason = GeneralContext::tr("it is not a directory");
         else
-            *reason = trObject("it cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+            *reason = GeneralContext::tr("it cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
         return false;
     }
     struct stat place;
     bool ok = ::fstat(fd, &place) == 0;
     if (ok && place.st_uid != ::getuid()) {
-        *reason = trObject("it belongs to another user");
+        *reason = GeneralContext::tr("it belongs to another user");
         ok = false;
     } else if (ok && (place.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
-        *reason = trObject("its permissions cannot be set to 0700: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *reason = GeneralContext::tr("its permissions cannot be set to 0700: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
         ok = false;
     } else if (!ok) {
-        *reason = trObject("it cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *reason = GeneralContext::tr("it cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
     ::close(fd);
     return ok;
@@ -124,12 +122,12 @@ QString instanceLockPath(QString *problem)
     const QString lock = dir + QStringLiteral("/Quintara.lock");
     QString reason;
     if (ensurePrivateDirectory(dir, &reason) && !removeForeignEntry(lock))
-        reason = trObject("it holds a lock file that is not the user's");
+        reason = GeneralContext::tr("it holds a lock file that is not the user's");
     if (reason.isEmpty())
         return lock;
     if (problem) {
-        *problem = trObject("Quintara cannot start: the directory \"%1\" for its single-instance lock is not safe "
-                            "(%2).")
+        *problem = GeneralContext::tr("Quintara cannot start: the directory \"%1\" for its single-instance lock is "
+                                      "not safe (%2).")
                        .arg(dir, reason);
     }
     return QString();
@@ -146,7 +144,7 @@ int runApplication(QApplication &app)
     QString problem;
     const QString lockPath = instanceLockPath(&problem);
     if (lockPath.isEmpty()) {
-        QMessageBox::critical(nullptr, trObject("Error"), problem, QMessageBox::Ok);
+        QMessageBox::critical(nullptr, GeneralContext::tr("Error"), problem, QMessageBox::Ok);
         return 1;
     }
     QLockFile lock(lockPath);

@@ -4,8 +4,8 @@
 #include "documents/xmllimits.h"
 #include "driver/valmoriadriver.h"
 #include "printing/driverbridge.h"
+#include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QDomDocument>
 
 namespace {
@@ -14,11 +14,6 @@ namespace {
 const QString applicationId = QStringLiteral("5B7E2C14-9A3D-4F61-8E0B-C2D47A9F1E36");
 
 const QString dataDescriptionTag = QStringLiteral("ExpressionData");
-
-QString trObject(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 QDomElement makeTable(QDomDocument &document, const QString &visibleName, const QString &serviceName,
                       bool availableForSaving)
@@ -75,15 +70,15 @@ QString addDataDescription(const QString &document, const QList<GlobalField> &gl
         description = dom.createElement(dataDescriptionTag);
     description.setAttribute(QStringLiteral("appId"), applicationId);
 
-    QDomElement global = makeTable(dom, trObject("Global fields"), QStringLiteral("GLOBAL_FIELDS"), true);
+    QDomElement global = makeTable(dom, GeneralContext::tr("Global fields"), QStringLiteral("GLOBAL_FIELDS"), true);
     for (const GlobalField &field : globalFields)
         addField(dom, global, field.name, field.id, field.value.toString(), QStringLiteral("all"));
 
-    QDomElement common = makeTable(dom, trObject("Common values"), QStringLiteral("COMMON_VALUES"), false);
-    addField(dom, common, trObject("Current date"), QStringLiteral("current_date"), trObject("Current date"),
-             QStringLiteral("datetime"));
+    QDomElement common = makeTable(dom, GeneralContext::tr("Common values"), QStringLiteral("COMMON_VALUES"), false);
+    addField(dom, common, GeneralContext::tr("Current date"), QStringLiteral("current_date"),
+             GeneralContext::tr("Current date"), QStringLiteral("datetime"));
 
-    QDomElement source = makeTable(dom, trObject("Data source"), QStringLiteral("DATA_SOURCE"), false);
+    QDomElement source = makeTable(dom, GeneralContext::tr("Data source"), QStringLiteral("DATA_SOURCE"), false);
     for (int i = 0; i < sourceColumns.size(); ++i)
         addField(dom, source, sourceColumns.at(i), QString::number(i), sourceColumns.at(i), QStringLiteral("all"));
 

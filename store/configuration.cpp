@@ -1,8 +1,8 @@
 #include "store/configuration.h"
 
 #include "store/directories.h"
+#include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -283,26 +283,25 @@ namespace {
 QString passwordProblemFor(const ConfigurationFile &file, const QString &path)
 {
     const QString where = QDir::toNativeSeparators(path);
-    const auto tr = [](const char *text) { return QCoreApplication::translate("QObject", text); };
     QString reason;
     switch (file.passwordProblem) {
     case ConfigurationFile::NoProblem:
         return QString();
     case ConfigurationFile::UnknownForm:
-        return tr("The administrator password in %1 is written in a form that cannot be read as written. The "
-                  "buttons that change sources and templates stay locked until it is written as "
-                  "Access\\AdminPassword=… in the group [Configuration].")
+        return GeneralContext::tr("The administrator password in %1 is written in a form that cannot be read as "
+                                  "written. The buttons that change sources and templates stay locked until it is "
+                                  "written as Access\\AdminPassword=… in the group [Configuration].")
             .arg(where);
     case ConfigurationFile::NotUtf8:
-        reason = tr("It is not UTF-8 text.");
+        reason = GeneralContext::tr("It is not UTF-8 text.");
         break;
     case ConfigurationFile::BadQuotes:
-        reason = tr("Its double quotes do not close, or a quote or a backslash inside them is not written as \\\" "
-                    "or \\\\.");
+        reason = GeneralContext::tr("Its double quotes do not close, or a quote or a backslash inside them is not "
+                                    "written as \\\" or \\\\.");
         break;
     }
-    return tr("The administrator password on line %1 of %2 cannot be read: %3 The buttons that change sources and "
-              "templates stay locked until the line is corrected.")
+    return GeneralContext::tr("The administrator password on line %1 of %2 cannot be read: %3 The buttons that change "
+                              "sources and templates stay locked until the line is corrected.")
         .arg(file.passwordLine)
         .arg(where, reason);
 }
