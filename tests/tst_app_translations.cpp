@@ -27,7 +27,7 @@ struct Text
     bool numerus = false;
 };
 
-QVector<Text> readTexts(QIODevice &ts)
+QVector<Text> readTexts(QIODevice &ts, QString &error)
 {
     QVector<Text> texts;
     QString context;
@@ -60,8 +60,7 @@ QVector<Text> readTexts(QIODevice &ts)
             }
         }
     }
-    if (xml.hasError())
-        qWarning() << "lupdate output:" << xml.errorString();
+    error = xml.errorString();
     return texts;
 }
 
@@ -91,7 +90,9 @@ private slots:
 
         QFile file(ts);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QVector<Text> texts = readTexts(file);
+        QString error;
+        const QVector<Text> texts = readTexts(file, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(texts.size() > 100);
 
         QTranslator russian;
@@ -142,8 +143,8 @@ private slots:
                     continue;
                 QRegularExpressionMatchIterator matches = hidden.globalMatch(code);
                 while (matches.hasNext()) {
-                    const int at = matches.next().capturedStart();
-                    found << QStringLiteral("%1:%2").arg(file.fileName()).arg(code.leftRef(at).count(QLatin1Char('\n')) + 1);
+                    const int line = code.leftRef(matches.next().capturedStart()).count(QLatin1Char('\n')) + 1;
+                    found << QStringLiteral("%1:%2").arg(file.fileName()).arg(line);
                 }
             }
         }

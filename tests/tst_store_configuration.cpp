@@ -449,8 +449,8 @@ private slots:
     // A hash written by an earlier build (100000 iterations, random salt) still opens the lock.
     void storedHashStillVerifies()
     {
-        const QString stored =
-            QStringLiteral("pbkdf2-sha256$100000$12p5EFN7XpJAkkXpicR3CA==$ThsFJtH5/Ku3s57Aff+JlqU3idOgE7GX/51soeTmv6E=");
+        const QString stored = QStringLiteral("pbkdf2-sha256$100000$12p5EFN7XpJAkkXpicR3CA==$"
+                                              "ThsFJtH5/Ku3s57Aff+JlqU3idOgE7GX/51soeTmv6E=");
         QVERIFY(verifyPassword(QStringLiteral("Пароль администратора 1"), stored));
         QVERIFY(!verifyPassword(QStringLiteral("пароль администратора 1"), stored));
     }
