@@ -1,16 +1,22 @@
-// Loads a generated CSV file (100,000 rows x 8 fields, tracking on), a
-// generated .xlsx workbook (100,000 rows x 8 columns, written here with QuaZip)
-// and generated .xls workbooks (10,000 and 60,000 rows x 8 columns, written
-// here as LibreOffice writes BIFF8) through the real readers, and measures how
-// fast the watcher reports an appended line.
+// Loads a generated CSV file (100,000 rows x 8 fields, tracking on), generated
+// .xlsx workbooks (100,000 rows x 8 columns, written here with QuaZip in three
+// shapes: plain inline strings; shared strings as spreadsheet programs write
+// them; inline strings of character references as openpyxl's write-only mode
+// writes them) and generated .xls workbooks (10,000 and 60,000 rows x 8
+// columns, written here as LibreOffice writes BIFF8) through the real readers,
+// and measures how fast the watcher reports an appended line.
 //
-//   bench_sources_load [rows] [--xls FILE] [--keep DIR]
+//   bench_sources_load [rows] [--xls FILE] [--xlsx FILE] [--keep DIR]
 //   bench_sources_load --load csv|xlsx|xls FILE
+//   bench_sources_load --cells xlsx|xls FILE
 //
-// --xls FILE also loads that workbook (its sheet "Data", or its first sheet,
-// 8 columns), e.g. one that LibreOffice wrote. --keep DIR writes the generated
-// files into DIR and leaves them there, so that one load can be profiled
-// alone with --load (e.g. under valgrind --tool=callgrind).
+// --xls FILE and --xlsx FILE also load that workbook (its sheet "Data", or its
+// first sheet, 8 columns), e.g. one that LibreOffice or openpyxl wrote. --keep
+// DIR writes the generated files into DIR and leaves them there, so that one
+// load can be profiled alone with --load (e.g. under valgrind
+// --tool=callgrind). --cells times what the workbook reading alone takes
+// (open, the sheet, every cell's text, no table); it runs before each
+// workbook's load, in a process of its own.
 //
 // Each kind of load runs twice in a process of its own: the first load pays
 // for fresh memory, the second reuses what the first freed. Printed: the load
@@ -101,30 +107,95 @@ QString columnName(int column)
     return QString(QChar('A' + column));
 }
 
-// A minimal workbook: one sheet, inline strings for text, plain numbers.
-bool writeXlsx(const QString &path, int rows)
+// How the texts of a generated .xlsx are kept.
+enum class XlsxShape {
+    Inline,      // a minimal package: inline strings, plain numbers
+    Shared,      // as spreadsheet programs write it: shared strings, a dimension, row spans
+    References,  // as openpyxl's write-only mode writes it: inline strings, every
+                 // character beyond ASCII a character reference, t="n" numbers
+};
+
+// A text as openpyxl writes it: markup escaped, beyond ASCII "&#NNNN;".
+QByteArray characterReferences(const QString &text)
 {
+    QByteArray out;
+    for (const uint code : text.toUcs4()) {
+        if (code == '<')
+            out += "&lt;";
+        else if (code == '>')
+            out += "&gt;";
+        else if (code == '&')
+            out += "&amp;";
+        else if (code < 0x80)
+            out += char(code);
+        else
+            out += "&#" + QByteArray::number(code) + ';';
+    }
+    return out;
+}
+
+bool writeXlsx(const QString &path, int rows, XlsxShape shape)
+{
+    const bool shared = shape == XlsxShape::Shared;
+    QStringList texts;  // shared strings
+    QHash<QString, int> indexes;
     QByteArray sheet;
     sheet.reserve(rows * 400);
-    sheet += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    sheet += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+    if (shared) {
+        sheet += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                 "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x14ac\" "
+                 "xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\">"
+                 "<dimension ref=\"A1:H" + QByteArray::number(rows + 1) + "\"/><sheetViews><sheetView "
+                 "tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\" "
+                 "x14ac:dyDescent=\"0.25\"/><sheetData>";
+    } else {
+        sheet += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    }
     for (int r = 0; r <= rows; ++r) {
-        const int excelRow = r + 1;
-        sheet += "<row r=\"" + QByteArray::number(excelRow) + "\">";
+        const QByteArray excelRow = QByteArray::number(r + 1);
+        sheet += "<row r=\"" + excelRow + (shared ? "\" spans=\"1:8\" x14ac:dyDescent=\"0.25\">" : "\">");
         for (int c = 0; c < columnCount; ++c) {
-            const QByteArray ref = (columnName(c) + QString::number(excelRow)).toLatin1();
+            const QByteArray ref = columnName(c).toLatin1() + excelRow;
             if (r == 0 || c % 4 == 0 || c % 4 == 3) {
                 const QString text = r == 0 ? QStringLiteral("Column %1").arg(c) : cellText(r - 1, c);
-                sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + xmlEscaped(text).toUtf8() + "</t></is></c>";
+                if (shared) {
+                    auto it = indexes.constFind(text);
+                    if (it == indexes.constEnd()) {
+                        it = indexes.insert(text, texts.size());
+                        texts << text;
+                    }
+                    sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(*it) + "</v></c>";
+                } else {
+                    const QByteArray escaped = shape == XlsxShape::References ? characterReferences(text)
+                                                                             : xmlEscaped(text).toUtf8();
+                    sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + escaped + "</t></is></c>";
+                }
             } else {
-                sheet += "<c r=\"" + ref + "\"><v>" + cellText(r - 1, c).toLatin1() + "</v></c>";
+                sheet += "<c r=\"" + ref + (shape == XlsxShape::References ? "\" t=\"n\"><v>" : "\"><v>")
+                         + cellText(r - 1, c).toLatin1() + "</v></c>";
             }
         }
         sheet += "</row>";
     }
-    sheet += "</sheetData></worksheet>";
+    sheet += "</sheetData>";
+    if (shared)
+        sheet += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
+    sheet += "</worksheet>";
 
-    return benchutil::writeXlsxPackage(path, sheet);
+    QByteArray strings;
+    if (shared) {
+        strings = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                  "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\""
+                  + QByteArray::number(rows * 4 + columnCount) + "\" uniqueCount=\"" + QByteArray::number(texts.size())
+                  + "\">";
+        for (const QString &text : qAsConst(texts))
+            strings += "<si><t>" + xmlEscaped(text).toUtf8() + "</t></si>";
+        strings += "</sst>";
+    }
+
+    return benchutil::writeXlsxPackage(path, sheet, strings);
 }
 
 // --- .xls: BIFF8 in a compound file ---------------------------------------
@@ -378,26 +449,36 @@ DataSource excelSource(const QString &path, const QString &sheet = QStringLitera
     return excel;
 }
 
-// The sheet an .xls file of someone else's brings: "Data", or its first.
-QString xlsSheet(const QString &path)
+// The sheet a workbook of someone else's brings: "Data", or its first.
+QString sheetOf(const QString &path, ExcelWorkbook::Format format)
 {
     ExcelWorkbook book;
     QString error;
-    if (!book.open(path, ExcelWorkbook::Xls, error) || book.sheetNames().isEmpty())
+    if (!book.open(path, format, error) || book.sheetNames().isEmpty())
         return QStringLiteral("Data");
     return book.sheetIndex(QStringLiteral("Data")) >= 0 ? QStringLiteral("Data") : book.sheetNames().first();
 }
 
-// What the .xls reader asks of the workbook, without the table model: open,
-// the sheet, the text of every cell.
-qint64 readXlsCells(const QString &path, int &rows)
+QString xlsSheet(const QString &path)
+{
+    return sheetOf(path, ExcelWorkbook::Xls);
+}
+
+QString xlsxSheet(const QString &path)
+{
+    return sheetOf(path, ExcelWorkbook::Xlsx);
+}
+
+// What the reader asks of the workbook, without the table model: open, the
+// sheet, the text of every cell.
+qint64 readCells(const QString &path, ExcelWorkbook::Format format, int &rows)
 {
     QElapsedTimer timer;
     timer.start();
     ExcelWorkbook book;
     QString error;
     rows = -1;
-    if (!book.open(path, ExcelWorkbook::Xls, error) || book.sheetNames().isEmpty())
+    if (!book.open(path, format, error) || book.sheetNames().isEmpty())
         return -1;
     if (!book.selectSheet(qMax(0, book.sheetIndex(QStringLiteral("Data"))), &error))
         return -1;
@@ -409,18 +490,24 @@ qint64 readXlsCells(const QString &path, int &rows)
     return characters > 0 ? timer.elapsed() : -1;
 }
 
+// The workbook's cells alone, twice, in a process of its own.
+int cellsInThisProcess(const QString &kind, const QString &path)
+{
+    const auto format = kind == QLatin1String("xls") ? ExcelWorkbook::Xls : ExcelWorkbook::Xlsx;
+    for (int run = 1; run <= 2; ++run) {
+        int rows = 0;
+        const qint64 ms = readCells(path, format, rows);
+        std::printf(".%s read, every cell's text, no table %s (%s): %lld ms, %d rows\n", qPrintable(kind),
+                    run == 1 ? "in a fresh process" : "again", qPrintable(QFileInfo(path).fileName()), ms, rows);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 // One kind of load in a process of its own: the first load pays for fresh
 // memory, the second one reuses what the first freed.
 int loadInThisProcess(const QString &kind, const QString &path)
 {
-    if (kind == QLatin1String("xls")) {
-        for (int run = 1; run <= 2; ++run) {
-            int rows = 0;
-            const qint64 ms = readXlsCells(path, rows);
-            std::printf(".xls read, every cell's text, no table %s (%s): %lld ms, %d rows\n",
-                        run == 1 ? "in a fresh process" : "again", qPrintable(QFileInfo(path).fileName()), ms, rows);
-        }
-    }
     AutoUpdateCSVFile watcher;
     if (!watcher.isDatabaseReady()) {
         std::fprintf(stderr, "watcher database not ready\n");
@@ -433,7 +520,7 @@ int loadInThisProcess(const QString &kind, const QString &path)
         else if (kind == QLatin1String("xls"))
             figures = measureLoad(new ExcelReader(excelSource(path, xlsSheet(path)), bounds(true)));
         else
-            figures = measureLoad(new ExcelReader(excelSource(path), bounds(true)));
+            figures = measureLoad(new ExcelReader(excelSource(path, xlsxSheet(path)), bounds(true)));
         const QString what = kind == QLatin1String("csv") ? QStringLiteral("CSV (tracking on)") : QLatin1Char('.') + kind;
         std::printf("%s load %s (%s): %lld ms, peak %lld MB, %d rows\n", qPrintable(what),
                     run == 1 ? "in a fresh process" : "again", qPrintable(QFileInfo(path).fileName()), figures.ms,
@@ -523,11 +610,15 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--load"))
         return loadInThisProcess(args.at(2), args.at(3));
+    if (args.size() == 4 && args.at(1) == QLatin1String("--cells"))
+        return cellsInThisProcess(args.at(2), args.at(3));
 
     const int xlsArg = args.indexOf(QStringLiteral("--xls"));
     const QString foreignXls = xlsArg > 0 && xlsArg + 1 < args.size() ? args.at(xlsArg + 1) : QString();
+    const int xlsxArg = args.indexOf(QStringLiteral("--xlsx"));
+    const QString foreignXlsx = xlsxArg > 0 && xlsxArg + 1 < args.size() ? args.at(xlsxArg + 1) : QString();
     const int keepArg = args.indexOf(QStringLiteral("--keep"));
-    const int rows = args.size() > 1 && xlsArg != 1 && keepArg != 1 ? args.at(1).toInt() : 100000;
+    const int rows = args.size() > 1 && !args.at(1).startsWith(QLatin1String("--")) ? args.at(1).toInt() : 100000;
     QTemporaryDir temporary;
     const QDir dir(keepArg > 0 && keepArg + 1 < args.size() ? args.at(keepArg + 1) : temporary.path());
     if (!dir.exists() && !dir.mkpath(QStringLiteral("."))) {
@@ -535,7 +626,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString csvPath = dir.filePath(QStringLiteral("bench.csv"));
-    const QString xlsxPath = dir.filePath(QStringLiteral("bench.xlsx"));
+    const QList<QPair<QString, XlsxShape>> xlsxFiles{
+        {dir.filePath(QStringLiteral("bench.xlsx")), XlsxShape::Inline},
+        {dir.filePath(QStringLiteral("bench_shared.xlsx")), XlsxShape::Shared},
+        {dir.filePath(QStringLiteral("bench_references.xlsx")), XlsxShape::References},
+    };
     // .xls sheets end at 65,536 rows.
     QStringList xlsPaths;
     for (int xlsRows : {10000, 60000}) {
@@ -547,25 +642,39 @@ int main(int argc, char *argv[])
     }
     if (!foreignXls.isEmpty())
         xlsPaths << foreignXls;
-    if (rows <= 0 || !writeCsv(csvPath, rows) || !writeXlsx(xlsxPath, rows)) {
+    bool written = rows > 0 && writeCsv(csvPath, rows);
+    for (const auto &xlsx : xlsxFiles)
+        written = written && writeXlsx(xlsx.first, rows, xlsx.second);
+    if (!written) {
         std::fprintf(stderr, "cannot write the input files\n");
         return 1;
     }
-    std::printf("rows: %d x %d fields; CSV %lld bytes, .xlsx %lld bytes\n", rows, columnCount,
-                QFileInfo(csvPath).size(), QFileInfo(xlsxPath).size());
-    std::printf("targets: CSV < 1000 ms, .xlsx < 3000 ms, .xls 60000 rows <= 300 ms, peak < 400 MB, "
+    std::printf("rows: %d x %d fields; CSV %lld bytes, .xlsx %lld, %lld (shared strings) and %lld bytes "
+                "(character references)\n",
+                rows, columnCount, QFileInfo(csvPath).size(), QFileInfo(xlsxFiles.at(0).first).size(),
+                QFileInfo(xlsxFiles.at(1).first).size(), QFileInfo(xlsxFiles.at(2).first).size());
+    std::printf("targets: CSV < 1000 ms, .xlsx <= 700 ms, .xls 60000 rows <= 300 ms, peak < 400 MB, "
                 "watcher < 1500 ms\n");
     std::fflush(stdout);
 
-    QList<QPair<QString, QString>> loads{{QStringLiteral("csv"), csvPath}, {QStringLiteral("xlsx"), xlsxPath}};
+    QList<QPair<QString, QString>> loads{{QStringLiteral("csv"), csvPath}};
+    for (const auto &xlsx : xlsxFiles)
+        loads.append({QStringLiteral("xlsx"), xlsx.first});
+    if (!foreignXlsx.isEmpty())
+        loads.append({QStringLiteral("xlsx"), foreignXlsx});
     for (const QString &xls : qAsConst(xlsPaths))
         loads.append({QStringLiteral("xls"), xls});
     for (const auto &load : qAsConst(loads)) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(app.applicationFilePath(), {QStringLiteral("--load"), load.first, load.second});
-        if (!child.waitForFinished(600000) || child.exitCode() != 0)
-            std::fprintf(stderr, "%s load failed\n", qPrintable(load.first));
+        QStringList modes{QStringLiteral("--load")};
+        if (load.first != QLatin1String("csv"))
+            modes.prepend(QStringLiteral("--cells"));
+        for (const QString &mode : qAsConst(modes)) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(app.applicationFilePath(), {mode, load.first, load.second});
+            if (!child.waitForFinished(600000) || child.exitCode() != 0)
+                std::fprintf(stderr, "%s %s failed\n", qPrintable(load.first), qPrintable(mode));
+        }
     }
     return measureWatcher(csvPath);
 }
