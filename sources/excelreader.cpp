@@ -46,8 +46,8 @@ BuiltRows buildSheetRows(int first, int last, const RowItemPrototypes &prototype
             items << prototypes.checkItem();
             for (const QString &text : qAsConst(texts))
                 items << makeFieldItem(text, readOnly);
-            // A copy count below one would print nothing or ask the printer for a negative count.
-            items << prototypes.countItem(count < 1 ? 1 : count);
+            // A count of 0 prints one copy; others are the sheet's own.
+            items << prototypes.countItem(count == 0 ? 1 : count);
             built.rows << items;
             items.clear();
         }
@@ -88,12 +88,12 @@ int xlsxCount(const QVariant &value)
     return value.toInt();
 }
 
-// The text libxls would give for a cell: numbers (dates too) as plain numbers.
+// The text libxls would give for a cell: every number (whatever its format)
+// as the sheet shows it in general format.
 QString xlsCellText(const ExcelWorkbook &book, int row, int column)
 {
-    if (book.isDateCell(row, column))
-        return QString::number(book.cellValue(row, column).toDouble(), 'g', 15);
-    return book.cellText(row, column);
+    const QVariant value = book.cellValue(row, column);
+    return value.type() == QVariant::Double ? ExcelWorkbook::numberText(value.toDouble()) : value.toString();
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "sources/xlsxdocument.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -47,93 +46,130 @@ QString dateText(const QDate &date, const QTime &time, bool timeOnly)
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
 }
 
-// .xls numbers as the reader always gave them: up to 15 significant digits,
-// as QString::number(value, 'g', 15) writes them. A normal number whose
-// shortest exact digits are no more than 15 rounds to just those digits, so
-// they are written as they are; that spares Qt's exact rounding, which is
-// slow for short decimals such as 12.3. Other numbers go the slow way.
-QString xlsNumberText(double value)
+// The text of an elapsed time as the sheet shows it: the total in the
+// format's largest unit, then the smaller units, to the second.
+QString elapsedText(double serial, ushort unit)
 {
-    if (value == 0)
-        return QStringLiteral("0");  // -0 too
-    char shortest[32];
-    const auto converted = std::isnormal(value)
-        ? std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific)
-        : std::to_chars_result{shortest, std::errc::value_too_large};
-    // "-d.ddde+x": the digits, then the exponent.
-    char digits[20];
-    int count = 0;
-    const char *at = shortest;
-    const bool negative = *at == '-';
-    for (at += negative; converted.ec == std::errc() && at < converted.ptr && *at != 'e' && count <= 15; ++at) {
-        if (*at != '.')
-            digits[count++] = *at;
-    }
-    int exponent = 0;
-    if (converted.ec != std::errc() || count > 15 || at == converted.ptr
-        || std::from_chars(at + (at[1] == '+' ? 2 : 1), converted.ptr, exponent).ec != std::errc())
-        return QString::number(value, 'g', 15);
-
-    QChar text[32];
-    int n = 0;
-    if (negative)
-        text[n++] = QLatin1Char('-');
-    if (exponent < -4 || exponent >= 15) {
-        text[n++] = QLatin1Char(digits[0]);
-        if (count > 1)
-            text[n++] = QLatin1Char('.');
-        for (int i = 1; i < count; ++i)
-            text[n++] = QLatin1Char(digits[i]);
-        text[n++] = QLatin1Char('e');
-        text[n++] = QLatin1Char(exponent < 0 ? '-' : '+');
-        const int magnitude = std::abs(exponent);
-        if (magnitude >= 100)
-            text[n++] = QLatin1Char(char('0' + magnitude / 100));
-        text[n++] = QLatin1Char(char('0' + magnitude / 10 % 10));
-        text[n++] = QLatin1Char(char('0' + magnitude % 10));
-    } else if (exponent < 0) {
-        text[n++] = QLatin1Char('0');
-        text[n++] = QLatin1Char('.');
-        for (int i = -1; i > exponent; --i)
-            text[n++] = QLatin1Char('0');
-        for (int i = 0; i < count; ++i)
-            text[n++] = QLatin1Char(digits[i]);
-    } else {
-        // Integer digits (zeros where the shortest form has none), then the fraction.
-        for (int i = 0; i <= exponent || i < count; ++i) {
-            if (i == exponent + 1)
-                text[n++] = QLatin1Char('.');
-            text[n++] = QLatin1Char(i < count ? digits[i] : '0');
-        }
-    }
-    return QString(text, n);
-}
-
-// .xlsx numbers give their own text: the shortest digits that read back
-// exactly, without an exponent from 1e-6 up to 1e21 (a label shows 1000000,
-// not 1e+06).
-QString xlsxNumberText(double value)
-{
-    const double magnitude = std::fabs(value);
-    const bool plain = value == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
-    return QString::number(value, plain ? 'f' : 'g', QLocale::FloatingPointShortest);
+    const qint64 seconds = qRound64(serial * 86400);
+    const auto twoDigits = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (unit == 'h')
+        return QString::number(seconds / 3600) + QLatin1Char(':') + twoDigits(seconds / 60 % 60) + QLatin1Char(':')
+            + twoDigits(seconds % 60);
+    if (unit == 'm')
+        return QString::number(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60);
+    return QString::number(seconds);
 }
 
 // The date and time an .xls date cell shows: the date alone, the time of day
-// alone (on day 0) or both, to the second.
+// alone (on day 0; elapsed times too) or both, to the second.
 bool xlsDateParts(XlsWorkbook::Kind kind, double serial, bool date1904, QDate &date, QTime &time)
 {
-    if (kind != XlsWorkbook::Date && kind != XlsWorkbook::DateTime && kind != XlsWorkbook::Time)
-        return false;
-    if (!splitSerial(serial, date1904, date, time))
+    if (kind < XlsWorkbook::Date || !splitSerial(serial, date1904, date, time))
         return false;
     time = kind == XlsWorkbook::Date ? QTime(0, 0) : QTime(time.hour(), time.minute(), time.second());
-    if (kind == XlsWorkbook::Time)
+    if (kind >= XlsWorkbook::Time)
         date = epoch(date1904);
     return true;
 }
 
+ushort elapsedUnit(XlsWorkbook::Kind kind)
+{
+    switch (kind) {
+    case XlsWorkbook::ElapsedHours: return 'h';
+    case XlsWorkbook::ElapsedMinutes: return 'm';
+    case XlsWorkbook::ElapsedSeconds: return 's';
+    default: return 0;
+    }
+}
+
+ushort elapsedUnit(XlsxDocument::Shown shown)
+{
+    switch (shown) {
+    case XlsxDocument::AsElapsedHours: return 'h';
+    case XlsxDocument::AsElapsedMinutes: return 'm';
+    case XlsxDocument::AsElapsedSeconds: return 's';
+    default: return 0;
+    }
+}
+
 } // namespace
+
+QString ExcelWorkbook::numberText(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");  // -0 too
+    if (!std::isfinite(value))
+        return QString::number(value);
+    char text[40];
+    char *out = text;
+    // Whole numbers a double holds exactly: every digit.
+    if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
+        out = std::to_chars(text, text + sizeof text, qint64(value)).ptr;
+        return QString::fromLatin1(text, int(out - text));
+    }
+
+    // Up to 15 significant digits, rounded half away from zero. A normal
+    // number whose shortest exact digits are no more than 15 rounds to just
+    // those (it is exact to more than 15 digits), so they are taken as they
+    // are; that spares the exact rounding, which is slow.
+    char digits[24];
+    int count = 0;
+    int exponent = 0;
+    char scientific[40];
+    const auto converted = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                         std::chars_format::scientific);
+    const auto takeDigits = [&](const char *from, const char *to) {
+        // "-d.ddde+x": the digits, then the exponent.
+        count = 0;
+        const char *at = from + (*from == '-');
+        for (; at < to && *at != 'e'; ++at) {
+            if (*at != '.' && count < int(sizeof digits))
+                digits[count++] = *at;
+        }
+        if (at < to)
+            std::from_chars(at + (at[1] == '+' ? 2 : 1), to, exponent);
+    };
+    takeDigits(scientific, converted.ptr);
+    if (converted.ec != std::errc() || count > 15 || !std::isnormal(value)) {
+        const QByteArray rounded = QByteArray::number(value, 'e', 14);
+        takeDigits(rounded.constData(), rounded.constData() + rounded.size());
+    }
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+
+    if (value < 0)
+        *out++ = '-';
+    if (exponent < -6 || exponent > 20) {
+        // d.ddde-07, as QString::number writes exponents.
+        *out++ = digits[0];
+        if (count > 1)
+            *out++ = '.';
+        for (int i = 1; i < count; ++i)
+            *out++ = digits[i];
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
+        const int magnitude = std::abs(exponent);
+        if (magnitude >= 100)
+            *out++ = char('0' + magnitude / 100);
+        *out++ = char('0' + magnitude / 10 % 10);
+        *out++ = char('0' + magnitude % 10);
+    } else if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *out++ = '0';
+        for (int i = 0; i < count; ++i)
+            *out++ = digits[i];
+    } else {
+        // Integer digits (zeros where the rounded form has none), then the fraction.
+        for (int i = 0; i <= exponent || i < count; ++i) {
+            if (i == exponent + 1)
+                *out++ = '.';
+            *out++ = i < count ? digits[i] : '0';
+        }
+    }
+    return QString::fromLatin1(text, int(out - text));
+}
 
 ExcelWorkbook::ExcelWorkbook() = default;
 ExcelWorkbook::~ExcelWorkbook() = default;
@@ -267,17 +303,12 @@ QVariant ExcelWorkbook::cellValue(int row, int column) const
     if (xls) {
         double number = 0;
         QString text;
-        const auto kind = xls->cell(row, column, &number, &text);
-        QDate date;
-        QTime time;
-        switch (kind) {
+        switch (xls->cell(row, column, &number, &text)) {
         case XlsWorkbook::Empty:
             return {};
         case XlsWorkbook::Text:
             return text;
         default:
-            if (xlsDateParts(kind, number, xls->date1904(), date, time))
-                return serialFromDateTime(QDateTime(date, time, Qt::UTC), xls->date1904());
             return number;
         }
     }
@@ -294,9 +325,12 @@ QString ExcelWorkbook::cellText(int row, int column) const
         case XlsxDocument::Number: {
             QDate date;
             QTime time;
-            if (c->date && splitSerial(c->number, xlsx->date1904(), date, time))
+            if (c->date && splitSerial(c->number, xlsx->date1904(), date, time)) {
+                if (const ushort unit = elapsedUnit(c->date))
+                    return elapsedText(c->number, unit);
                 return dateText(date, time, c->number < 1 && time.msecsSinceStartOfDay() > 0);
-            return xlsxNumberText(c->number);
+            }
+            return numberText(c->number);
         }
         case XlsxDocument::Boolean:
             return c->number != 0 ? QStringLiteral("true") : QStringLiteral("false");
@@ -313,7 +347,9 @@ QString ExcelWorkbook::cellText(int row, int column) const
         if (kind == XlsWorkbook::Empty || kind == XlsWorkbook::Text)
             return text;
         if (!xlsDateParts(kind, number, xls->date1904(), date, time))
-            return xlsNumberText(number);
+            return numberText(number);
+        if (const ushort unit = elapsedUnit(kind))
+            return elapsedText(number, unit);
         const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
         const QString clock = time.toString(QStringLiteral("HH:mm:ss"));
         return kind == XlsWorkbook::Date ? day : kind == XlsWorkbook::Time ? clock : day + QLatin1Char(' ') + clock;
@@ -329,8 +365,11 @@ bool ExcelWorkbook::isHiddenCell(int row, int column) const
 bool ExcelWorkbook::isDateCell(int row, int column) const
 {
     if (xlsx) {
+        // Only numbers from 0 up to the last day of 9999 can be dates.
         const XlsxDocument::Cell *c = xlsx->cell(row, column);
-        return c && c->type == XlsxDocument::Number && c->date;
+        QDate date;
+        QTime time;
+        return c && c->type == XlsxDocument::Number && c->date && splitSerial(c->number, xlsx->date1904(), date, time);
     }
     if (xls) {
         double number = 0;

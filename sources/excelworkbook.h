@@ -23,7 +23,7 @@ class XlsWorkbook;
 // Cell values: texts come back as QString, numbers as double, booleans as bool
 // (.xlsx; .xls booleans are the numbers 0 and 1), error cells as their text
 // ("#N/A"). A date cell (a number shown with a date or time format) has its
-// serial number as value; isDateCell() and dateTimeValue() tell the date.
+// serial number as value, whole; isDateCell() and dateTimeValue() tell the date.
 // An empty or missing cell gives a null QVariant and an empty text.
 //
 // All error texts are translated and meant for the operator. An object is used
@@ -78,19 +78,28 @@ public:
     int columnCount() const;
 
     QVariant cellValue(int row, int column) const;
-    // The cell as text: texts as they are; .xlsx numbers as their own text,
-    // the shortest digits that read back exactly ("2.9", "4601234567890120",
-    // "0.30000000000000004", "1000000"; an exponent only below 1e-6 and from
-    // 1e21 on), .xls numbers with up to 15 significant digits; booleans "true"/"false" (.xlsx); dates as
-    // "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or, for a time of day, "HH:mm:ss".
+    // The cell as text: texts as they are; numbers by numberText(); booleans
+    // "true"/"false" (.xlsx); numbers that a date or time format shows as a
+    // date as "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or, for a time of day,
+    // "HH:mm:ss"; in an elapsed-time format as the total it shows
+    // ("295:12:00" for 12.3 days in [h]:mm:ss, "17712:00" in [mm]:ss).
     QString cellText(int row, int column) const;
     // Whether an .xls cell lies in a hidden column or row (always false for .xlsx).
     bool isHiddenCell(int row, int column) const;
+    // A number in a date or time format that can be a date: from 0 up to
+    // the last day of 9999.
     bool isDateCell(int row, int column) const;
     // Local date-time of a date cell (a time of day falls on the day of serial
     // 0); invalid for other cells. A wall-clock time that does not exist in
     // the local time zone (a daylight-saving gap) comes back in UTC.
     QDateTime dateTimeValue(int row, int column) const;
+
+    // A number as a spreadsheet shows it in a cell of general format: a whole
+    // number below 2^53 in size with all its digits ("4601234567890123"),
+    // any other to 15 significant digits without trailing zeros ("0.3" for
+    // 0.30000000000000004); without an exponent from 1e-6 up to 1e21
+    // ("0.000001234"), with one outside ("1e+21", "1.5e-07"); -0 as "0".
+    static QString numberText(double value);
 
     // Excel's day count to a date-time: 1900 system counting the 29 February
     // 1900 that never was (serial 60 gives 1 March 1900, as 61 does), or the

@@ -504,10 +504,12 @@ bool readUnicodeString(Continued &in, bool shortCount, QString &out)
     return in.u8(flags) && in.chars(count, flags & 1, out);
 }
 
-// What a number format shows: a date, a time of day, both, or neither.
-quint8 formatKind(const QString &code)
+// What a number format shows: a date, a time of day, both, an elapsed time,
+// or a plain number.
+XlsWorkbook::Kind formatKind(const QString &code)
 {
     bool date = false, time = false;
+    ushort elapsed = 0;  // the unit of the first [h], [m] or [s]
     ushort last = 0;  // the last date or time letter seen
     const int n = code.size();
     for (int i = 0; i < n; ++i) {
@@ -524,8 +526,11 @@ quint8 formatKind(const QString &code)
             if (close < 0)
                 break;
             const QString inner = code.mid(i + 1, close - i - 1).toLower();
-            if (!inner.isEmpty() && inner.count(inner.at(0)) == inner.size() && QStringLiteral("hms").contains(inner.at(0)))
+            if (!inner.isEmpty() && inner.count(inner.at(0)) == inner.size() && QStringLiteral("hms").contains(inner.at(0))) {
                 time = true;  // elapsed time: [h], [mm], [ss]
+                if (!elapsed)
+                    elapsed = inner.at(0).unicode();
+            }
             i = close;
         } else if (code.midRef(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
             i += 4;
@@ -552,20 +557,29 @@ quint8 formatKind(const QString &code)
             i = j - 1;
         }
     }
-    return date && time ? 2 : date ? 1 : time ? 3 : 0;
+    if (elapsed && !date)
+        return elapsed == 'h' ? XlsWorkbook::ElapsedHours
+             : elapsed == 'm' ? XlsWorkbook::ElapsedMinutes
+                              : XlsWorkbook::ElapsedSeconds;
+    return date && time ? XlsWorkbook::DateTime
+         : date         ? XlsWorkbook::Date
+         : time         ? XlsWorkbook::Time
+                        : XlsWorkbook::Number;
 }
 
 // Excel's built-in number formats that show dates or times (when the file
 // does not spell them out).
-quint8 builtInFormatKind(int index)
+XlsWorkbook::Kind builtInFormatKind(int index)
 {
     if (index >= 14 && index <= 17)
-        return 1;
+        return XlsWorkbook::Date;
     if (index == 22)
-        return 2;
-    if ((index >= 18 && index <= 21) || (index >= 45 && index <= 47))
-        return 3;
-    return 0;
+        return XlsWorkbook::DateTime;
+    if (index == 46)
+        return XlsWorkbook::ElapsedHours;  // [h]:mm:ss
+    if ((index >= 18 && index <= 21) || index == 45 || index == 47)
+        return XlsWorkbook::Time;
+    return XlsWorkbook::Number;
 }
 
 QTextCodec *codecForPage(int page)
@@ -832,8 +846,8 @@ bool XlsWorkbook::parseGlobals(QString &error)
     xfKinds.resize(xfFormats.size());
     for (size_t i = 0; i < xfFormats.size(); ++i) {
         const auto custom = formats.constFind(xfFormats[i]);
-        const quint8 kind = custom != formats.constEnd() ? formatKind(*custom) : builtInFormatKind(xfFormats[i]);
-        xfKinds[i] = kind == 1 ? DateCell : kind == 2 ? DateTimeCell : kind == 3 ? TimeCell : NumberCell;
+        const Kind kind = custom != formats.constEnd() ? formatKind(*custom) : builtInFormatKind(xfFormats[i]);
+        xfKinds[i] = quint8(NumberCell + (kind - Number));
     }
     return true;
 }
@@ -897,7 +911,7 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
         Cell c;
         c.key = (row << 8) | column;
         c.type = type;
-        if (type == NumberCell || type == DateCell || type == DateTimeCell || type == TimeCell)
+        if (type < SharedText)
             c.number = number;
         else
             c.index = stringIndex;
@@ -1116,9 +1130,12 @@ XlsWorkbook::Kind XlsWorkbook::cell(int row, int column, double *number, QString
     case DateCell:
     case DateTimeCell:
     case TimeCell:
+    case ElapsedHoursCell:
+    case ElapsedMinutesCell:
+    case ElapsedSecondsCell:
         if (number)
             *number = c->number;
-        return c->type == DateCell ? Date : c->type == DateTimeCell ? DateTime : c->type == TimeCell ? Time : Number;
+        return Kind(Number + (c->type - NumberCell));
     case SharedText:
         if (text)
             *text = sharedStrings.at(int(c->index));

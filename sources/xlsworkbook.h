@@ -105,10 +105,12 @@ public:
     int lastRow() const { return rows; }
     int lastColumn() const { return columns; }
 
-    enum Kind { Empty, Number, Text, Date, DateTime, Time };
+    enum Kind { Empty, Number, Text, Date, DateTime, Time, ElapsedHours, ElapsedMinutes, ElapsedSeconds };
     // Kind of the cell and its content: numbers (the serial number of a date
     // kind, booleans as 0 and 1) in *number, texts (error cells as "#N/A"...)
-    // in *text. A date kind is a number shown with a date or time format.
+    // in *text. A date kind is a number shown with a date or time format;
+    // the elapsed kinds are shown as a total of hours, minutes or seconds
+    // ([h]:mm:ss, [mm]:ss, [ss]).
     Kind cell(int row, int column, double *number, QString *text) const;
     // Whether the cell lies in a hidden column or a hidden row.
     bool isHidden(int row, int column) const;
@@ -117,7 +119,11 @@ public:
     static int codePageFor(const QByteArray &charset);
 
 private:
-    enum CellType : quint8 { NumberCell, DateCell, DateTimeCell, TimeCell, SharedText, LocalText, ErrorCell };
+    // The number kinds first, in the order of Kind from Number on.
+    enum CellType : quint8 {
+        NumberCell, DateCell, DateTimeCell, TimeCell, ElapsedHoursCell, ElapsedMinutesCell, ElapsedSecondsCell,
+        SharedText, LocalText, ErrorCell
+    };
     struct Cell
     {
         quint32 key;  // 0-based row << 8 | 0-based column

@@ -249,38 +249,48 @@ QString XlsxDocument::decodeEscapes(const QString &text)
     return out;
 }
 
-bool XlsxDocument::isDateFormatCode(const QString &code)
+XlsxDocument::Shown XlsxDocument::numberFormatShows(const QString &code)
 {
+    bool date = false;     // a letter of a date or a time
+    bool calendar = false; // a letter only dates have
+    ushort elapsed = 0;    // the unit of the first [h], [m] or [s]
     const int n = code.size();
     for (int i = 0; i < n; ++i) {
         const QChar ch = code.at(i);
         if (ch == QLatin1Char('"')) {
             const int close = code.indexOf(QLatin1Char('"'), i + 1);
             if (close < 0)
-                return false;
+                break;
             i = close;
         } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
             ++i;  // the next character is shown as it is, or is padding
         } else if (ch == QLatin1Char('[')) {
             const int close = code.indexOf(QLatin1Char(']'), i + 1);
             if (close < 0)
-                return false;
+                break;
             // [h], [mm], [ss]: elapsed time; anything else is colour, locale or condition.
             const QString inner = code.mid(i + 1, close - i - 1).toLower();
             if (!inner.isEmpty() && inner.count(inner.at(0)) == inner.size()
-                && QStringLiteral("hms").contains(inner.at(0)))
-                return true;
+                && QStringLiteral("hms").contains(inner.at(0)) && !elapsed)
+                elapsed = inner.at(0).unicode();
             i = close;
         } else {
             switch (ch.toLower().unicode()) {
-            case 'd': case 'm': case 'y': case 'h': case 's':
-                return true;
+            case 'd': case 'y':
+                calendar = true;
+                date = true;
+                break;
+            case 'm': case 'h': case 's':
+                date = true;
+                break;
             default:
                 break;
             }
         }
     }
-    return false;
+    if (elapsed && !calendar)
+        return elapsed == 'h' ? AsElapsedHours : elapsed == 'm' ? AsElapsedMinutes : AsElapsedSeconds;
+    return date || elapsed ? AsDate : AsNumber;
 }
 
 bool XlsxDocument::readPart(const QString &part, bool optional, QString &error,
@@ -358,13 +368,22 @@ bool XlsxDocument::readWorkbook(const QString &part, QString &error)
     QStringList ids;
     bool viewSeen = false;
     const bool ok = readPart(part, false, error, [&](QXmlStreamReader &xml, QString &) {
+        int depth = 0;
+        QString rootNamespace;
         while (more(xml)) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement)
+                --depth;
+            if (token != QXmlStreamReader::StartElement)
                 continue;
+            if (++depth == 1)
+                rootNamespace = xml.namespaceUri().toString();
             const QStringRef name = xml.name();
             const auto attrs = xml.attributes();
             if (is(name, "workbookPr")) {
-                is1904 = parseBool(attrs.value(QLatin1String("date1904")));
+                // Extensions have workbookPr elements of their own (x15:workbookPr).
+                if (depth == 2 && xml.namespaceUri() == rootNamespace)
+                    is1904 = parseBool(attrs.value(QLatin1String("date1904")));
             } else if (is(name, "workbookView") && !viewSeen) {
                 viewSeen = true;
                 active = attrs.value(QLatin1String("activeTab")).toInt();
@@ -440,22 +459,33 @@ bool XlsxDocument::readStyles(const QString &part, QString &error)
     QHash<int, QString> formats;
     QVector<int> xfFormats;
     const bool ok = readPart(part, true, error, [&](QXmlStreamReader &xml, QString &) {
+        // Only the style sheet's own numFmts and cellXfs count: the
+        // differential formats of conditional formatting (dxfs) have
+        // numFmt elements too, numbered like the cells' ones.
+        int depth = 0;
+        bool inNumFmts = false;
         bool inCellXfs = false;
         while (more(xml)) {
             const auto token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && is(xml.name(), "cellXfs"))
-                inCellXfs = false;
+            if (token == QXmlStreamReader::EndElement) {
+                if (--depth == 1)
+                    inNumFmts = inCellXfs = false;
+                continue;
+            }
             if (token != QXmlStreamReader::StartElement)
                 continue;
+            ++depth;
             const QStringRef name = xml.name();
             const auto attrs = xml.attributes();
-            if (is(name, "numFmt"))
+            if (depth == 2) {
+                inNumFmts = is(name, "numFmts");
+                inCellXfs = is(name, "cellXfs");
+            } else if (depth == 3 && inNumFmts && is(name, "numFmt")) {
                 formats.insert(attrs.value(QLatin1String("numFmtId")).toInt(),
                                attrs.value(QLatin1String("formatCode")).toString());
-            else if (is(name, "cellXfs"))
-                inCellXfs = true;
-            else if (inCellXfs && is(name, "xf"))
+            } else if (depth == 3 && inCellXfs && is(name, "xf")) {
                 xfFormats << attrs.value(QLatin1String("numFmtId")).toInt();
+            }
         }
         return true;
     });
@@ -466,9 +496,11 @@ bool XlsxDocument::readStyles(const QString &part, QString &error)
         const int id = xfFormats.at(i);
         const auto custom = formats.constFind(id);
         if (custom != formats.constEnd())
-            dateStyles[i] = isDateFormatCode(*custom);
+            dateStyles[i] = numberFormatShows(*custom);
+        else if (id == 46)
+            dateStyles[i] = AsElapsedHours;  // [h]:mm:ss
         else
-            dateStyles[i] = (id >= 14 && id <= 22) || (id >= 45 && id <= 47);
+            dateStyles[i] = (id >= 14 && id <= 22) || id == 45 || id == 47 ? AsDate : AsNumber;
     }
     return true;
 }
@@ -625,7 +657,7 @@ public:
         c.row = cellRow;
         c.column = quint16(column);
         c.type = Empty;
-        c.date = false;
+        c.date = AsNumber;
         c.number = 0;
         const auto addLocal = [&](const QString &text) {
             c.type = LocalString;
@@ -664,7 +696,7 @@ public:
         } else if (type == DateType) {
             if (isoToSerial(value.trimmed(), document.is1904, c.number)) {
                 c.type = Number;
-                c.date = true;
+                c.date = AsDate;
             } else {
                 addLocal(value);
             }
@@ -673,7 +705,7 @@ public:
             c.number = cellNumber(value, &ok);
             if (ok) {
                 c.type = Number;
-                c.date = style >= 0 && style < document.dateStyles.size() && document.dateStyles.at(style);
+                c.date = style >= 0 && style < document.dateStyles.size() ? document.dateStyles.at(style) : AsNumber;
             } else {
                 addLocal(value);  // a number cell holding text: keep what it says
             }

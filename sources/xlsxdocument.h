@@ -45,12 +45,15 @@ public:
     int lastColumn() const { return maxColumn; }
 
     enum CellType : quint8 { Empty, Number, SharedString, LocalString, Boolean, Error };
+    // How a number format shows a number: as itself, as a date or time, or
+    // as an elapsed total of hours, minutes or seconds ([h]:mm:ss, [mm]:ss, [ss]).
+    enum Shown : quint8 { AsNumber, AsDate, AsElapsedHours, AsElapsedMinutes, AsElapsedSeconds };
     struct Cell
     {
         quint32 row;
         quint16 column;
         CellType type;
-        bool date;
+        Shown date;  // for numbers
         union {
             double number;
             quint32 index;  // into the shared or the sheet's own strings
@@ -62,8 +65,9 @@ public:
 
     // Texts in cells use _xHHHH_ for characters XML cannot carry.
     static QString decodeEscapes(const QString &text);
-    // Whether a number format code shows a date or a time.
-    static bool isDateFormatCode(const QString &code);
+    static Shown numberFormatShows(const QString &code);
+    // Whether a number format code shows a date or a time (elapsed ones too).
+    static bool isDateFormatCode(const QString &code) { return numberFormatShows(code) != AsNumber; }
 
 private:
     // Unpacked size of a part other than a sheet or the shared texts.
@@ -96,7 +100,7 @@ private:
     bool is1904 = false;
     QVector<QString> sharedStrings;
     qint64 sharedCharacters = 0;
-    QVector<bool> dateStyles;  // per cellXfs entry
+    QVector<Shown> dateStyles;  // per cellXfs entry
 
     int loaded = -1;
     std::vector<Cell> cells;  // sorted by row, then column

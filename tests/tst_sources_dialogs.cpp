@@ -145,6 +145,7 @@ private slots:
     void excelQuantityColumnAndReopen();
     void excelXlsAndUnreadableFiles();
     void excelHiddenFirstRowCellsLeaveGaps();
+    void excelXlsCaptionsShowDatesTimesAndElapsedTotals();
     void excelFailedXlsClearsTheFormerWorkbook_data();
     void excelFailedXlsClearsTheFormerWorkbook();
     void excelStoredXlsThatCannotBeOpened_data();
@@ -581,6 +582,19 @@ void SourceDialogsTest::excelHiddenFirstRowCellsLeaveGaps()
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(fieldIds(d.source.fields), QStringList({"0", "1"}));
     QCOMPARE(fieldNames(d.source.fields), QStringList({"Код", "Цена"}));
+}
+
+void SourceDialogsTest::excelXlsCaptionsShowDatesTimesAndElapsedTotals()
+{
+    // wb_libreoffice.xls, sheet "Formats": numbers in date, time and elapsed formats.
+    SourceExcelDialog d(newSource(Excel), QString());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.ui->useFirstLineCheckBox->click();
+    d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_libreoffice.xls")));
+    QCOMPARE(d.ui->sheetsComboBox->currentText(), QStringLiteral("Formats"));
+    QCOMPARE(listNames(d), QStringList({"2014-02-14", "12:00:00", "295:12:00", "295:12:00", "2023-03-15", "17712:00",
+                                        "-1.2", "3000000", "2024-03-15 10:30:00"}));
 }
 
 void SourceDialogsTest::excelFailedXlsClearsTheFormerWorkbook_data()

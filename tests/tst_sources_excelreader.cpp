@@ -62,7 +62,11 @@ private slots:
     void xlsxNumbersAndQuantities();
     void xlsxSheetMustMatchExactly_data();
     void xlsxSheetMustMatchExactly();
+    void xlsxDateFormatsAndDateSystem_data();
+    void xlsxDateFormatsAndDateSystem();
     void xlsRows();
+    void xlsValuesWrittenByLibreOffice_data();
+    void xlsValuesWrittenByLibreOffice();
     void xlsSheetWidthAndName_data();
     void xlsSheetWidthAndName();
     void pathSuffixChoosesTheFormat_data();
@@ -192,6 +196,9 @@ void TestExcelReader::xlsxNumbersAndQuantities()
         {"0.30000000000000004", "2147483647"},
         {"0.000123", "1E+300"},
         {"1000000", "2.9"},
+        {"1.2000000000000002", "-3"},
+        {"1.234E-6", "-2.5"},
+        {"-0", "-0.4"},
     };
     QByteArray sheetData;
     for (int i = 0; i < cells.size(); ++i) {
@@ -204,10 +211,13 @@ void TestExcelReader::xlsxNumbersAndQuantities()
     const auto model = load(excelSource(path, excelSettingsText(QStringLiteral("Data"), false, true, 1), 1),
                             columnIds({0}));
     QVERIFY(model);
+    // Numbers as the sheet shows them; quantities as integers of the value,
+    // only 0 becoming 1.
     QCOMPARE(fieldTexts(model.get()),
-             (QList<QStringList>{{"4601234567890120"}, {"123456789012345680"}, {"12345678901234567000"},
-                                 {"-4601234567890120"}, {"0.30000000000000004"}, {"0.000123"}, {"1000000"}}));
-    QCOMPARE(counts(model.get()), (QList<int>{1, 3, 1, 1, 2147483647, 1, 3}));
+             (QList<QStringList>{{"4601234567890120"}, {"123456789012346000"}, {"12345678901234600000"},
+                                 {"-4601234567890120"}, {"0.3"}, {"0.000123"}, {"1000000"}, {"1.2"},
+                                 {"0.000001234"}, {"0"}}));
+    QCOMPARE(counts(model.get()), (QList<int>{1, 3, 1, 1, 2147483647, 1, 3, -3, -2, 1}));
 }
 
 void TestExcelReader::xlsxSheetMustMatchExactly_data()
@@ -232,6 +242,35 @@ void TestExcelReader::xlsxSheetMustMatchExactly()
     QCOMPARE(model->item(0, 1)->text(), firstCell);
 }
 
+void TestExcelReader::xlsxDateFormatsAndDateSystem_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("texts");
+    // A date format on a value that cannot be a date shows the number; a
+    // conditional format's number format is no cell format.
+    QTest::newRow("openpyxl, date formats") << "wb_openpyxl_formats.xlsx" << "Data"
+        << QStringList{textDate(2024, 3, 15), "-1.2", "3000000", textDate(2024, 3, 15, 10, 30), "-0.5"};
+    // The 1904 system of the workbook, not of an extension.
+    QTest::newRow("Excel, 1904 system") << "wb_excel_1904.xlsx" << "Dates"
+        << QStringList{textDate(1904, 1, 12), textDate(1904, 1, 1)};
+}
+
+void TestExcelReader::xlsxDateFormatsAndDateSystem()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, texts);
+    const bool captions = fixture == QLatin1String("wb_openpyxl_formats.xlsx");
+    const auto model = load(excelSource(testDataPath(fixture), excelSettingsText(sheet, captions, false, -1), 2),
+                            columnIds({0}));
+    QVERIFY(model);
+    QStringList column;
+    for (const QStringList &row : fieldTexts(model.get()))
+        column << row.first();
+    QCOMPARE(column, texts);
+}
+
 void TestExcelReader::xlsRows()
 {
     // Cyrillic, dates as plain numbers, an empty row, truncated quantities.
@@ -249,6 +288,53 @@ void TestExcelReader::xlsRows()
     QCOMPARE(texts.at(3).at(1), QString());
     // 2.9 -> 2, 0.5 -> 0 -> 1, empty -> 1, "abc" -> 1.
     QCOMPARE(counts(model.get()), (QList<int>{2, 1, 1, 1}));
+}
+
+void TestExcelReader::xlsValuesWrittenByLibreOffice_data()
+{
+    // wb_libreoffice.xls: every number reaches the table whole, as the sheet
+    // shows it, whatever its format; quantities truncated, only 0 becoming 1.
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<bool>("useQuantity");
+    QTest::addColumn<QList<QStringList>>("texts");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::newRow("date, time and elapsed formats")
+        << "Formats" << 9 << false
+        << QList<QStringList>{{"41684.3526477431", "1.5", "12.3", "12.3", "45000.75", "12.3", "-1.2", "3000000",
+                               "45366.4375"}}
+        << QList<int>{1};
+    QTest::newRow("quantities") << "Quantities" << 1 << true
+                                << QList<QStringList>{{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}}
+                                << QList<int>{3, -3, -2, 1, 12, 2};
+    QTest::newRow("numbers") << "Numbers" << 1 << false
+                             << QList<QStringList>{{"4601234567890123"}, {"0.3"}, {"1.2"}, {"0.000001234"},
+                                                   {"9007199254740990"}, {"-4601234567890123"}}
+                             << QList<int>{1, 1, 1, 1, 1, 1};
+}
+
+void TestExcelReader::xlsValuesWrittenByLibreOffice()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, fields);
+    QFETCH(bool, useQuantity);
+    QFETCH(QList<QStringList>, texts);
+    QFETCH(QList<int>, counts);
+    QStringList columns;
+    for (int c = 0; c < fields; ++c)
+        columns << QString::number(c);
+    // The first row of "Formats" is taken as captions, and the second holds the same.
+    auto *reader = new ExcelReader(excelSource(testDataPath(QStringLiteral("wb_libreoffice.xls")),
+                                               excelSettingsText(sheet, sheet == QLatin1String("Formats"),
+                                                                 useQuantity, 1),
+                                               fields),
+                                   boundsFor(QStringLiteral("xl"), columns));
+    QString error;
+    QVERIFY2(reader->loadSettings(error), qPrintable(error));
+    const auto model = runReaderThread(reader);
+    QVERIFY(model);
+    QCOMPARE(fieldTexts(model.get()), texts);
+    QCOMPARE(::counts(model.get()), counts);
 }
 
 void TestExcelReader::xlsSheetWidthAndName_data()

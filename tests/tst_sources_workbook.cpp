@@ -168,39 +168,71 @@ private slots:
         QVERIFY(!book.dateTimeValue(row, column).isValid());
     }
 
-    void xlsxNumbersGiveTheirOwnText_data()
+    void numbersAsTheSheetShowsThem_data()
     {
-        QTest::addColumn<QByteArray>("stored");
+        // wb_numbers.xls holds the value of each row in column A; the .xlsx
+        // cell holds it as spreadsheet programs write it, with 17 digits.
+        QTest::addColumn<int>("row");
         QTest::addColumn<QString>("text");
-        QTest::newRow("16-digit id") << QByteArray("4601234567890120") << "4601234567890120";
-        QTest::newRow("17-digit id") << QByteArray("12345678901234567") << "12345678901234568";
-        QTest::newRow("18 digits") << QByteArray("123456789012345678") << "123456789012345680";
-        QTest::newRow("20 digits") << QByteArray("12345678901234567890") << "12345678901234567000";
-        QTest::newRow("negative id") << QByteArray("-4601234567890120") << "-4601234567890120";
-        QTest::newRow("negative decimal") << QByteArray("-2.5") << "-2.5";
-        QTest::newRow("small decimal") << QByteArray("0.000123") << "0.000123";
-        QTest::newRow("0.1 + 0.2") << QByteArray("0.30000000000000004") << "0.30000000000000004";
-        QTest::newRow("price") << QByteArray("59.9") << "59.9";
-        QTest::newRow("a million") << QByteArray("1000000") << "1000000";
-        QTest::newRow("written with an exponent") << QByteArray("1.5E+3") << "1500";
-        QTest::newRow("tiny") << QByteArray("1E-7") << "1e-07";
-        QTest::newRow("huge") << QByteArray("1E+21") << "1e+21";
+        QTest::newRow("short decimal") << 1 << "12.3";
+        QTest::newRow("0.1 + 0.2") << 2 << "0.3";
+        QTest::newRow("one third") << 3 << "0.333333333333333";
+        QTest::newRow("two thirds, rounded up") << 4 << "0.666666666666667";
+        QTest::newRow("tie, away from zero") << 5 << "-197133695229185";
+        QTest::newRow("tie in the fraction") << 6 << "7297984100177.13";
+        QTest::newRow("16-digit whole number") << 7 << "2911769042944665";
+        QTest::newRow("15 nines") << 8 << "999999999999999";
+        QTest::newRow("1e15") << 9 << "1000000000000000";
+        QTest::newRow("15 digits") << 10 << "123456789012345";
+        QTest::newRow("0.0001") << 11 << "0.0001";
+        QTest::newRow("below 0.0001") << 12 << "0.00001234";
+        QTest::newRow("negative zero") << 13 << "0";
+        QTest::newRow("smallest subnormal") << 14 << "4.94065645841247e-324";
+        QTest::newRow("largest") << 15 << "1.79769313486232e+308";
+        QTest::newRow("tiny negative") << 16 << "-2.5e-300";
+        QTest::newRow("infinite") << 17 << "inf";
+        QTest::newRow("not a number") << 18 << "nan";
+        QTest::newRow("hundred") << 19 << "100";
+        QTest::newRow("three-digit exponent") << 20 << "1e+100";
+        QTest::newRow("barcode") << 21 << "4601234567890123";
+        QTest::newRow("1.1 + 0.1") << 22 << "1.2";
+        QTest::newRow("1.234E-6") << 23 << "0.000001234";
+        QTest::newRow("2^53 - 1") << 24 << "9007199254740991";
+        QTest::newRow("2^53") << 25 << "9007199254740990";
+        QTest::newRow("negative barcode") << 26 << "-4601234567890123";
+        QTest::newRow("1e21") << 27 << "1e+21";
+        QTest::newRow("rounds up to 1e21") << 28 << "1e+21";
+        QTest::newRow("1e-6") << 29 << "0.000001";
+        QTest::newRow("rounds up to 1e-6") << 30 << "0.000001";
+        QTest::newRow("just below 1e-6") << 31 << "9.99999999999e-07";
+        QTest::newRow("17 digits") << 32 << "123456789.123457";
+        QTest::newRow("1e20") << 33 << "100000000000000000000";
+        QTest::newRow("20-digit whole number") << 34 << "12345678901234600000";
+        QTest::newRow("0.1") << 35 << "0.1";
+        QTest::newRow("small negative") << 36 << "-1.5e-07";
     }
 
-    void xlsxNumbersGiveTheirOwnText()
+    // Both readers give a number the text a spreadsheet shows for it.
+    void numbersAsTheSheetShowsThem()
     {
-        QFETCH(QByteArray, stored);
+        QFETCH(int, row);
         QFETCH(QString, text);
+        ExcelWorkbook xls;
+        QString error;
+        QVERIFY2(xls.open(testDataPath("wb_numbers.xls"), error), qPrintable(error));
+        QVERIFY2(xls.selectSheet(0, &error), qPrintable(error));
+        QCOMPARE(xls.cellText(row, 1), text);
+        const double value = xls.cellValue(row, 1).toDouble();
+
+        const QByteArray stored = QByteArray::number(value, 'g', 17);
         const QString path = temp.filePath(QStringLiteral("number.xlsx"));
         QVERIFY(writeZip(path, minimalPackage("<row r=\"1\"><c r=\"A1\"><v>" + stored + "</v></c></row>")));
-        ExcelWorkbook book;
-        QString error;
-        QVERIFY2(book.open(path, error), qPrintable(error));
-        QVERIFY(book.selectSheet(0, &error));
-        QCOMPARE(book.cellText(1, 1), text);
-        // The text reads back as exactly the stored number.
-        QCOMPARE(text.toDouble(), stored.toDouble());
-        QCOMPARE(book.cellValue(1, 1), QVariant(stored.toDouble()));
+        ExcelWorkbook xlsx;
+        QVERIFY2(xlsx.open(path, error), qPrintable(error));
+        QVERIFY(xlsx.selectSheet(0, &error));
+        QCOMPARE(xlsx.cellText(1, 1), text);
+        const double read = xlsx.cellValue(1, 1).toDouble();
+        QVERIFY(read == value || (std::isnan(read) && std::isnan(value)));
     }
 
     void xlsxDates_data()
@@ -215,7 +247,7 @@ private slots:
         QTest::newRow("custom with locale bracket") << 3 << 3 << 45000.0 << local(2023, 3, 15) << "2023-03-15";
         QTest::newRow("built-in 22") << 3 << 5 << 45366.5 << local(2024, 3, 15, 12) << "2024-03-15 12:00:00";
         QTest::newRow("built-in 45, time of day") << 5 << 5 << 0.75 << local(1899, 12, 31, 18) << "18:00:00";
-        QTest::newRow("elapsed hours") << 5 << 6 << 1.25 << local(1900, 1, 1, 6) << "1900-01-01 06:00:00";
+        QTest::newRow("elapsed hours, shown as their total") << 5 << 6 << 1.25 << local(1900, 1, 1, 6) << "30:00:00";
     }
 
     void xlsxDates()
@@ -279,6 +311,66 @@ private slots:
         QCOMPARE(book.columnCount(), 2);
         QVERIFY(book.selectSheet(QStringLiteral("First"), &error));
         QCOMPARE(book.cellText(1, 1), QStringLiteral("first"));
+    }
+
+    void xlsxDateSystemOfTheWorkbookItself_data()
+    {
+        // wb_excel_1904.xlsx: 1904 system, an extension's workbookPr after it.
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QDateTime>("dateTime");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("day 11") << 1 << 1 << local(1904, 1, 12) << "1904-01-12";
+        QTest::newRow("date and time") << 1 << 2 << local(2024, 3, 15, 10, 30) << "2024-03-15 10:30:00";
+        QTest::newRow("day 0") << 2 << 1 << local(1904, 1, 1) << "1904-01-01";
+        QTest::newRow("no date format") << 2 << 2 << QDateTime() << "11";
+    }
+
+    void xlsxDateSystemOfTheWorkbookItself()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QDateTime, dateTime);
+        QFETCH(QString, text);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_excel_1904.xlsx"), error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        QCOMPARE(book.isDateCell(row, column), dateTime.isValid());
+        QCOMPARE(book.dateTimeValue(row, column), dateTime);
+        QCOMPARE(book.cellText(row, column), text);
+    }
+
+    void xlsxDateFormatsOfCellsAlone_data()
+    {
+        // wb_openpyxl_formats.xlsx, column A: date formats on values that
+        // cannot be dates; a conditional format's number format numbered as
+        // the first date format.
+        QTest::addColumn<int>("row");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QDateTime>("dateTime");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("dd.mm.yyyy, the id of a conditional format too") << 2 << 45366.0 << local(2024, 3, 15) << "2024-03-15";
+        QTest::newRow("YY on a negative number") << 3 << -1.2 << QDateTime() << "-1.2";
+        QTest::newRow("yyyy-mm-dd beyond the year 9999") << 4 << 3000000.0 << QDateTime() << "3000000";
+        QTest::newRow("date and time") << 5 << 45366.4375 << local(2024, 3, 15, 10, 30) << "2024-03-15 10:30:00";
+        QTest::newRow("hh:mm on a negative number") << 6 << -0.5 << QDateTime() << "-0.5";
+    }
+
+    void xlsxDateFormatsOfCellsAlone()
+    {
+        QFETCH(int, row);
+        QFETCH(double, value);
+        QFETCH(QDateTime, dateTime);
+        QFETCH(QString, text);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(testDataPath("wb_openpyxl_formats.xlsx"), error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        QCOMPARE(book.cellValue(row, 1), QVariant(value));
+        QCOMPARE(book.isDateCell(row, 1), dateTime.isValid());
+        QCOMPARE(book.dateTimeValue(row, 1), dateTime);
+        QCOMPARE(book.cellText(row, 1), text);
     }
 
     void xlsxWrittenByOpenpyxl()
@@ -546,7 +638,7 @@ private slots:
         QTest::newRow("rich text label") << 1 << 4 << QVariant("Rich Жирный") << "Rich Жирный" << false;
         QTest::newRow("RK integer, the later record") << 2 << 1 << QVariant(43.0) << "43" << false;
         QTest::newRow("RK hundredths") << 2 << 2 << QVariant(12.34) << "12.34" << false;
-        QTest::newRow("number, 15 digits") << 2 << 3 << QVariant(4601234567890120.0) << "4.60123456789012e+15" << false;
+        QTest::newRow("number, 16 digits") << 2 << 3 << QVariant(4601234567890120.0) << "4601234567890120" << false;
         QTest::newRow("MULRK integer") << 2 << 4 << QVariant(-7.0) << "-7" << false;
         QTest::newRow("MULRK floating point") << 2 << 5 << QVariant(0.5) << "0.5" << false;
         QTest::newRow("MULRK hundredths") << 2 << 6 << QVariant(2.5) << "2.5" << false;
@@ -587,43 +679,39 @@ private slots:
         QCOMPARE(book.isDateCell(row, column), date);
     }
 
-    void xlsNumbersGiveFifteenDigits_data()
+    void xlsDateAndTimeFormatsKeepTheValue_data()
     {
-        // wb_numbers.xls, column A: the text as QString::number(value, 'g', 15) writes it.
-        QTest::addColumn<int>("row");
+        // wb_libreoffice.xls, sheet "Formats", row 1, written by LibreOffice.
+        // The value is the cell's number whole; the text is what a caption
+        // shows: the date, the time of day, an elapsed total.
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("date");
         QTest::addColumn<QString>("text");
-        QTest::newRow("short decimal") << 1 << "12.3";
-        QTest::newRow("0.1 + 0.2") << 2 << "0.3";
-        QTest::newRow("one third") << 3 << "0.333333333333333";
-        QTest::newRow("two thirds, rounded up") << 4 << "0.666666666666667";
-        QTest::newRow("tie, away from zero") << 5 << "-197133695229185";
-        QTest::newRow("tie in the fraction") << 6 << "7297984100177.13";
-        QTest::newRow("16 digits") << 7 << "2.91176904294467e+15";
-        QTest::newRow("15 nines") << 8 << "999999999999999";
-        QTest::newRow("1e15") << 9 << "1e+15";
-        QTest::newRow("15 digits") << 10 << "123456789012345";
-        QTest::newRow("0.0001") << 11 << "0.0001";
-        QTest::newRow("below 0.0001") << 12 << "1.234e-05";
-        QTest::newRow("negative zero") << 13 << "0";
-        QTest::newRow("smallest subnormal") << 14 << "4.94065645841247e-324";
-        QTest::newRow("largest") << 15 << "1.79769313486232e+308";
-        QTest::newRow("tiny negative") << 16 << "-2.5e-300";
-        QTest::newRow("infinite") << 17 << "inf";
-        QTest::newRow("not a number") << 18 << "nan";
-        QTest::newRow("hundred") << 19 << "100";
-        QTest::newRow("three-digit exponent") << 20 << "1e+100";
+        QTest::newRow("M/D/YY") << 1 << 41684.35264774306 << true << "2014-02-14";
+        QTest::newRow("H:MM AM/PM") << 2 << 1.5 << true << "12:00:00";
+        QTest::newRow("[H]:MM:SS") << 3 << 12.3 << true << "295:12:00";
+        QTest::newRow("[HH]") << 4 << 12.3 << true << "295:12:00";
+        QTest::newRow("YYYY-MM-DD with a fraction") << 5 << 45000.75 << true << "2023-03-15";
+        QTest::newRow("[MM]:SS") << 6 << 12.3 << true << "17712:00";
+        QTest::newRow("date format on a negative number") << 7 << -1.2 << false << "-1.2";
+        QTest::newRow("date format beyond the year 9999") << 8 << 3000000.0 << false << "3000000";
+        QTest::newRow("date and time") << 9 << 45366.4375 << true << "2024-03-15 10:30:00";
     }
 
-    void xlsNumbersGiveFifteenDigits()
+    void xlsDateAndTimeFormatsKeepTheValue()
     {
-        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(double, value);
+        QFETCH(bool, date);
         QFETCH(QString, text);
         ExcelWorkbook book;
         QString error;
-        QVERIFY2(book.open(testDataPath("wb_numbers.xls"), error), qPrintable(error));
-        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
-        QCOMPARE(book.cellText(row, 1), text);
-        QCOMPARE(book.cellText(row, 1), QString::number(book.cellValue(row, 1).toDouble(), 'g', 15));
+        QVERIFY2(book.open(testDataPath("wb_libreoffice.xls"), error), qPrintable(error));
+        QVERIFY2(book.selectSheet(QStringLiteral("Formats"), &error), qPrintable(error));
+        QCOMPARE(book.cellValue(1, column), QVariant(value));
+        QCOMPARE(book.isDateCell(1, column), date);
+        QCOMPARE(book.cellText(1, column), text);
     }
 
     void xlsSharedTextsAcrossContinuationRecords_data()

@@ -16,6 +16,11 @@ Files written next to this script:
                         cells out of order and a duplicate cell.
   wb_openpyxl.xlsx      as openpyxl writes it (inline strings, its own date
                         formats).
+  wb_openpyxl_formats.xlsx  openpyxl: date formats on numbers that cannot be
+                        dates, and a conditional format whose number format
+                        has the id of a cell's date format.
+  wb_excel_1904.xlsx    1904 date system as current Excel versions write the
+                        workbook part: a second workbookPr in an extension.
   wb_truncated.xlsx     the first half of wb_sample.xlsx.
   wb_corrupt.xlsx       wb_sample.xlsx with damaged compressed sheet data.
   wb_sample.xls         BIFF8 (xlwt): Cyrillic, dates, quantities.
@@ -35,13 +40,24 @@ Files written next to this script:
   wb_small.xls          BIFF8: sheet "S", one row of two shared texts.
   wb_bad_*.xls          wb_small.xls damaged, one fault each (see
                         damaged_xls_files).
+
+With --libreoffice (needs LibreOffice's soffice), also:
+  wb_libreoffice.xls    BIFF8 written by LibreOffice from libreoffice.fods:
+                        date, time and elapsed-time formats, numbers of more
+                        than 15 digits and computed ones, negative quantities.
+LibreOffice stamps the time of writing into the file, so a new run differs
+in those bytes.
 """
 
 import datetime
 import io
 import os
 import re
+import shutil
 import struct
+import subprocess
+import sys
+import tempfile
 import zipfile
 
 import openpyxl
@@ -229,13 +245,105 @@ def openpyxl_xlsx():
     other = wb.create_sheet('Sheet2')
     other['B2'] = 42
     wb.save(out('wb_openpyxl.xlsx'))
+    fix_openpyxl_stamps(out('wb_openpyxl.xlsx'))
+
+
+def openpyxl_formats_xlsx():
+    from openpyxl.formatting.rule import Rule
+    from openpyxl.styles.differential import DifferentialStyle
+    from openpyxl.styles.numbers import NumberFormat
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Data'
+    ws.append(['Value', 'Format'])
+    # The first custom format gets the id 164.
+    for value, code in [(45366, 'dd.mm.yyyy'), (-1.2, 'YY'), (3000000, 'yyyy-mm-dd'),
+                        (45366.4375, 'dd.mm.yyyy hh:mm'), (-0.5, 'hh:mm')]:
+        ws.append([value, code])
+        ws.cell(ws.max_row, 1).number_format = code
+    # A conditional format showing large numbers with two decimals, its
+    # number format numbered 164 too.
+    dxf = DifferentialStyle(numFmt=NumberFormat(numFmtId=164, formatCode='0.00'))
+    ws.conditional_formatting.add('A2:A6', Rule(type='cellIs', operator='greaterThan', formula=['100000'], dxf=dxf))
+    wb.save(out('wb_openpyxl_formats.xlsx'))
+    fix_openpyxl_stamps(out('wb_openpyxl_formats.xlsx'))
+
+
+def fix_openpyxl_stamps(path):
     # openpyxl stamps the current time into docProps and the zip; fix both so
     # that a new run gives the same file.
-    with zipfile.ZipFile(out('wb_openpyxl.xlsx')) as z:
+    with zipfile.ZipFile(path) as z:
         parts = [(i.filename, z.read(i.filename)) for i in z.infolist()]
     stamp = re.compile(rb'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ')
     parts = [(n, stamp.sub(b'2024-01-01T00:00:00Z', d) if n == 'docProps/core.xml' else d) for n, d in parts]
-    write_zip(out('wb_openpyxl.xlsx'), parts)
+    write_zip(path, parts)
+
+
+def excel_1904_xlsx():
+    # The workbook part as Excel 365 writes it: the date system in the main
+    # workbookPr, another workbookPr (x15) in an extension at the end.
+    x15 = 'http://schemas.microsoft.com/office/spreadsheetml/2010/11/main'
+    mc = 'http://schemas.openxmlformats.org/markup-compatibility/2006'
+    workbook = (XML_DECL + '<workbook xmlns="%s" xmlns:r="%s" xmlns:mc="%s" mc:Ignorable="x15 xr xr6 xr10 xr2" '
+                'xmlns:x15="%s" xmlns:xr="http://schemas.microsoft.com/office/spreadsheetml/2014/revision" '
+                'xmlns:xr6="http://schemas.microsoft.com/office/spreadsheetml/2016/revision6" '
+                'xmlns:xr10="http://schemas.microsoft.com/office/spreadsheetml/2016/revision10" '
+                'xmlns:xr2="http://schemas.microsoft.com/office/spreadsheetml/2015/revision2">'
+                '<fileVersion appName="xl" lastEdited="7" lowestEdited="7" rupBuild="27425"/>'
+                '<workbookPr date1904="1" defaultThemeVersion="166925"/>'
+                '<mc:AlternateContent xmlns:mc="%s"><mc:Choice Requires="x15"><x15ac:absPath url="C:\\Users\\op\\" '
+                'xmlns:x15ac="http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac"/></mc:Choice>'
+                '</mc:AlternateContent>'
+                '<xr:revisionPtr revIDLastSave="0" documentId="8_{6C3B7E2A-1F0D-4C55-9B5E-2D1F00A1C0DE}" '
+                'xr6:coauthVersionLast="47" xr6:coauthVersionMax="47" xr10:uidLastSave="{00000000-0000-0000-0000-000000000000}"/>'
+                '<bookViews><workbookView xWindow="-120" yWindow="-120" windowWidth="29040" windowHeight="15840" '
+                'xr2:uid="{00000000-000D-0000-FFFF-FFFF00000000}"/></bookViews>'
+                '<sheets><sheet name="Dates" sheetId="1" r:id="rId1"/></sheets><calcPr calcId="191029"/>'
+                '<extLst><ext uri="{140A7094-0E35-4892-8432-C4D2E57EDEB5}" xmlns:x15="%s">'
+                '<x15:workbookPr chartTrackingRefBase="1"/></ext>'
+                '<ext uri="{B58B0392-4F1F-4190-BB64-5DF3571DCE5F}" '
+                'xmlns:xcalcf="http://schemas.microsoft.com/office/spreadsheetml/2018/calcfeatures">'
+                '<xcalcf:calcFeatures><xcalcf:feature name="microsoft.com:RD"/></xcalcf:calcFeatures></ext>'
+                '</extLst></workbook>' % (MAIN_NS, REL_NS, mc, x15, mc, x15))
+    rels = (XML_DECL + '<Relationships xmlns="%s">'
+            '<Relationship Id="rId2" Type="%s/styles" Target="styles.xml"/>'
+            '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+            '</Relationships>' % (PKG_REL_NS, REL_NS, REL_NS))
+    styles = (XML_DECL + '<styleSheet xmlns="%s" xmlns:mc="%s" mc:Ignorable="x14ac x16r2 xr" '
+              'xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac">'
+              '<fonts count="1" x14ac:knownFonts="1"><font><sz val="11"/><color theme="1"/><name val="Calibri"/>'
+              '<family val="2"/><scheme val="minor"/></font></fonts>'
+              '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/>'
+              '</fill></fills><borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+              '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+              '<cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+              '<xf numFmtId="14" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="22" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>'
+              '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
+              '<dxfs count="0"/><tableStyles count="0" defaultTableStyle="TableStyleMedium2" '
+              'defaultPivotStyle="PivotStyleLight16"/></styleSheet>' % (MAIN_NS, mc))
+    sheet = (XML_DECL + '<worksheet xmlns="%s" xmlns:r="%s" xmlns:mc="%s" mc:Ignorable="x14ac xr xr2 xr3" '
+             'xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac" '
+             'xmlns:xr="http://schemas.microsoft.com/office/spreadsheetml/2014/revision" '
+             'xmlns:xr2="http://schemas.microsoft.com/office/spreadsheetml/2015/revision2" '
+             'xmlns:xr3="http://schemas.microsoft.com/office/spreadsheetml/2016/revision3" '
+             'xr:uid="{00000000-0001-0000-0000-000000000000}"><dimension ref="A1:B2"/>'
+             '<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>'
+             '<sheetFormatPr defaultRowHeight="15" x14ac:dyDescent="0.25"/><sheetData>'
+             '<row r="1" spans="1:2" x14ac:dyDescent="0.25"><c r="A1" s="1"><v>11</v></c>'
+             '<c r="B1" s="2"><v>43904.4375</v></c></row>'
+             '<row r="2" spans="1:2" x14ac:dyDescent="0.25"><c r="A2" s="1"><v>0</v></c>'
+             '<c r="B2"><v>11</v></c></row>'
+             '</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>'
+             '</worksheet>' % (MAIN_NS, REL_NS, mc))
+    write_zip(out('wb_excel_1904.xlsx'), [
+        ('[Content_Types].xml', content_types(['worksheets/sheet1.xml'], shared=False)),
+        ('_rels/.rels', ROOT_RELS),
+        ('xl/workbook.xml', workbook),
+        ('xl/_rels/workbook.xml.rels', rels),
+        ('xl/styles.xml', styles),
+        ('xl/worksheets/sheet1.xml', sheet),
+    ])
 
 
 def damaged_copies():
@@ -533,11 +641,16 @@ def hidden_column_file():
     open(out('wb_hidden.xls'), 'wb').write(compound_file('Workbook', stream, mini=True))
 
 
-# Numbers whose 15-digit text is easy to get wrong: ties, thresholds of the
-# exponent form, more than 15 digits, subnormal, signed zero, not finite.
+# Numbers whose text is easy to get wrong: ties, thresholds of the exponent
+# form, more than 15 digits, whole numbers around 2^53, subnormal, signed
+# zero, not finite. tst_sources_workbook's numbersAsTheSheetShowsThem lists
+# them by row.
 NUMBERS = [12.3, 0.1 + 0.2, 1 / 3, 2 / 3, -197133695229184.5, 7297984100177.125, 2911769042944665.0,
            999999999999999.0, 1e15, 123456789012345.0, 0.0001, 0.00001234, -0.0, 5e-324,
-           1.7976931348623157e308, -2.5e-300, float('inf'), float('nan'), 100.0, 1e100]
+           1.7976931348623157e308, -2.5e-300, float('inf'), float('nan'), 100.0, 1e100,
+           4601234567890123.0, 1.1 + 0.1, 1.234e-6, 2.0 ** 53 - 1, 2.0 ** 53, -4601234567890123.0, 1e21,
+           999999999999999900000.0, 1e-6, 9.999999999999999e-7, 9.99999999999e-7, 123456789.12345679, 1e20,
+           12345678901234567890.0, 0.1, -1.5e-7]
 
 
 def numbers_file():
@@ -578,10 +691,31 @@ def damaged_xls_files():
     write('password', enc[:bof_end] + biff_record(0x002F, b'\x01\x00' + b'\0' * 52) + enc[bof_end:])
 
 
+def libreoffice_xls():
+    """wb_libreoffice.xls: LibreOffice turns libreoffice.fods into BIFF8."""
+    soffice = shutil.which('soffice')
+    if not soffice:
+        sys.exit('soffice (LibreOffice) is needed for --libreoffice')
+    work = tempfile.mkdtemp()
+    try:
+        source = os.path.join(work, 'wb_libreoffice.fods')
+        shutil.copy(out('libreoffice.fods'), source)
+        subprocess.run([soffice, '-env:UserInstallation=file://' + work + '/profile', '--headless',
+                        '--convert-to', 'xls', '--outdir', work, source],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        shutil.copy(os.path.join(work, 'wb_libreoffice.xls'), out('wb_libreoffice.xls'))
+    finally:
+        shutil.rmtree(work)
+
+
 if __name__ == '__main__':
+    if '--libreoffice' in sys.argv[1:]:
+        libreoffice_xls()
     sample_xlsx()
     xlsx_1904()
     openpyxl_xlsx()
+    openpyxl_formats_xlsx()
+    excel_1904_xlsx()
     damaged_copies()
     sample_xls()
     biff5_files()
