@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr size_t MaxCells = 16 * 1024 * 1024;
 constexpr int MaxSharedStrings = 4 * 1024 * 1024;
 constexpr qint64 MaxTextCharacters = 128 * 1024 * 1024;  // shared texts and one sheet's own
 constexpr qint64 MaxSheetPartBytes = qint64(1) << 30;     // unpacked
+// The fewest bytes of sheet XML that give a cell a value: <c><v/></c>.
+constexpr qint64 MinCellBytes = 11;
 constexpr qint64 MaxSharedStringsPartBytes = qint64(128) << 20;
 
 // A part as it is unpacked, cut off (a read error) once it grows beyond its
@@ -59,6 +63,57 @@ private:
     qint64 limit;
     qint64 total = 0;
 };
+
+// Counts the elements of a sheet part that may give a cell a value, <c>
+// with any prefix that does not close itself, and stops once there are more
+// than `most`. Rough (comments count too) but quick, several times quicker
+// than reading the cells: a sheet of far too many cells, which packs into
+// little, is told before it is read.
+qint64 countCells(QIODevice &part, qint64 most)
+{
+    constexpr size_t Chunk = 1 << 20;
+    constexpr size_t Keep = 128;  // a tag cut at the end of what was read is looked at again
+    std::vector<char> buffer(Chunk + Keep);
+    const auto nameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+            || c == '.';
+    };
+    qint64 count = 0;
+    size_t filled = 0;
+    bool atEnd = false;
+    while (!atEnd) {
+        const qint64 n = part.read(buffer.data() + filled, qint64(buffer.size() - filled));
+        if (n <= 0)
+            atEnd = true;
+        else
+            filled += size_t(n);
+        const size_t limit = atEnd ? filled : filled > Keep ? filled - Keep : 0;
+        const char *const data = buffer.data();
+        const char *const end = data + filled;
+        const char *p = data;
+        while (p < data + limit) {
+            p = static_cast<const char *>(std::memchr(p, '<', size_t(data + limit - p)));
+            if (!p)
+                break;
+            const char *name = ++p;
+            const char *q = name;
+            while (q < end && q - name < 64 && nameChar(*q))
+                ++q;
+            if (q < end && *q == ':')
+                name = q + 1;
+            if (name + 1 < end && *name == 'c'
+                && (name[1] == ' ' || name[1] == '>' || name[1] == '/' || name[1] == '\t' || name[1] == '\n'
+                    || name[1] == '\r')) {
+                const auto *close = static_cast<const char *>(std::memchr(name, '>', size_t(end - name)));
+                if ((!close || close[-1] != '/') && ++count > most)
+                    return count;
+            }
+        }
+        std::memmove(buffer.data(), data + limit, filled - limit);
+        filled -= limit;
+    }
+    return count;
+}
 
 inline quint64 cellKey(quint32 row, quint32 column)
 {
@@ -783,6 +838,21 @@ private:
 bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QString &error)
 {
     if (zip->setCurrentFile(part, QuaZip::csInsensitive)) {
+        // A part large enough to hold more cells than a sheet may have has
+        // its cells counted first: reading them would take far longer.
+        QuaZipFileInfo64 info;
+        if (zip->getCurrentFileInfo(&info) && qint64(qMin<quint64>(info.uncompressedSize, MaxSheetPartBytes))
+                                                  > qint64(MaxCells) * MinCellBytes) {
+            QuaZipFile counted(zip.get());
+            if (counted.open(QIODevice::ReadOnly)) {
+                BoundedPart bounded(counted, MaxSheetPartBytes);
+                if (countCells(bounded, qint64(MaxCells)) > qint64(MaxCells)) {
+                    tooLarge = true;
+                    error = tr("The sheet \"%1\" is too large to be read.").arg(sheetName);
+                    return false;
+                }
+            }
+        }
         QuaZipFile file(zip.get());
         if (!file.open(QIODevice::ReadOnly)) {
             error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);

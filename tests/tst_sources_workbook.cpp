@@ -578,6 +578,58 @@ private slots:
         QVERIFY(!book.exceededLimits());
     }
 
+    // Processor time of this thread: what a reading costs, whatever else the machine runs.
+    static qint64 threadMilliseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }
+
+    void xlsxSheetOfTensOfMillionsOfCellsIsRefusedQuickly()
+    {
+        // 1,000,000 rows of 30 cells: about 450 MB of sheet in 2 MB of file.
+        QByteArray rows;
+        for (int r = 0; r < 1000; ++r)
+            rows += "<row>" + QByteArray("<c><v>1</v></c>").repeated(30) + "</row>";
+        const QString path = temp.filePath(QStringLiteral("cells.xlsx"));
+        QVERIFY(writeZipRepeating(path, minimalPackage(), QStringLiteral("xl/worksheets/sheet1.xml"),
+                                  sheetWith("").replace("</sheetData></worksheet>", ""), rows, 1000,
+                                  "</sheetData></worksheet>"));
+        QVERIFY(QFileInfo(path).size() < 3 * 1024 * 1024);
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(path, error), qPrintable(error));
+        const qint64 started = threadMilliseconds();
+        QVERIFY(!book.selectSheet(0, &error));
+        const qint64 spent = threadMilliseconds() - started;
+        QVERIFY2(error.contains(QStringLiteral("too large")), qPrintable(error));
+        QVERIFY(book.exceededLimits());
+        QCOMPARE(book.rowCount(), 0);
+        QVERIFY2(spent < 2000, qPrintable(QStringLiteral("%1 ms").arg(spent)));
+    }
+
+    void xlsxLargeSheetWithinTheBoundsIsRead()
+    {
+        // 100,000 rows of 8 cells, each row with a comment of 2000 bytes:
+        // a sheet of 200 MB, far fewer cells than a table may hold.
+        QByteArray rows;
+        for (int r = 0; r < 100; ++r)
+            rows += "<row>" + QByteArray("<c><v>7</v></c>").repeated(8) + "<!--" + QByteArray(2000, '-').replace("--", "- ")
+                    + "--></row>";
+        const QString path = temp.filePath(QStringLiteral("large.xlsx"));
+        QVERIFY(writeZipRepeating(path, minimalPackage(), QStringLiteral("xl/worksheets/sheet1.xml"),
+                                  sheetWith("").replace("</sheetData></worksheet>", ""), rows, 1000,
+                                  "</sheetData></worksheet>"));
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(path, error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        QCOMPARE(book.rowCount(), 100000);
+        QCOMPARE(book.columnCount(), 8);
+        QCOMPARE(book.cellText(100000, 8), QStringLiteral("7"));
+    }
+
     void xlsSheetsAndValues()
     {
         ExcelWorkbook book;
