@@ -6,7 +6,8 @@
 SEEDS_DIR/xls: the .xls fixtures of tests/data. SEEDS_DIR/xlsx: the .xlsx
 fixtures, each also with its parts stored uncompressed, so that mutations
 reach the XML instead of only breaking the deflate data, and their sheet
-parts alone, which the .xlsx program reads with both sheet readers.
+and shared strings parts alone, which the .xlsx program reads with both
+readers of each.
 SEEDS_DIR/printdoc: the print documents of tests/data, each once as UTF-8 and
 once as UTF-16 units (the first byte tells fuzz_driver_printdoc which).
 SEEDS_DIR/ini: the INI files of tests/data (ini_*.ini).
@@ -37,7 +38,7 @@ for path in glob.glob(os.path.join(data, '*.xlsx')):
         for part, content in parts:
             z.writestr(part, content)
     for part, content in parts:
-        if part.startswith('xl/worksheets/') and part.endswith('.xml'):
+        if (part.startswith('xl/worksheets/') and part.endswith('.xml')) or part == 'xl/sharedStrings.xml':
             sheet = 'sheet_' + name + '_' + os.path.basename(part)
             with open(os.path.join(seeds, 'xlsx', sheet), 'wb') as f:
                 f.write(content)

@@ -3,9 +3,9 @@
 // dates and hidden flags. Built twice, as fuzz_sources_xls (the input is an
 // .xls file) and fuzz_sources_xlsx (an .xlsx file), with -DQUINTARA_FUZZ=ON;
 // see the README's development notes for how to run it. An input of the
-// .xlsx program that is no zip file is read as a sheet part, by the quick
-// scanner and by QXmlStreamReader: where the scanner reads it, both must
-// report the same cells.
+// .xlsx program that is no zip file is read as a sheet part and as a shared
+// strings part, by the quick scanner and by QXmlStreamReader: where the
+// scanner reads it, both must report the same cells and texts.
 
 #include "sources/excelworkbook.h"
 #include "sources/xlsxsheet.h"
@@ -43,13 +43,13 @@ void readCell(const ExcelWorkbook &book, int row, int column)
         book.dateTimeValue(row, column);
 }
 
-void compareSheetReaders(const uint8_t *data, size_t size)
+void compareReaders(const uint8_t *data, size_t size, SheetScanner::Part part)
 {
     QByteArray scannerBytes(reinterpret_cast<const char *>(data), int(size));
     QBuffer scannerInput(&scannerBytes);
     scannerInput.open(QIODevice::ReadOnly);
     SheetLog scanned;
-    const SheetScanner::Result result = SheetScanner(scannerInput, scanned).scan();
+    const SheetScanner::Result result = SheetScanner(scannerInput, scanned, part).scan();
     if (result == SheetScanner::NotHandled)
         return;
     QByteArray readerBytes = scannerBytes;
@@ -57,7 +57,10 @@ void compareSheetReaders(const uint8_t *data, size_t size)
     readerInput.open(QIODevice::ReadOnly);
     QXmlStreamReader xml(&readerInput);
     SheetLog read;
-    readSheetXml(xml, read);
+    if (part == SheetScanner::Worksheet)
+        readSheetXml(xml, read);
+    else
+        readSharedStringsXml(xml, read);
     // A refusal may meet QXmlStreamReader's complaint about bytes it
     // decoded ahead instead; the sheet is then read again by it anyway.
     const bool agree = result == SheetScanner::Read
@@ -66,7 +69,8 @@ void compareSheetReaders(const uint8_t *data, size_t size)
             ? scanned.calls == read.calls && xml.errorString() == scanned.error()
             : xml.hasError() && scanned.calls.mid(0, read.calls.size()) == read.calls;
     if (!agree) {
-        std::fprintf(stderr, "sheet readers disagree (%s)\n", qPrintable(xml.errorString()));
+        std::fprintf(stderr, "%s readers disagree (%s)\n", part == SheetScanner::Worksheet ? "sheet" : "shared strings",
+                     qPrintable(xml.errorString()));
         std::abort();
     }
 }
@@ -85,7 +89,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (Format == ExcelWorkbook::Xlsx && !(size >= 2 && data[0] == 'P' && data[1] == 'K')) {
-        compareSheetReaders(data, size);
+        compareReaders(data, size, SheetScanner::Worksheet);
+        compareReaders(data, size, SheetScanner::SharedStrings);
         return 0;
     }
     {

@@ -157,7 +157,10 @@ void ExcelReader::readXlsx()
                 text = book.dateTimeValue(row, column + 1).toString(Qt::TextDate);
             else
                 text = book.cellText(row, column + 1);
-            texts << text.replace(escape, groupSeparator);
+            // Most texts have no "_" at all; replace() is slow even then.
+            if (text.indexOf(QLatin1Char('_')) >= 0)
+                text.replace(escape, groupSeparator);
+            texts << text;
         }
         // The table ends at the first row without data in any bound column.
         if (!hasData)

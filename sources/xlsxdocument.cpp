@@ -271,7 +271,6 @@ double cellNumber(const QString &text, bool *ok)
 
 using xlsxml::is;
 using xlsxml::more;
-using xlsxml::readStringItem;
 
 XlsxDocument::XlsxDocument() = default;
 XlsxDocument::~XlsxDocument() = default;
@@ -480,31 +479,66 @@ bool XlsxDocument::readWorkbook(const QString &part, QString &error)
     return readSharedStrings(sharedPart, error) && readStyles(stylesPart, error);
 }
 
+// The texts of a shared strings part, whichever way its XML is read.
+class XlsxDocument::StringsReading : public SheetHandler
+{
+public:
+    explicit StringsReading(XlsxDocument &document) : document(document) {}
+
+    bool stringItem(const QString &text) override
+    {
+        if (document.sharedStrings.size() >= MaxSharedStrings) {
+            document.tooLarge = true;
+            message = tr("The workbook is too large: it holds more than %1 shared texts.").arg(MaxSharedStrings);
+            return false;
+        }
+        document.sharedStrings.append(decodeEscapes(text));
+        document.sharedCharacters += document.sharedStrings.constLast().size();
+        if (document.sharedCharacters > MaxTextCharacters) {
+            document.tooLarge = true;
+            message = tr("The workbook is too large: its texts hold more than %1 characters.").arg(MaxTextCharacters);
+            return false;
+        }
+        return true;
+    }
+    bool row(QStringView) override { return true; }
+    bool cellStart(QStringView, QStringView, QStringView) override { return true; }
+    bool cellEnd(bool, const QString &, bool, const QString &) override { return true; }
+    void elementInValue() override {}
+    QString error() const override { return message; }
+
+private:
+    XlsxDocument &document;
+    QString message;
+};
+
+// As a sheet part: the scanner first, QXmlStreamReader for what it leaves.
 bool XlsxDocument::readSharedStrings(const QString &part, QString &error)
 {
-    return readPart(part, true, error, [&](QXmlStreamReader &xml, QString &) {
-        while (more(xml)) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (is(xml.name(), "si")) {
-                if (sharedStrings.size() >= MaxSharedStrings) {
-                    tooLarge = true;
-                    xml.raiseError(tr("The workbook is too large: it holds more than %1 shared texts.").arg(MaxSharedStrings));
-                    break;
-                }
-                sharedStrings.append(decodeEscapes(readStringItem(xml)));
-                sharedCharacters += sharedStrings.constLast().size();
-                if (sharedCharacters > MaxTextCharacters) {
-                    tooLarge = true;
-                    xml.raiseError(tr("The workbook is too large: its texts hold more than %1 characters.")
-                                       .arg(MaxTextCharacters));
-                    break;
-                }
-            } else if (is(xml.name(), "sst")) {
-                const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt();
-                sharedStrings.reserve(qBound(0, count, 1 << 20));
+    if (!zip->setCurrentFile(part, QuaZip::csInsensitive))
+        return true;  // a workbook without shared texts
+    {
+        QuaZipFile file(zip.get());
+        if (file.open(QIODevice::ReadOnly)) {
+            BoundedPart bounded(file, MaxSharedStringsPartBytes);
+            StringsReading reading(*this);
+            const SheetScanner::Result result = SheetScanner(bounded, reading, SheetScanner::SharedStrings).scan();
+            if (result == SheetScanner::Read && !bounded.exceeded) {
+                int zipError = file.getZipError();
+                file.close();
+                if (zipError == UNZ_OK)
+                    zipError = file.getZipError();  // the checksum is compared on close
+                if (zipError == UNZ_OK)
+                    return true;
             }
         }
+    }
+    sharedStrings = {};
+    sharedCharacters = 0;
+    tooLarge = false;
+    return readPart(part, true, error, [&](QXmlStreamReader &xml, QString &) {
+        StringsReading reading(*this);
+        readSharedStringsXml(xml, reading);
         return true;
     }, MaxSharedStringsPartBytes);
 }
@@ -601,6 +635,7 @@ void XlsxDocument::clearSheet()
 {
     loaded = -1;
     std::vector<Cell>().swap(cells);
+    std::vector<quint32>().swap(rowStarts);
     localStrings = {};
     localCharacters = 0;
     maxRow = 0;
@@ -807,8 +842,17 @@ public:
             }
             cells.resize(out);
         }
-        cells.shrink_to_fit();
+        if (cells.capacity() - cells.size() > cells.size() / 8)
+            cells.shrink_to_fit();
         document.maxRow = cells.empty() ? 0 : int(cells.back().row);
+        std::vector<quint32> &starts = document.rowStarts;
+        starts.resize(size_t(document.maxRow) + 2);
+        size_t at = 0;
+        for (size_t row = 0; row < starts.size(); ++row) {
+            while (at < cells.size() && cells[at].row < row)
+                ++at;
+            starts[row] = quint32(at);
+        }
     }
 
 private:
@@ -841,18 +885,24 @@ bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QStr
         // A part large enough to hold more cells than a sheet may have has
         // its cells counted first: reading them would take far longer.
         QuaZipFileInfo64 info;
-        if (zip->getCurrentFileInfo(&info) && qint64(qMin<quint64>(info.uncompressedSize, MaxSheetPartBytes))
-                                                  > qint64(MaxCells) * MinCellBytes) {
+        const qint64 size = zip->getCurrentFileInfo(&info) ? qint64(qMin<quint64>(info.uncompressedSize, MaxSheetPartBytes)) : 0;
+        // Room for the cells the part will likely give (cells as spreadsheet
+        // programs write them take 24 bytes at least), so that the cells are
+        // not moved again and again as they come.
+        qint64 expected = qMin(size / 24, qint64(MaxCells));
+        if (size > qint64(MaxCells) * MinCellBytes) {
             QuaZipFile counted(zip.get());
             if (counted.open(QIODevice::ReadOnly)) {
                 BoundedPart bounded(counted, MaxSheetPartBytes);
-                if (countCells(bounded, qint64(MaxCells)) > qint64(MaxCells)) {
+                expected = countCells(bounded, qint64(MaxCells));
+                if (expected > qint64(MaxCells)) {
                     tooLarge = true;
                     error = tr("The sheet \"%1\" is too large to be read.").arg(sheetName);
                     return false;
                 }
             }
         }
+        cells.reserve(size_t(expected));
         QuaZipFile file(zip.get());
         if (!file.open(QIODevice::ReadOnly)) {
             error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
@@ -890,15 +940,12 @@ bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QStr
 
 const XlsxDocument::Cell *XlsxDocument::cell(int row, int column) const
 {
-    if (row < 1 || column < 1 || row > int(MaxRows) || column > int(MaxColumns))
+    if (row < 1 || column < 1 || row > maxRow || column > maxColumn)
         return nullptr;
-    const quint64 key = cellKey(quint32(row), quint32(column));
-    const auto it = std::lower_bound(cells.begin(), cells.end(), key, [](const Cell &c, quint64 k) {
-        return cellKey(c.row, c.column) < k;
-    });
-    if (it == cells.end() || cellKey(it->row, it->column) != key)
-        return nullptr;
-    return &*it;
+    const auto begin = cells.begin() + rowStarts[size_t(row)];
+    const auto end = cells.begin() + rowStarts[size_t(row) + 1];
+    const auto it = std::lower_bound(begin, end, quint32(column), [](const Cell &c, quint32 k) { return c.column < k; });
+    return it != end && it->column == quint32(column) ? &*it : nullptr;
 }
 
 QString XlsxDocument::cellString(const Cell &c) const

@@ -74,6 +74,7 @@ private:
     static constexpr qint64 MaxPartBytes = 16 << 20;
 
     class SheetReading;
+    class StringsReading;
     struct Relationship
     {
         QString type;  // last path segment of the type URI, e.g. "worksheet"
@@ -104,6 +105,7 @@ private:
 
     int loaded = -1;
     std::vector<Cell> cells;  // sorted by row, then column
+    std::vector<quint32> rowStarts;  // index of each row's first cell, from row 0 to maxRow + 1
     QVector<QString> localStrings;
     qint64 localCharacters = 0;
     bool tooLarge = false;

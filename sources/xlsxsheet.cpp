@@ -114,6 +114,21 @@ void readSheetXml(QXmlStreamReader &xml, SheetHandler &handler)
     }
 }
 
+void readSharedStringsXml(QXmlStreamReader &xml, SheetHandler &handler)
+{
+    while (more(xml)) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || !is(xml.name(), "si"))
+            continue;
+        const QString text = xlsxml::readStringItem(xml);
+        if (xml.hasError())
+            break;
+        if (!handler.stringItem(text)) {
+            xml.raiseError(handler.error());
+            break;
+        }
+    }
+}
+
 namespace {
 
 constexpr size_t FirstBufferSize = 256 * 1024;
@@ -346,7 +361,8 @@ void appendText(QString &to, const char *from, const char *end, bool cdata, bool
 
 } // namespace
 
-SheetScanner::SheetScanner(QIODevice &device, SheetHandler &handler) : device(device), handler(handler)
+SheetScanner::SheetScanner(QIODevice &device, SheetHandler &handler, Part part)
+    : device(device), handler(handler), part(part)
 {
 }
 
@@ -769,7 +785,14 @@ SheetScanner::Result SheetScanner::startElement(bool selfClosing)
     const int localLength = nameLength - skip;
     switch (mode) {
     case Outer:
-        if (equals(local, localLength, "sheetData")) {
+        if (part == SharedStrings) {
+            if (equals(local, localLength, "si")) {
+                itemText.resize(0);
+                modeDepth = 1;
+                sharedItem = true;
+                mode = InInline;
+            }
+        } else if (equals(local, localLength, "sheetData")) {
             inSheetData = true;
         } else if (inSheetData && equals(local, localLength, "row")) {
             QStringView r;
@@ -801,6 +824,7 @@ SheetScanner::Result SheetScanner::startElement(bool selfClosing)
         } else if (equals(local, localLength, "is")) {
             itemText.resize(0);
             modeDepth = 1;
+            sharedItem = false;
             mode = InInline;
         } else {
             // Formulas and extensions.
@@ -857,7 +881,13 @@ SheetScanner::Result SheetScanner::endElement()
         mode = InCell;
         break;
     case InInline:
-        if (--modeDepth == 0) {
+        if (--modeDepth > 0)
+            break;
+        if (sharedItem) {
+            mode = Outer;
+            if (!handler.stringItem(itemText))
+                return Refused;
+        } else {
             inlineText.swap(itemText);
             hasInline = true;
             mode = InCell;

@@ -29,12 +29,15 @@ QString readStringItem(QXmlStreamReader &xml);
 } // namespace xlsxml
 
 // What the cells of a worksheet part (.xlsx) come to, whichever way its XML
-// is read. Called in document order; a false return stops the reading and
-// error() tells why.
+// is read, or the texts of a shared strings part. Called in document order;
+// a false return stops the reading and error() tells why.
 class SheetHandler
 {
 public:
     virtual ~SheetHandler() = default;
+    // A shared strings part: the text of an <si>, its <t> texts joined
+    // (phonetic hints left out), as readStringItem gives it.
+    virtual bool stringItem(const QString &) { return true; }
     // A <row> inside <sheetData>; r is its "r" attribute, empty when it has none.
     virtual bool row(QStringView r) = 0;
     // A <c> inside <sheetData>, with its "r", "t" and "s" attributes.
@@ -51,9 +54,12 @@ public:
 // the reader's own message. A refusal of the handler becomes the reader's
 // custom error.
 void readSheetXml(QXmlStreamReader &xml, SheetHandler &handler);
+// The same for a shared strings part: every <si>, wherever it stands.
+void readSharedStringsXml(QXmlStreamReader &xml, SheetHandler &handler);
 
-// Reads a worksheet part several times faster than readSheetXml, giving the
-// handler the same calls, for the XML that spreadsheet programs write:
+// Reads a worksheet part several times faster than readSheetXml (a shared
+// strings part than readSharedStringsXml), giving the handler the same calls,
+// for the XML that spreadsheet programs write:
 // UTF-8, elements and attributes (namespace prefixes included), character
 // and entity references, CDATA sections and comments. Anything else, and
 // anything that is not well-formed, gives NotHandled: the caller then reads
@@ -64,8 +70,11 @@ class SheetScanner
 {
 public:
     enum Result { Read, Refused, NotHandled };
+    // What the part holds: a worksheet's cells, or shared strings (as
+    // readSharedStringsXml reads them).
+    enum Part { Worksheet, SharedStrings };
 
-    SheetScanner(QIODevice &device, SheetHandler &handler);
+    SheetScanner(QIODevice &device, SheetHandler &handler, Part part = Worksheet);
     Result scan();
 
 private:
@@ -108,6 +117,7 @@ private:
 
     QIODevice &device;
     SheetHandler &handler;
+    const Part part;
     std::vector<char> buffer;
     size_t start = 0;  // of the token being read
     size_t end = 0;    // of the bytes read
@@ -134,6 +144,7 @@ private:
     Mode mode = Outer;
     Mode afterSkip = Outer;
     int modeDepth = 0;  // of the string item being read
+    bool sharedItem = false;  // the string item is an <si>, not a cell's <is>
     int skipDepth = 0;
     bool inSheetData = false;
     bool hasValue = false;

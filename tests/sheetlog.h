@@ -7,12 +7,23 @@
 #include <QString>
 #include <QStringList>
 
-// Writes down what a sheet reading reports, to compare the two ways of
-// reading a sheet part; refuses the cell whose reference is "Z9".
+// Writes down what a sheet or shared strings reading reports, to compare
+// the two ways of reading a part; refuses the cell whose reference is "Z9"
+// and the shared text "refuse".
 class SheetLog : public SheetHandler
 {
 public:
     QStringList calls;
+
+    bool stringItem(const QString &text) override
+    {
+        calls << QStringLiteral("string [%1]").arg(text);
+        if (text == QLatin1String("refuse")) {
+            message = QStringLiteral("refused a text");
+            return false;
+        }
+        return true;
+    }
 
     bool row(QStringView r) override
     {

@@ -1176,6 +1176,66 @@ private slots:
         }
     }
 
+    void sharedStringsScannerAgreesWithXmlReader_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("scanned");  // false: left to QXmlStreamReader
+
+        const auto strings = [](const QByteArray &items) {
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                   "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\" "
+                   "uniqueCount=\"3\">" + items + "</sst>";
+        };
+        QTest::newRow("plain texts") << strings("<si><t>Name</t></si><si><t xml:space=\"preserve\"> a b </t></si><si><t/></si>") << true;
+        QTest::newRow("rich text and phonetic hints") << strings(
+            "<si><r><rPr><b/><sz val=\"11\"/></rPr><t>Жирность</t></r><r><t xml:space=\"preserve\"> 3,2%</t></r>"
+            "<rPh sb=\"0\" eb=\"1\"><t>ZZ</t></rPh><phoneticPr fontId=\"1\"/></si>") << true;
+        QTest::newRow("character references, as openpyxl writes them") << strings(
+            "<si><t>&#1095;&#1072;&#1081; &lt;&amp;&gt; &#x10348;</t></si>") << true;
+        QTest::newRow("empty item and text outside t") << strings("<si/><si>lost<t>kept</t>lost</si>") << true;
+        QTest::newRow("items anywhere, prefixes") << QByteArray(
+            "<x:sst xmlns:x=\"urn:x\"><x:extra><x:si><x:t>deep</x:t></x:si></x:extra><x:si><x:t>a</x:t><x:t>b</x:t></x:si></x:sst>") << true;
+        QTest::newRow("comments and CDATA in a text") << strings("<si><t>a<!-- c --><![CDATA[<b>]]>c</t></si>") << true;
+        QTest::newRow("line breaks") << strings("<si><t>a\r\nb\rc</t></si>") << true;
+        QTest::newRow("the handler refuses a text") << strings("<si><t>one</t></si><si><t>refuse</t></si><si><t>three</t></si>") << true;
+        QTest::newRow("element in a text") << strings("<si><t>a<b/></t></si>") << false;
+        QTest::newRow("undeclared entity") << strings("<si><t>&nbsp;</t></si>") << false;
+        QTest::newRow("cut short") << strings("<si><t>a</t></si>").left(150) << false;
+        QTest::newRow("processing instruction") << strings("<?pi x?><si><t>a</t></si>") << false;
+    }
+
+    // The shared strings part is read by the scanner as QXmlStreamReader
+    // reads it, text for text, or left to it.
+    void sharedStringsScannerAgreesWithXmlReader()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, scanned);
+
+        QByteArray scannerBytes = xml;
+        QBuffer scannerInput(&scannerBytes);
+        QVERIFY(scannerInput.open(QIODevice::ReadOnly));
+        SheetLog scannerLog;
+        const SheetScanner::Result result = SheetScanner(scannerInput, scannerLog, SheetScanner::SharedStrings).scan();
+
+        QByteArray readerBytes = xml;
+        QBuffer readerInput(&readerBytes);
+        QVERIFY(readerInput.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader(&readerInput);
+        SheetLog readerLog;
+        readSharedStringsXml(reader, readerLog);
+
+        QCOMPARE(result != SheetScanner::NotHandled, scanned);
+        if (result == SheetScanner::NotHandled)
+            return;
+        QCOMPARE(scannerLog.calls, readerLog.calls);
+        if (result == SheetScanner::Read) {
+            QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        } else {
+            QCOMPARE(reader.error(), QXmlStreamReader::CustomError);
+            QCOMPARE(reader.errorString(), scannerLog.error());
+        }
+    }
+
     void reopeningForgetsTheFormerWorkbook()
     {
         ExcelWorkbook book;
