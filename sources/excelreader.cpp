@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QStandardItemModel>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -88,6 +89,126 @@ int xlsxCount(const QVariant &value)
     return value.toInt();
 }
 
+// The texts of the bound columns of an .xlsx row and its copy count, from
+// its cells: cellAt(c) gives the cell of sheet column c (1-based). False
+// when the row has no data in any bound column: the table ends before it.
+template <typename CellAt>
+bool xlsxRowTexts(const CellAt &cellAt, const QVector<int> &columns, int quantityColumn, QStringList &texts, int &count)
+{
+    static const QString escape = QStringLiteral("_x001D_");
+    static const QString groupSeparator(QChar(0x1D));
+    bool hasData = false;
+    for (int column : columns) {
+        const ExcelWorkbook::Cell cell = cellAt(column + 1);
+        if (cell.isNull()) {
+            texts << QString();
+            continue;
+        }
+        hasData = true;
+        QString text = cell.isDate() ? cell.dateTime().toString(Qt::TextDate) : cell.text();
+        // Most texts have no "_" at all; replace() is slow even then.
+        if (text.indexOf(QLatin1Char('_')) >= 0)
+            text.replace(escape, groupSeparator);
+        texts << text;
+    }
+    if (!hasData)
+        return false;
+    if (quantityColumn >= 0) {
+        const ExcelWorkbook::Cell quantity = cellAt(quantityColumn + 1);
+        if (!quantity.isNull())
+            count = xlsxCount(quantity.value());
+    }
+    return true;
+}
+
+// The rows of an .xlsx sheet, made while the sheet is still read: the cells
+// of each batch of rows already read are taken out of the workbook here, on
+// the thread that reads it, and their texts and items made on a pool
+// thread. Rows left when the sheet is read are made as buildSheet makes
+// them.
+class StreamedXlsxSheet
+{
+public:
+    StreamedXlsxSheet(QStandardItemModel *&model, const ExcelWorkbook &book, int first, const QVector<int> &columns,
+                      int quantityColumn, bool readOnly)
+        : model(model), book(book), first(first), columns(columns), quantityColumn(quantityColumn),
+          readOnly(readOnly), next(first)
+    {
+        batches = std::make_unique<RowBatches>(model);
+    }
+
+    // The rows up to `last` are read; 0: the rows told of are to be forgotten.
+    void rowsRead(int last)
+    {
+        if (last == 0) {
+            forget();
+            return;
+        }
+        const int width = columns.size() + (quantityColumn >= 0 ? 1 : 0);
+        while (last - next + 1 >= RowBatches::BatchSize && !batches->ended()) {
+            QVector<ExcelWorkbook::Cell> cells;
+            cells.reserve(RowBatches::BatchSize * width);
+            for (int row = next; row < next + RowBatches::BatchSize; ++row) {
+                for (int column : qAsConst(columns))
+                    cells << book.cell(row, column + 1);
+                if (quantityColumn >= 0)
+                    cells << book.cell(row, quantityColumn + 1);
+            }
+            batches->start([this, cells, width]() {
+                const int quantityAt = quantityColumn >= 0 ? width - 1 : -1;
+                QVector<int> positions(columns.size());
+                for (int i = 0; i < positions.size(); ++i)
+                    positions[i] = i;
+                return buildSheetRows(0, cells.size() / width - 1, prototypes, readOnly,
+                                      [&](int row, QStringList &texts, int &count) {
+                    const ExcelWorkbook::Cell *rowCells = cells.constData() + row * width;
+                    return xlsxRowTexts([rowCells](int position) { return rowCells[position - 1]; }, positions,
+                                        quantityAt, texts, count);
+                });
+            });
+            next += RowBatches::BatchSize;
+        }
+    }
+
+    // The sheet is read, its last row `last`.
+    void finish(int last)
+    {
+        for (int batch = next; batch <= last && !batches->ended(); batch += RowBatches::BatchSize) {
+            const int batchLast = qMin(last, batch + RowBatches::BatchSize - 1);
+            batches->start([this, batch, batchLast]() {
+                return buildSheetRows(batch, batchLast, prototypes, readOnly, [this](int row, QStringList &texts, int &count) {
+                    return xlsxRowTexts([this, row](int column) { return book.cell(row, column); }, columns,
+                                        quantityColumn, texts, count);
+                });
+            });
+        }
+        batches->finish();
+    }
+
+    // No rows: those under way are dropped, those made are taken out again.
+    void forget()
+    {
+        batches.reset();
+        if (model->rowCount() > 0) {
+            delete model;
+            model = new QStandardItemModel;
+        }
+        batches = std::make_unique<RowBatches>(model);
+        next = first;
+    }
+
+private:
+    QStandardItemModel *&model;
+    const ExcelWorkbook &book;
+    const int first;
+    const QVector<int> columns;
+    const int quantityColumn;  // -1: none
+    const bool readOnly;
+    const RowItemPrototypes prototypes;
+    std::unique_ptr<RowBatches> batches;  // after the members its tasks use
+    int next;
+};
+
 // The text libxls would give for a cell: every number (whatever its format)
 // as the sheet shows it in general format.
 QString xlsCellText(const ExcelWorkbook &book, int row, int column)
@@ -134,44 +255,16 @@ void ExcelReader::readXlsx()
         return;
     // Without a sheet of exactly that name the workbook's current sheet is read.
     const int named = book.sheetIndex(sheet, Qt::CaseSensitive);
-    if (!book.selectSheet(named >= 0 ? named : book.currentSheet(), &error))
-        return;
+    const int sheetIndex = named >= 0 ? named : book.currentSheet();
 
-    const QVector<int> columns = boundColumns(columnBounds);
-    const QString escape = QStringLiteral("_x001D_");
-    const QString groupSeparator(QChar(0x1D));
-    buildSheet(model, firstLine ? 2 : 1, book.rowCount(), disableEditing, [&](int row, QStringList &texts, int &count) {
-        bool hasData = false;
-        for (int column : columns) {
-            const QVariant value = book.cellValue(row, column + 1);
-            if (value.isNull()) {
-                texts << QString();
-                continue;
-            }
-            hasData = true;
-            // Only numbers can be dates; texts need no second look-up.
-            QString text;
-            if (value.type() == QVariant::String)
-                text = value.toString();
-            else if (book.isDateCell(row, column + 1))
-                text = book.dateTimeValue(row, column + 1).toString(Qt::TextDate);
-            else
-                text = book.cellText(row, column + 1);
-            // Most texts have no "_" at all; replace() is slow even then.
-            if (text.indexOf(QLatin1Char('_')) >= 0)
-                text.replace(escape, groupSeparator);
-            texts << text;
-        }
-        // The table ends at the first row without data in any bound column.
-        if (!hasData)
-            return false;
-        if (useQuantity) {
-            const QVariant quantity = book.cellValue(row, quantityColumn + 1);
-            if (!quantity.isNull())
-                count = xlsxCount(quantity);
-        }
-        return true;
-    });
+    // Rows are made while the sheet is still read.
+    StreamedXlsxSheet rows(model, book, firstLine ? 2 : 1, boundColumns(columnBounds), useQuantity ? quantityColumn : -1,
+                           disableEditing);
+    if (!book.selectSheet(sheetIndex, &error, [&rows](int last) { rows.rowsRead(last); })) {
+        rows.forget();
+        return;
+    }
+    rows.finish(book.rowCount());
     setRowNumbers(model);
 }
 

@@ -247,6 +247,11 @@ int ExcelWorkbook::sheetIndex(const QString &name, Qt::CaseSensitivity cs) const
 
 bool ExcelWorkbook::selectSheet(int index, QString *error)
 {
+    return selectSheet(index, error, {});
+}
+
+bool ExcelWorkbook::selectSheet(int index, QString *error, const std::function<void(int lastRow)> &rowsRead)
+{
     QString message;
     limitsExceeded = false;
     if (!isOpen()) {
@@ -255,7 +260,7 @@ bool ExcelWorkbook::selectSheet(int index, QString *error)
         message = tr("The workbook has no sheet number %1.").arg(index + 1);
     } else {
         current = index;
-        if (xlsx ? xlsx->loadSheet(index, message) : xls->loadSheet(index, message))
+        if (xlsx ? xlsx->loadSheet(index, message, rowsRead) : xls->loadSheet(index, message))
             return true;
         limitsExceeded = xlsx && xlsx->exceededLimits();
     }
@@ -285,21 +290,76 @@ int ExcelWorkbook::columnCount() const
     return xlsx ? xlsx->lastColumn() : xls ? xls->lastColumn() : 0;
 }
 
-QVariant ExcelWorkbook::cellValue(int row, int column) const
+ExcelWorkbook::Cell ExcelWorkbook::cell(int row, int column) const
 {
+    Cell taken;
     if (xlsx) {
-        const XlsxDocument::Cell *c = xlsx->cell(row, column);
-        if (!c)
-            return {};
-        switch (c->type) {
-        case XlsxDocument::Number:
-            return c->number;
-        case XlsxDocument::Boolean:
-            return c->number != 0;
-        default:
-            return xlsx->cellString(*c);
+        if (const XlsxDocument::Cell *c = xlsx->cell(row, column)) {
+            taken.document = xlsx.get();
+            taken.cell = *c;
         }
     }
+    return taken;
+}
+
+QVariant ExcelWorkbook::Cell::value() const
+{
+    if (!document)
+        return {};
+    switch (cell.type) {
+    case XlsxDocument::Number:
+        return cell.number;
+    case XlsxDocument::Boolean:
+        return cell.number != 0;
+    default:
+        return document->cellString(cell);
+    }
+}
+
+QString ExcelWorkbook::Cell::text() const
+{
+    if (!document)
+        return {};
+    switch (cell.type) {
+    case XlsxDocument::Number: {
+        QDate date;
+        QTime time;
+        if (cell.date && splitSerial(cell.number, document->date1904(), date, time)) {
+            if (const ushort unit = elapsedUnit(cell.date))
+                return elapsedText(cell.number, unit);
+            return dateText(date, time, cell.number < 1 && time.msecsSinceStartOfDay() > 0);
+        }
+        return numberText(cell.number);
+    }
+    case XlsxDocument::Boolean:
+        return cell.number != 0 ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return document->cellString(cell);
+    }
+}
+
+bool ExcelWorkbook::Cell::isDate() const
+{
+    // Only numbers from 0 up to the last day of 9999 can be dates.
+    QDate date;
+    QTime time;
+    return document && cell.type == XlsxDocument::Number && cell.date
+        && splitSerial(cell.number, document->date1904(), date, time);
+}
+
+QDateTime ExcelWorkbook::Cell::dateTime() const
+{
+    QDate date;
+    QTime time;
+    if (isDate() && splitSerial(cell.number, document->date1904(), date, time))
+        return localDateTime(date, time);
+    return {};
+}
+
+QVariant ExcelWorkbook::cellValue(int row, int column) const
+{
+    if (xlsx)
+        return cell(row, column).value();
     if (xls) {
         double number = 0;
         QString text;
@@ -317,27 +377,8 @@ QVariant ExcelWorkbook::cellValue(int row, int column) const
 
 QString ExcelWorkbook::cellText(int row, int column) const
 {
-    if (xlsx) {
-        const XlsxDocument::Cell *c = xlsx->cell(row, column);
-        if (!c)
-            return {};
-        switch (c->type) {
-        case XlsxDocument::Number: {
-            QDate date;
-            QTime time;
-            if (c->date && splitSerial(c->number, xlsx->date1904(), date, time)) {
-                if (const ushort unit = elapsedUnit(c->date))
-                    return elapsedText(c->number, unit);
-                return dateText(date, time, c->number < 1 && time.msecsSinceStartOfDay() > 0);
-            }
-            return numberText(c->number);
-        }
-        case XlsxDocument::Boolean:
-            return c->number != 0 ? QStringLiteral("true") : QStringLiteral("false");
-        default:
-            return xlsx->cellString(*c);
-        }
-    }
+    if (xlsx)
+        return cell(row, column).text();
     if (xls) {
         double number = 0;
         QString text;
@@ -364,13 +405,8 @@ bool ExcelWorkbook::isHiddenCell(int row, int column) const
 
 bool ExcelWorkbook::isDateCell(int row, int column) const
 {
-    if (xlsx) {
-        // Only numbers from 0 up to the last day of 9999 can be dates.
-        const XlsxDocument::Cell *c = xlsx->cell(row, column);
-        QDate date;
-        QTime time;
-        return c && c->type == XlsxDocument::Number && c->date && splitSerial(c->number, xlsx->date1904(), date, time);
-    }
+    if (xlsx)
+        return cell(row, column).isDate();
     if (xls) {
         double number = 0;
         QDate date;
@@ -383,13 +419,11 @@ bool ExcelWorkbook::isDateCell(int row, int column) const
 
 QDateTime ExcelWorkbook::dateTimeValue(int row, int column) const
 {
+    if (xlsx)
+        return cell(row, column).dateTime();
     QDate date;
     QTime time;
-    if (xlsx) {
-        const XlsxDocument::Cell *c = xlsx->cell(row, column);
-        if (c && c->type == XlsxDocument::Number && c->date && splitSerial(c->number, xlsx->date1904(), date, time))
-            return localDateTime(date, time);
-    } else if (xls) {
+    if (xls) {
         double number = 0;
         const auto kind = xls->cell(row, column, &number, nullptr);
         if (xlsDateParts(kind, number, xls->date1904(), date, time))

@@ -4,9 +4,11 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
-class XlsxDocument;
+#include "sources/xlsxdocument.h"
+
 class XlsWorkbook;
 
 // One open Excel workbook: .xlsx (Office Open XML) or .xls (Excel 97-2003).
@@ -70,12 +72,40 @@ public:
     // then; cell accessors give empty cells).
     bool selectSheet(int index, QString *error = nullptr);
     bool selectSheet(const QString &name, QString *error = nullptr);
+    // The same, telling while an .xlsx sheet is read which rows can already
+    // be looked at: rowsRead(lastRow) says that the cells of every row up to
+    // lastRow are read; rowsRead(0) that the rows told of are to be
+    // forgotten and looked at again once the sheet is read. Nothing else may
+    // be done with the workbook meanwhile. An .xls sheet tells nothing.
+    bool selectSheet(int index, QString *error, const std::function<void(int lastRow)> &rowsRead);
 
     // The last row and the last column that hold a cell in the sheet read
     // (0 when none). For .xls these are the sheet's recorded dimensions:
     // libxls's "lastrow" is rowCount() - 1 and its "lastcol" is columnCount().
     int rowCount() const;
     int columnCount() const;
+
+    // A cell of the selected .xlsx sheet taken out of the workbook: it
+    // answers as cellValue(), cellText(), isDateCell() and dateTimeValue()
+    // do, on any thread, as long as the workbook stays open and no other
+    // sheet is selected. Taken while the sheet is still read (see
+    // selectSheet), it answers for rows already read.
+    class Cell
+    {
+    public:
+        bool isNull() const { return !document; }
+        QVariant value() const;
+        QString text() const;
+        bool isDate() const;
+        QDateTime dateTime() const;
+
+    private:
+        friend class ExcelWorkbook;
+        const XlsxDocument *document = nullptr;
+        XlsxDocument::Cell cell{};
+    };
+    // A null cell for .xls workbooks and where the sheet has no value.
+    Cell cell(int row, int column) const;
 
     QVariant cellValue(int row, int column) const;
     // The cell as text: texts as they are; numbers by numberText(); booleans

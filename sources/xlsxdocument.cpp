@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -62,6 +66,100 @@ private:
     QIODevice &source;
     qint64 limit;
     qint64 total = 0;
+};
+
+// Unpacks a part on a thread of its own, a few blocks ahead of the one who
+// reads it, so that unpacking and reading go on side by side. Nothing else
+// may use the source (nor the zip it belongs to) while this object lives.
+class ReadAhead : public QIODevice
+{
+public:
+    explicit ReadAhead(QIODevice &source) : source(source)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        worker = std::thread([this]() { unpack(); });
+    }
+    ~ReadAhead() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return finished && ready.empty();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this]() { return !ready.empty() || finished; });
+        if (ready.empty())
+            return failed ? -1 : 0;
+        const QByteArray &block = ready.front();
+        const qint64 n = qMin(maxSize, qint64(block.size()) - offset);
+        std::memcpy(data, block.constData() + offset, size_t(n));
+        offset += n;
+        if (offset == block.size()) {
+            ready.pop_front();
+            offset = 0;
+            changed.notify_all();
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    static constexpr int BlockSize = 256 * 1024;
+    static constexpr size_t BlocksAhead = 8;
+
+    void unpack()
+    {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this]() { return stopping || ready.size() < BlocksAhead; });
+                if (stopping)
+                    return;
+            }
+            QByteArray block;
+            qint64 n = -1;
+            try {
+                block.resize(BlockSize);
+                n = source.read(block.data(), BlockSize);
+                if (n > 0)
+                    block.resize(int(n));
+            } catch (const std::bad_alloc &) {
+                n = -1;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            if (n > 0) {
+                ready.push_back(std::move(block));
+            } else {
+                finished = true;
+                failed = n < 0;
+            }
+            changed.notify_all();
+            if (finished)
+                return;
+        }
+    }
+
+    QIODevice &source;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QByteArray> ready;
+    qint64 offset = 0;  // in the first block ready
+    bool finished = false;
+    bool failed = false;
+    bool stopping = false;
+    std::thread worker;  // last: it starts once the members above are set
 };
 
 // Counts the elements of a sheet part that may give a cell a value, <c>
@@ -522,7 +620,11 @@ bool XlsxDocument::readSharedStrings(const QString &part, QString &error)
         if (file.open(QIODevice::ReadOnly)) {
             BoundedPart bounded(file, MaxSharedStringsPartBytes);
             StringsReading reading(*this);
-            const SheetScanner::Result result = SheetScanner(bounded, reading, SheetScanner::SharedStrings).scan();
+            SheetScanner::Result result = SheetScanner::NotHandled;
+            {
+                ReadAhead ahead(bounded);
+                result = SheetScanner(ahead, reading, SheetScanner::SharedStrings).scan();
+            }
             if (result == SheetScanner::Read && !bounded.exceeded) {
                 int zipError = file.getZipError();
                 file.close();
@@ -636,8 +738,7 @@ void XlsxDocument::clearSheet()
     loaded = -1;
     std::vector<Cell>().swap(cells);
     std::vector<quint32>().swap(rowStarts);
-    localStrings = {};
-    localCharacters = 0;
+    localText.clear();
     maxRow = 0;
     maxColumn = 0;
 }
@@ -656,7 +757,7 @@ void XlsxDocument::reset()
     dateStyles = {};
 }
 
-bool XlsxDocument::loadSheet(int index, QString &error)
+bool XlsxDocument::loadSheet(int index, QString &error, const RowsRead &rowsRead)
 {
     clearSheet();
     tooLarge = false;
@@ -665,7 +766,7 @@ bool XlsxDocument::loadSheet(int index, QString &error)
         return false;
     }
     const QString part = sheetParts.at(index);
-    if (!part.isEmpty() && !readSheet(part, names.at(index), error)) {
+    if (!part.isEmpty() && !readSheet(part, names.at(index), error, rowsRead)) {
         clearSheet();
         return false;
     }
@@ -678,10 +779,15 @@ bool XlsxDocument::loadSheet(int index, QString &error)
 class XlsxDocument::SheetReading : public SheetHandler
 {
 public:
-    SheetReading(XlsxDocument &document, const QString &sheetName)
-        : document(document), sheetName(sheetName), sharedCount(document.sharedStrings.size())
+    SheetReading(XlsxDocument &document, const QString &sheetName, const RowsRead &rowsRead)
+        : document(document), sheetName(sheetName), sharedCount(document.sharedStrings.size()), rowsRead(rowsRead)
     {
+        if (rowsRead)
+            document.rowStarts.assign(1, 0);
     }
+
+    // Whether rows were told of as read.
+    bool toldRows() const { return toldUpTo > 0; }
 
     bool row(QStringView r) override
     {
@@ -749,11 +855,14 @@ public:
         c.type = Empty;
         c.date = AsNumber;
         c.number = 0;
-        const auto addLocal = [&](const QString &text) {
-            c.type = LocalString;
-            c.index = quint32(document.localStrings.size());
-            document.localStrings.append(text);
-            document.localCharacters += text.size();
+        bool tooManyCharacters = false;
+        const auto addLocal = [&](const QString &text, CellType type = LocalString) {
+            if (document.sharedCharacters + document.localText.size() + text.size() > MaxTextCharacters) {
+                tooManyCharacters = true;
+                return;
+            }
+            c.type = type;
+            c.text = document.localText.add(text);
         };
         if (type == InlineType) {
             if (hasInline)
@@ -779,10 +888,7 @@ public:
             c.type = Boolean;
             c.number = parseBool(QStringRef(&value)) ? 1 : 0;
         } else if (type == ErrorType) {
-            c.type = Error;
-            c.index = quint32(document.localStrings.size());
-            document.localStrings.append(value);
-            document.localCharacters += value.size();
+            addLocal(value, Error);
         } else if (type == DateType) {
             if (isoToSerial(value.trimmed(), document.is1904, c.number)) {
                 c.type = Number;
@@ -800,20 +906,24 @@ public:
                 addLocal(value);  // a number cell holding text: keep what it says
             }
         }
-        if (c.type == Empty)
+        if (c.type == Empty && !tooManyCharacters)
             return true;
-        if (document.cells.size() >= MaxCells
-            || document.sharedCharacters + document.localCharacters > MaxTextCharacters) {
+        if (document.cells.size() >= MaxCells || tooManyCharacters) {
             document.tooLarge = true;
             message = tr("The sheet \"%1\" is too large to be read.").arg(sheetName);
             return false;
         }
         const quint64 key = cellKey(c.row, c.column);
-        if (key <= lastKey)
+        if (key <= lastKey && sorted) {
             sorted = false;
+            if (toldRows())
+                rowsRead(0);  // the rows told of may still change
+        }
         lastKey = key;
         document.cells.push_back(c);
         document.maxColumn = qMax(document.maxColumn, int(column));
+        if (rowsRead && sorted && c.row > lastCellRow)
+            rowBegins(c.row);
         return true;
     }
 
@@ -856,6 +966,19 @@ public:
     }
 
 private:
+    // The first cell of a row has come: the rows before it are complete.
+    void rowBegins(quint32 row)
+    {
+        std::vector<quint32> &starts = document.rowStarts;
+        starts.resize(size_t(row) + 1, quint32(document.cells.size() - 1));
+        lastCellRow = row;
+        document.maxRow = int(row) - 1;
+        if (row - 1 > toldUpTo) {
+            toldUpTo = row - 1;
+            rowsRead(int(toldUpTo));
+        }
+    }
+
     QString invalidReference(const QString &text) const
     {
         return tr("The sheet \"%1\" is damaged: invalid cell reference \"%2\".").arg(sheetName, text);
@@ -869,6 +992,9 @@ private:
     quint32 nextColumn = 1;
     quint64 lastKey = 0;
     bool sorted = true;
+    const RowsRead &rowsRead;
+    quint32 lastCellRow = 0;  // the row of the last cell, while the cells come in order
+    quint32 toldUpTo = 0;     // the last row told of as read
     // The cell under way.
     enum { NumberType, SharedType, InlineType, FormulaType, BooleanType, ErrorType, DateType } type = NumberType;
     QStringView ref;  // valid until the cell ends
@@ -879,7 +1005,7 @@ private:
 
 // The sheet part is read by the scanner; what it leaves or refuses is read
 // again, from the start, with QXmlStreamReader.
-bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QString &error)
+bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QString &error, const RowsRead &rowsRead)
 {
     if (zip->setCurrentFile(part, QuaZip::csInsensitive)) {
         // A part large enough to hold more cells than a sheet may have has
@@ -894,7 +1020,8 @@ bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QStr
             QuaZipFile counted(zip.get());
             if (counted.open(QIODevice::ReadOnly)) {
                 BoundedPart bounded(counted, MaxSheetPartBytes);
-                expected = countCells(bounded, qint64(MaxCells));
+                ReadAhead ahead(bounded);
+                expected = countCells(ahead, qint64(MaxCells));
                 if (expected > qint64(MaxCells)) {
                     tooLarge = true;
                     error = tr("The sheet \"%1\" is too large to be read.").arg(sheetName);
@@ -909,8 +1036,12 @@ bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QStr
             return false;
         }
         BoundedPart bounded(file, MaxSheetPartBytes);
-        SheetReading reading(*this, sheetName);
-        const SheetScanner::Result result = SheetScanner(bounded, reading).scan();
+        SheetReading reading(*this, sheetName, rowsRead);
+        SheetScanner::Result result = SheetScanner::NotHandled;
+        {
+            ReadAhead ahead(bounded);
+            result = SheetScanner(ahead, reading).scan();
+        }
         if (result == SheetScanner::Read && !bounded.exceeded) {
             int zipError = file.getZipError();
             file.close();
@@ -926,16 +1057,43 @@ bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QStr
         // Anything else is read again, a refused cell and a part too large
         // too: the scanner reads further ahead than QXmlStreamReader, which
         // may meet another fault first, and the message is to stay its own.
+        if (reading.toldRows())
+            rowsRead(0);
         clearSheet();
         tooLarge = false;
     }
     return readPart(part, false, error, [&](QXmlStreamReader &xml, QString &) {
-        SheetReading reading(*this, sheetName);
+        SheetReading reading(*this, sheetName, rowsRead);
         readSheetXml(xml, reading);
         if (!xml.hasError())
             reading.finish();
         return true;
     }, MaxSheetPartBytes);
+}
+
+const QChar *XlsxDocument::TextStore::add(const QString &text)
+{
+    constexpr int BlockSize = 1 << 16;
+    const int needed = text.size() + 2;
+    if (needed > room - used) {
+        room = qMax(BlockSize, needed);
+        blocks.push_back(std::unique_ptr<QChar[]>(new QChar[size_t(room)]));
+        used = 0;
+    }
+    QChar *at = blocks.back().get() + used;
+    at[0] = QChar(ushort(uint(text.size()) >> 16));
+    at[1] = QChar(ushort(uint(text.size()) & 0xFFFF));
+    std::copy(text.constData(), text.constData() + text.size(), at + 2);
+    used += needed;
+    characters += text.size();
+    return at + 2;
+}
+
+void XlsxDocument::TextStore::clear()
+{
+    blocks.clear();
+    used = room = 0;
+    characters = 0;
 }
 
 const XlsxDocument::Cell *XlsxDocument::cell(int row, int column) const
@@ -955,7 +1113,7 @@ QString XlsxDocument::cellString(const Cell &c) const
         return sharedStrings.value(int(c.index));
     case LocalString:
     case Error:
-        return localStrings.value(int(c.index));
+        return QString(c.text, TextStore::length(c.text));
     default:
         return QString();
     }

@@ -37,8 +37,13 @@ public:
     bool exceededLimits() const { return tooLarge; }
 
     // Reads sheet `index` in full, replacing the one read before. On failure
-    // no sheet is read.
-    bool loadSheet(int index, QString &error);
+    // no sheet is read. While the cells come in order, rowsRead is called
+    // with the last row whose cells are all read, which may then be looked
+    // at; with 0 when the rows it told of are to be forgotten (the sheet is
+    // read again from the start, or turns out to be out of order): they are
+    // to be looked at again once the sheet is read.
+    using RowsRead = std::function<void(int lastRow)>;
+    bool loadSheet(int index, QString &error, const RowsRead &rowsRead = {});
     int loadedSheet() const { return loaded; }
 
     int lastRow() const { return maxRow; }
@@ -56,11 +61,14 @@ public:
         Shown date;  // for numbers
         union {
             double number;
-            quint32 index;  // into the shared or the sheet's own strings
+            quint32 index;      // into the shared strings
+            const QChar *text;  // among the sheet's own texts
         };
     };
     // The cell at (row, column), or nullptr when the sheet has no value there.
     const Cell *cell(int row, int column) const;
+    // The text of a string or error cell; may be called on any thread while
+    // the sheet stays loaded, also while it is read (for cells already read).
     QString cellString(const Cell &c) const;
 
     // Texts in cells use _xHHHH_ for characters XML cannot carry.
@@ -89,7 +97,7 @@ private:
     bool readWorkbook(const QString &part, QString &error);
     bool readSharedStrings(const QString &part, QString &error);
     bool readStyles(const QString &part, QString &error);
-    bool readSheet(const QString &part, const QString &sheetName, QString &error);
+    bool readSheet(const QString &part, const QString &sheetName, QString &error, const RowsRead &rowsRead);
     void clearSheet();
     void reset();
 
@@ -106,8 +114,25 @@ private:
     int loaded = -1;
     std::vector<Cell> cells;  // sorted by row, then column
     std::vector<quint32> rowStarts;  // index of each row's first cell, from row 0 to maxRow + 1
-    QVector<QString> localStrings;
-    qint64 localCharacters = 0;
+    // The sheet's own texts (inline and formula strings, error values), one
+    // after the other in blocks that never move: few allocations, and a text
+    // stays where it is while more are added.
+    class TextStore
+    {
+    public:
+        // Where the text is kept; its length goes before it.
+        const QChar *add(const QString &text);
+        static int length(const QChar *text) { return int(uint(text[-2].unicode()) << 16 | text[-1].unicode()); }
+        qint64 size() const { return characters; }
+        void clear();
+
+    private:
+        std::vector<std::unique_ptr<QChar[]>> blocks;
+        int used = 0;
+        int room = 0;
+        qint64 characters = 0;
+    };
+    TextStore localText;
     bool tooLarge = false;
     int maxRow = 0;
     int maxColumn = 0;

@@ -60,6 +60,8 @@ private slots:
     void xlsxRows();
     void xlsxStopsAtFirstEmptyRowAndReadsFromRowTwo();
     void xlsxNumbersAndQuantities();
+    void xlsxLargeSheetRowsMadeWhileItIsRead_data();
+    void xlsxLargeSheetRowsMadeWhileItIsRead();
     void xlsxSheetMustMatchExactly_data();
     void xlsxSheetMustMatchExactly();
     void xlsxDateFormatsAndDateSystem_data();
@@ -218,6 +220,62 @@ void TestExcelReader::xlsxNumbersAndQuantities()
                                  {"-4601234567890120"}, {"0.3"}, {"0.000123"}, {"1000000"}, {"1.2"},
                                  {"0.000001234"}, {"0"}}));
     QCOMPARE(counts(model.get()), (QList<int>{1, 3, 1, 1, 2147483647, 1, 3, -3, -2, 1}));
+}
+
+void TestExcelReader::xlsxLargeSheetRowsMadeWhileItIsRead_data()
+{
+    // 10,000 rows: A "r<row>", B <row>; rows are made while the sheet is
+    // still read, and what comes later in the sheet holds.
+    QTest::addColumn<QByteArray>("before");  // before row 9000
+    QTest::addColumn<QByteArray>("after");   // after the last row
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("lateRow");  // a row whose A is "late", or 0
+    QTest::newRow("in order") << QByteArray() << QByteArray() << 10000 << 0;
+    QTest::newRow("an earlier row again at the end")
+        << QByteArray() << QByteArray("<row r=\"5000\"><c r=\"A5000\" t=\"inlineStr\"><is><t>late</t></is></c></row>")
+        << 10000 << 5000;
+    QTest::newRow("a processing instruction, read again")
+        << QByteArray("<?pi x?>") << QByteArray() << 10000 << 0;
+    QTest::newRow("damaged near the end") << QByteArray("<row r=\"8999\"><c r=\"A0\"><v>1</v></c></row>")
+                                          << QByteArray() << 0 << 0;
+}
+
+void TestExcelReader::xlsxLargeSheetRowsMadeWhileItIsRead()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(int, rows);
+    QFETCH(int, lateRow);
+    QByteArray sheetData;
+    for (int r = 1; r <= 10000; ++r) {
+        if (r == 9000)
+            sheetData += before;
+        const QByteArray n = QByteArray::number(r);
+        // Row 6000 holds nothing in the bound columns: the table ends there.
+        const QByteArray a = r == 6000 ? QByteArray() : "<c r=\"A" + n + "\" t=\"inlineStr\"><is><t>r" + n + "</t></is></c>";
+        sheetData += "<row r=\"" + n + "\">" + a + "<c r=\"B" + n + "\"><v>" + n + "</v></c></row>";
+    }
+    sheetData += after;
+    const QString path = dir.filePath(QStringLiteral("large.xlsx"));
+    QVERIFY(writeZip(path, minimalPackage(sheetData)));
+    for (const bool wholeTable : {true, false}) {
+        // Bound to A and B the table has every row; bound to A alone it ends at row 6000.
+        const auto model = load(excelSource(path, excelSettingsText(QStringLiteral("Data"), false, false, -1), 2),
+                                wholeTable ? columnIds({0, 1}) : columnIds({0}));
+        QVERIFY(model);
+        const int expected = wholeTable || rows == 0 ? rows : 5999;
+        QCOMPARE(model->rowCount(), expected);
+        if (expected == 0)
+            continue;
+        const QList<QStringList> texts = fieldTexts(model.get());
+        for (int r = 1; r <= expected; ++r) {
+            const QString a = r == lateRow ? QStringLiteral("late") : r == 6000 ? QString() : QStringLiteral("r%1").arg(r);
+            QCOMPARE(texts.at(r - 1).first(), a);
+            if (wholeTable)
+                QCOMPARE(texts.at(r - 1).at(1), QString::number(r));
+        }
+        QCOMPARE(model->headerData(expected - 1, Qt::Vertical).toString(), QString::number(expected));
+    }
 }
 
 void TestExcelReader::xlsxSheetMustMatchExactly_data()
