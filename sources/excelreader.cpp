@@ -26,13 +26,16 @@ QVector<int> boundColumns(const QList<FieldBound> &bounds)
 
 // The rows of sheet rows first .. last, built on a pool thread. rowTexts(row,
 // texts, count) gives the texts of the bound columns and the copy count of a
-// row; false when the table ends before that row.
+// row; false when the table ends before that row. firstNumber: the row
+// number that the vertical header shows for the first row, 0 for none.
 template <typename RowTexts>
 BuiltRows buildSheetRows(int first, int last, const RowItemPrototypes &prototypes, bool readOnly,
-                         const RowTexts &rowTexts)
+                         const RowTexts &rowTexts, int firstNumber = 0)
 {
     BuiltRows built;
     built.rows.reserve(last - first + 1);
+    if (firstNumber > 0)
+        built.headers.reserve(last - first + 1);
     QStringList texts;
     QList<QStandardItem *> items;
     try {
@@ -49,6 +52,8 @@ BuiltRows buildSheetRows(int first, int last, const RowItemPrototypes &prototype
                 items << makeFieldItem(text, readOnly);
             // A count of 0 prints one copy; others are the sheet's own.
             items << prototypes.countItem(count == 0 ? 1 : count);
+            if (firstNumber > 0)
+                built.headers << new QStandardItem(QString::number(firstNumber + row - first));
             built.rows << items;
             items.clear();
         }
@@ -123,9 +128,9 @@ bool xlsxRowTexts(const CellAt &cellAt, const QVector<int> &columns, int quantit
 
 // The rows of an .xlsx sheet, made while the sheet is still read: the cells
 // of each batch of rows already read are taken out of the workbook here, on
-// the thread that reads it, and their texts and items made on a pool
-// thread. Rows left when the sheet is read are made as buildSheet makes
-// them.
+// the thread that reads it, and their texts and items (and the vertical
+// header's numbers) made on a pool thread. Rows left when the sheet is read
+// are made the same way, their cells taken on the pool threads.
 class StreamedXlsxSheet
 {
 public:
@@ -154,7 +159,8 @@ public:
                 if (quantityColumn >= 0)
                     cells << book.cell(row, quantityColumn + 1);
             }
-            batches->start([this, cells, width]() {
+            const int number = next - first + 1;
+            batches->start([this, cells, width, number]() {
                 const int quantityAt = quantityColumn >= 0 ? width - 1 : -1;
                 QVector<int> positions(columns.size());
                 for (int i = 0; i < positions.size(); ++i)
@@ -164,7 +170,7 @@ public:
                     const ExcelWorkbook::Cell *rowCells = cells.constData() + row * width;
                     return xlsxRowTexts([rowCells](int position) { return rowCells[position - 1]; }, positions,
                                         quantityAt, texts, count);
-                });
+                }, number);
             });
             next += RowBatches::BatchSize;
         }
@@ -179,7 +185,7 @@ public:
                 return buildSheetRows(batch, batchLast, prototypes, readOnly, [this](int row, QStringList &texts, int &count) {
                     return xlsxRowTexts([this, row](int column) { return book.cell(row, column); }, columns,
                                         quantityColumn, texts, count);
-                });
+                }, batch - first + 1);
             });
         }
         batches->finish();
@@ -264,8 +270,8 @@ void ExcelReader::readXlsx()
         rows.forget();
         return;
     }
+    // The vertical header shows "1", "2", ..., made with the rows.
     rows.finish(book.rowCount());
-    setRowNumbers(model);
 }
 
 void ExcelReader::readXls()

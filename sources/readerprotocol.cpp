@@ -54,7 +54,10 @@ void BuiltRows::discardFrom(int first)
 {
     for (int i = first; i < rows.size(); ++i)
         qDeleteAll(rows.at(i));
+    for (int i = first; i < headers.size(); ++i)
+        delete headers.at(i);
     rows.clear();
+    headers.clear();
 }
 
 RowBatches::RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit)
@@ -119,15 +122,21 @@ void RowBatches::takeOldest()
         }
         if (!admitted) {
             qDeleteAll(built.rows.at(i));
+            if (i < built.headers.size())
+                delete built.headers.at(i);
             continue;
         }
         try {
             model->appendRow(built.rows.at(i));
         } catch (...) {
             // Rows up to i belong to the model now.
+            if (i < built.headers.size())
+                delete built.headers.at(i);
             built.discardFrom(i + 1);
             throw;
         }
+        if (i < built.headers.size())
+            model->setVerticalHeaderItem(model->rowCount() - 1, built.headers.at(i));
     }
     tableEnded = built.ended;
 }

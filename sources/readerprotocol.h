@@ -72,6 +72,9 @@ struct BuiltRows
 {
     QVector<QList<QStandardItem *>> rows;
     QStringList lines;   // the source line of each row, where the reader keeps them
+    // The vertical header item of each row, where the reader makes them
+    // (setRowNumbers's, made on the pool thread too).
+    QVector<QStandardItem *> headers;
     bool ended = false;  // the table ends within this batch: no later row joins it
 
     // Deletes the items of the rows from `first` on and forgets every row.

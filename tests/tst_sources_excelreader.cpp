@@ -274,7 +274,11 @@ void TestExcelReader::xlsxLargeSheetRowsMadeWhileItIsRead()
             if (wholeTable)
                 QCOMPARE(texts.at(r - 1).at(1), QString::number(r));
         }
-        QCOMPARE(model->headerData(expected - 1, Qt::Vertical).toString(), QString::number(expected));
+        // The vertical header's labels are set, one per row.
+        for (const int r : {0, 4095, 4096, expected - 1}) {
+            QVERIFY(model->verticalHeaderItem(r));
+            QCOMPARE(model->verticalHeaderItem(r)->text(), QString::number(r + 1));
+        }
     }
 }
 
