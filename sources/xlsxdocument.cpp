@@ -826,21 +826,22 @@ public:
             return false;
         }
         nextColumn = column + 1;
+        // One character decides but for "str" and "inlineStr"; "n" and
+        // anything unknown are numbers.
         type = NumberType;
-        if (t.isEmpty())
-            type = NumberType;
-        else if (t == QLatin1String("s"))
-            type = SharedType;
-        else if (t == QLatin1String("inlineStr"))
+        if (t.size() == 1) {
+            switch (t.front().unicode()) {
+            case 's': type = SharedType; break;
+            case 'b': type = BooleanType; break;
+            case 'e': type = ErrorType; break;
+            case 'd': type = DateType; break;
+            default: break;
+            }
+        } else if (t == QLatin1String("inlineStr")) {
             type = InlineType;
-        else if (t == QLatin1String("str"))
+        } else if (t == QLatin1String("str")) {
             type = FormulaType;
-        else if (t == QLatin1String("b"))
-            type = BooleanType;
-        else if (t == QLatin1String("e"))
-            type = ErrorType;
-        else if (t == QLatin1String("d"))
-            type = DateType;
+        }
         style = s.isEmpty() ? 0 : plainDigits(s);
         if (style < 0)
             style = s.toInt();
