@@ -5,13 +5,16 @@
 // see the README's development notes for how to run it. An input of the
 // .xlsx program that is no zip file is read as a sheet part and as a shared
 // strings part, by the quick scanner and by QXmlStreamReader: where the
-// scanner reads it, both must report the same cells and texts.
+// scanner reads it, both must report the same cells and texts. An .xlsx
+// sheet is read telling of its rows as they come, as the reader reads it,
+// and the cells of the rows told of must not change.
 
 #include "sources/excelworkbook.h"
 #include "sources/xlsxsheet.h"
 #include "tests/sheetlog.h"
 
 #include <QBuffer>
+#include <QMap>
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +78,38 @@ void compareReaders(const uint8_t *data, size_t size, SheetScanner::Part part)
     }
 }
 
+// Selects an .xlsx sheet telling of the rows read as they come, as the
+// reader does, and takes the cells of those rows meanwhile: unless the rows
+// told of were forgotten, they must be the rows of the sheet once read.
+bool selectSheetWhileRead(ExcelWorkbook &book, int sheet, QString &error)
+{
+    QMap<QPair<int, int>, QString> taken;
+    int budget = CellsPerSheet;
+    const bool selected = book.selectSheet(sheet, &error, [&](int last) {
+        if (last == 0) {
+            taken.clear();
+            return;
+        }
+        for (int row = qMax(1, last - 2); row <= last && budget > 0; ++row) {
+            for (int column = 1; column <= book.columnCount() && budget > 0; ++column, --budget) {
+                const ExcelWorkbook::Cell cell = book.cell(row, column);
+                taken.insert({row, column}, cell.isNull() ? QStringLiteral("<none>") : cell.text());
+            }
+        }
+    });
+    if (!selected)
+        return false;
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        const ExcelWorkbook::Cell cell = book.cell(it.key().first, it.key().second);
+        if ((cell.isNull() ? QStringLiteral("<none>") : cell.text()) != it.value()) {
+            std::fprintf(stderr, "the cell at row %d, column %d changed after it was told of as read\n",
+                         it.key().first, it.key().second);
+            std::abort();
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -107,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int sheets = book.sheetNames().size();
     book.sheetIndex(QStringLiteral("Sheet1"), Qt::CaseInsensitive);
     for (int sheet = 0; sheet < qMin(sheets, 16); ++sheet) {
-        if (!book.selectSheet(sheet, &error))
+        if (!(Format == ExcelWorkbook::Xlsx ? selectSheetWhileRead(book, sheet, error) : book.selectSheet(sheet, &error)))
             continue;
         int budget = CellsPerSheet;
         const int rows = book.rowCount();
