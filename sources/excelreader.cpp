@@ -95,16 +95,17 @@ int xlsxCount(const QVariant &value)
 }
 
 // The texts of the bound columns of an .xlsx row and its copy count, from
-// its cells: cellAt(c) gives the cell of sheet column c (1-based). False
-// when the row has no data in any bound column: the table ends before it.
-template <typename CellAt>
-bool xlsxRowTexts(const CellAt &cellAt, const QVector<int> &columns, int quantityColumn, QStringList &texts, int &count)
+// its cells: cellOf(k) gives the cell of the k-th bound column, and with
+// useQuantity cellOf(bindings) the row's quantity cell. False when the row
+// has no data in any bound column: the table ends before it.
+template <typename CellOf>
+bool xlsxRowTexts(const CellOf &cellOf, int bindings, bool useQuantity, QStringList &texts, int &count)
 {
     static const QString escape = QStringLiteral("_x001D_");
     static const QString groupSeparator(QChar(0x1D));
     bool hasData = false;
-    for (int column : columns) {
-        const ExcelWorkbook::Cell cell = cellAt(column + 1);
+    for (int k = 0; k < bindings; ++k) {
+        const ExcelWorkbook::Cell cell = cellOf(k);
         if (cell.isNull()) {
             texts << QString();
             continue;
@@ -118,8 +119,8 @@ bool xlsxRowTexts(const CellAt &cellAt, const QVector<int> &columns, int quantit
     }
     if (!hasData)
         return false;
-    if (quantityColumn >= 0) {
-        const ExcelWorkbook::Cell quantity = cellAt(quantityColumn + 1);
+    if (useQuantity) {
+        const ExcelWorkbook::Cell quantity = cellOf(bindings);
         if (!quantity.isNull())
             count = xlsxCount(quantity.value());
     }
@@ -134,10 +135,11 @@ bool xlsxRowTexts(const CellAt &cellAt, const QVector<int> &columns, int quantit
 class StreamedXlsxSheet
 {
 public:
+    // columns: the sheet columns of the bindings, then the quantity column when it is used.
     StreamedXlsxSheet(QStandardItemModel *&model, const ExcelWorkbook &book, int first, const QVector<int> &columns,
-                      int quantityColumn, bool readOnly)
-        : model(model), book(book), first(first), columns(columns), quantityColumn(quantityColumn),
-          readOnly(readOnly), next(first)
+                      bool useQuantity, bool readOnly)
+        : model(model), book(book), first(first), columns(columns), bindings(columns.size() - (useQuantity ? 1 : 0)),
+          useQuantity(useQuantity), readOnly(readOnly), next(first)
     {
         batches = std::make_unique<RowBatches>(model);
     }
@@ -149,27 +151,20 @@ public:
             forget();
             return;
         }
-        const int width = columns.size() + (quantityColumn >= 0 ? 1 : 0);
+        const int width = columns.size();
         while (last - next + 1 >= RowBatches::BatchSize && !batches->ended()) {
             QVector<ExcelWorkbook::Cell> cells;
             cells.reserve(RowBatches::BatchSize * width);
             for (int row = next; row < next + RowBatches::BatchSize; ++row) {
                 for (int column : qAsConst(columns))
                     cells << book.cell(row, column + 1);
-                if (quantityColumn >= 0)
-                    cells << book.cell(row, quantityColumn + 1);
             }
             const int number = next - first + 1;
             batches->start([this, cells, width, number]() {
-                const int quantityAt = quantityColumn >= 0 ? width - 1 : -1;
-                QVector<int> positions(columns.size());
-                for (int i = 0; i < positions.size(); ++i)
-                    positions[i] = i;
-                return buildSheetRows(0, cells.size() / width - 1, prototypes, readOnly,
+                return buildSheetRows(0, RowBatches::BatchSize - 1, prototypes, readOnly,
                                       [&](int row, QStringList &texts, int &count) {
                     const ExcelWorkbook::Cell *rowCells = cells.constData() + row * width;
-                    return xlsxRowTexts([rowCells](int position) { return rowCells[position - 1]; }, positions,
-                                        quantityAt, texts, count);
+                    return xlsxRowTexts([rowCells](int k) { return rowCells[k]; }, bindings, useQuantity, texts, count);
                 }, number);
             });
             next += RowBatches::BatchSize;
@@ -183,8 +178,8 @@ public:
             const int batchLast = qMin(last, batch + RowBatches::BatchSize - 1);
             batches->start([this, batch, batchLast]() {
                 return buildSheetRows(batch, batchLast, prototypes, readOnly, [this](int row, QStringList &texts, int &count) {
-                    return xlsxRowTexts([this, row](int column) { return book.cell(row, column); }, columns,
-                                        quantityColumn, texts, count);
+                    return xlsxRowTexts([this, row](int k) { return book.cell(row, columns.at(k) + 1); }, bindings,
+                                        useQuantity, texts, count);
                 }, batch - first + 1);
             });
         }
@@ -208,7 +203,8 @@ private:
     const ExcelWorkbook &book;
     const int first;
     const QVector<int> columns;
-    const int quantityColumn;  // -1: none
+    const int bindings;
+    const bool useQuantity;
     const bool readOnly;
     const RowItemPrototypes prototypes;
     std::unique_ptr<RowBatches> batches;  // after the members its tasks use
@@ -264,8 +260,10 @@ void ExcelReader::readXlsx()
     const int sheetIndex = named >= 0 ? named : book.currentSheet();
 
     // Rows are made while the sheet is still read.
-    StreamedXlsxSheet rows(model, book, firstLine ? 2 : 1, boundColumns(columnBounds), useQuantity ? quantityColumn : -1,
-                           disableEditing);
+    QVector<int> columns = boundColumns(columnBounds);
+    if (useQuantity)
+        columns << quantityColumn;
+    StreamedXlsxSheet rows(model, book, firstLine ? 2 : 1, columns, useQuantity, disableEditing);
     if (!book.selectSheet(sheetIndex, &error, [&rows](int last) { rows.rowsRead(last); })) {
         rows.forget();
         return;

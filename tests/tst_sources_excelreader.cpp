@@ -280,6 +280,14 @@ void TestExcelReader::xlsxLargeSheetRowsMadeWhileItIsRead()
             QCOMPARE(model->verticalHeaderItem(r)->text(), QString::number(r + 1));
         }
     }
+    // B as the quantity column: every row's count is its number.
+    const auto model = load(excelSource(path, excelSettingsText(QStringLiteral("Data"), false, true, 1), 1),
+                            columnIds({0}));
+    QVERIFY(model);
+    const QList<int> rowCounts = counts(model.get());
+    QCOMPARE(rowCounts.size(), rows == 0 ? 0 : 5999);
+    for (int r = 1; r <= rowCounts.size(); ++r)
+        QCOMPARE(rowCounts.at(r - 1), r);
 }
 
 void TestExcelReader::xlsxSheetMustMatchExactly_data()
