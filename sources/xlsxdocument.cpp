@@ -162,6 +162,25 @@ private:
     std::thread worker;  // last: it starts once the members above are set
 };
 
+// Reads a part through `read`, unpacked ahead on a thread of its own when it
+// is large enough for that to pay (by its unpacked size as the zip gives it).
+template <typename Read>
+auto readUnpacked(QIODevice &part, qint64 size, const Read &read)
+{
+    constexpr qint64 ReadAheadFrom = 1 << 20;
+    if (size < ReadAheadFrom)
+        return read(part);
+    ReadAhead ahead(part);
+    return read(ahead);
+}
+
+// The unpacked size that the zip gives for its current part, at most `most`.
+qint64 currentPartSize(QuaZip &zip, qint64 most)
+{
+    QuaZipFileInfo64 info;
+    return zip.getCurrentFileInfo(&info) ? qint64(qMin<quint64>(info.uncompressedSize, quint64(most))) : 0;
+}
+
 // Counts the elements of a sheet part that may give a cell a value, <c>
 // with any prefix that does not close itself, and stops once there are more
 // than `most`. Rough (comments count too) but quick, several times quicker
@@ -620,11 +639,10 @@ bool XlsxDocument::readSharedStrings(const QString &part, QString &error)
         if (file.open(QIODevice::ReadOnly)) {
             BoundedPart bounded(file, MaxSharedStringsPartBytes);
             StringsReading reading(*this);
-            SheetScanner::Result result = SheetScanner::NotHandled;
-            {
-                ReadAhead ahead(bounded);
-                result = SheetScanner(ahead, reading, SheetScanner::SharedStrings).scan();
-            }
+            const SheetScanner::Result result =
+                readUnpacked(bounded, currentPartSize(*zip, MaxSharedStringsPartBytes), [&](QIODevice &input) {
+                    return SheetScanner(input, reading, SheetScanner::SharedStrings).scan();
+                });
             if (result == SheetScanner::Read && !bounded.exceeded) {
                 int zipError = file.getZipError();
                 file.close();
@@ -1011,8 +1029,7 @@ bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QStr
     if (zip->setCurrentFile(part, QuaZip::csInsensitive)) {
         // A part large enough to hold more cells than a sheet may have has
         // its cells counted first: reading them would take far longer.
-        QuaZipFileInfo64 info;
-        const qint64 size = zip->getCurrentFileInfo(&info) ? qint64(qMin<quint64>(info.uncompressedSize, MaxSheetPartBytes)) : 0;
+        const qint64 size = currentPartSize(*zip, MaxSheetPartBytes);
         // Room for the cells the part will likely give (cells as spreadsheet
         // programs write them take 24 bytes at least), so that the cells are
         // not moved again and again as they come.
@@ -1021,8 +1038,7 @@ bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QStr
             QuaZipFile counted(zip.get());
             if (counted.open(QIODevice::ReadOnly)) {
                 BoundedPart bounded(counted, MaxSheetPartBytes);
-                ReadAhead ahead(bounded);
-                expected = countCells(ahead, qint64(MaxCells));
+                expected = readUnpacked(bounded, size, [](QIODevice &input) { return countCells(input, qint64(MaxCells)); });
                 if (expected > qint64(MaxCells)) {
                     tooLarge = true;
                     error = tr("The sheet \"%1\" is too large to be read.").arg(sheetName);
@@ -1038,11 +1054,8 @@ bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QStr
         }
         BoundedPart bounded(file, MaxSheetPartBytes);
         SheetReading reading(*this, sheetName, rowsRead);
-        SheetScanner::Result result = SheetScanner::NotHandled;
-        {
-            ReadAhead ahead(bounded);
-            result = SheetScanner(ahead, reading).scan();
-        }
+        const SheetScanner::Result result =
+            readUnpacked(bounded, size, [&](QIODevice &input) { return SheetScanner(input, reading).scan(); });
         if (result == SheetScanner::Read && !bounded.exceeded) {
             int zipError = file.getZipError();
             file.close();
