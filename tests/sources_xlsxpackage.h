@@ -35,17 +35,22 @@ inline Parts minimalPackage(const QByteArray &sheetData = "<row r=\"1\"><c r=\"A
     return parts;
 }
 
-inline bool writeZip(const QString &path, const Parts &parts)
+inline bool addParts(QuaZip &zip, const Parts &parts)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
     for (auto it = parts.begin(); it != parts.end(); ++it) {
         QuaZipFile file(&zip);
         if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())) || file.write(it.value()) != it.value().size())
             return false;
         file.close();
     }
+    return true;
+}
+
+inline bool writeZip(const QString &path, const Parts &parts)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate) || !addParts(zip, parts))
+        return false;
     zip.close();
     return zip.getZipError() == 0;
 }
@@ -78,14 +83,8 @@ inline bool writeZipRepeating(const QString &path, Parts parts, const QString &n
 {
     parts.remove(name);
     QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
+    if (!zip.open(QuaZip::mdCreate) || !addParts(zip, parts))
         return false;
-    for (auto it = parts.begin(); it != parts.end(); ++it) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())) || file.write(it.value()) != it.value().size())
-            return false;
-        file.close();
-    }
     const auto crcOf = [](const QByteArray &text) {
         return crc32(0, reinterpret_cast<const Bytef *>(text.constData()), uInt(text.size()));
     };

@@ -313,64 +313,74 @@ private slots:
         QCOMPARE(book.cellText(1, 1), QStringLiteral("first"));
     }
 
-    void xlsxDateSystemOfTheWorkbookItself_data()
+    void datesAndFormattedNumbers_data()
     {
-        // wb_excel_1904.xlsx: 1904 system, an extension's workbookPr after it.
+        // The value is the cell's number, whole; the text is the one a
+        // caption shows: the date, the time of day, an elapsed total, or the
+        // number when it cannot be a date.
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("sheet");
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
-        QTest::addColumn<QDateTime>("dateTime");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("date");
+        QTest::addColumn<QDateTime>("dateTime");  // checked where valid
         QTest::addColumn<QString>("text");
-        QTest::newRow("day 11") << 1 << 1 << local(1904, 1, 12) << "1904-01-12";
-        QTest::newRow("date and time") << 1 << 2 << local(2024, 3, 15, 10, 30) << "2024-03-15 10:30:00";
-        QTest::newRow("day 0") << 2 << 1 << local(1904, 1, 1) << "1904-01-01";
-        QTest::newRow("no date format") << 2 << 2 << QDateTime() << "11";
+        // 1904 system, an extension's workbookPr after it (as Excel writes it).
+        const QString excel = QStringLiteral("wb_excel_1904.xlsx");
+        QTest::newRow("1904: day 11") << excel << "Dates" << 1 << 1 << 11.0 << true << local(1904, 1, 12) << "1904-01-12";
+        QTest::newRow("1904: date and time") << excel << "Dates" << 1 << 2 << 43904.4375 << true
+                                             << local(2024, 3, 15, 10, 30) << "2024-03-15 10:30:00";
+        QTest::newRow("1904: day 0") << excel << "Dates" << 2 << 1 << 0.0 << true << local(1904, 1, 1) << "1904-01-01";
+        QTest::newRow("1904: no date format") << excel << "Dates" << 2 << 2 << 11.0 << false << QDateTime() << "11";
+        // openpyxl: date formats on numbers that cannot be dates; a
+        // conditional format's number format numbered as the first date format.
+        const QString openpyxl = QStringLiteral("wb_openpyxl_formats.xlsx");
+        QTest::newRow("dd.mm.yyyy, the id of a conditional format too")
+            << openpyxl << "Data" << 2 << 1 << 45366.0 << true << local(2024, 3, 15) << "2024-03-15";
+        QTest::newRow("YY on a negative number") << openpyxl << "Data" << 3 << 1 << -1.2 << false << QDateTime() << "-1.2";
+        QTest::newRow("yyyy-mm-dd beyond the year 9999")
+            << openpyxl << "Data" << 4 << 1 << 3000000.0 << false << QDateTime() << "3000000";
+        QTest::newRow(".xlsx date and time") << openpyxl << "Data" << 5 << 1 << 45366.4375 << true
+                                             << local(2024, 3, 15, 10, 30) << "2024-03-15 10:30:00";
+        QTest::newRow("hh:mm on a negative number") << openpyxl << "Data" << 6 << 1 << -0.5 << false << QDateTime() << "-0.5";
+        // .xls written by LibreOffice.
+        const QString libreoffice = QStringLiteral("wb_libreoffice.xls");
+        QTest::newRow("M/D/YY") << libreoffice << "Formats" << 1 << 1 << 41684.35264774306 << true << local(2014, 2, 14)
+                                << "2014-02-14";
+        QTest::newRow("H:MM AM/PM") << libreoffice << "Formats" << 1 << 2 << 1.5 << true << QDateTime() << "12:00:00";
+        QTest::newRow("[H]:MM:SS") << libreoffice << "Formats" << 1 << 3 << 12.3 << true << QDateTime() << "295:12:00";
+        QTest::newRow("[HH]") << libreoffice << "Formats" << 1 << 4 << 12.3 << true << QDateTime() << "295:12:00";
+        QTest::newRow("YYYY-MM-DD with a fraction") << libreoffice << "Formats" << 1 << 5 << 45000.75 << true
+                                                    << local(2023, 3, 15) << "2023-03-15";
+        QTest::newRow("[MM]:SS") << libreoffice << "Formats" << 1 << 6 << 12.3 << true << QDateTime() << "17712:00";
+        QTest::newRow(".xls date format on a negative number")
+            << libreoffice << "Formats" << 1 << 7 << -1.2 << false << QDateTime() << "-1.2";
+        QTest::newRow(".xls date format beyond the year 9999")
+            << libreoffice << "Formats" << 1 << 8 << 3000000.0 << false << QDateTime() << "3000000";
+        QTest::newRow(".xls date and time") << libreoffice << "Formats" << 1 << 9 << 45366.4375 << true
+                                            << local(2024, 3, 15, 10, 30) << "2024-03-15 10:30:00";
     }
 
-    void xlsxDateSystemOfTheWorkbookItself()
+    void datesAndFormattedNumbers()
     {
+        QFETCH(QString, fixture);
+        QFETCH(QString, sheet);
         QFETCH(int, row);
         QFETCH(int, column);
-        QFETCH(QDateTime, dateTime);
-        QFETCH(QString, text);
-        ExcelWorkbook book;
-        QString error;
-        QVERIFY2(book.open(testDataPath("wb_excel_1904.xlsx"), error), qPrintable(error));
-        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
-        QCOMPARE(book.isDateCell(row, column), dateTime.isValid());
-        QCOMPARE(book.dateTimeValue(row, column), dateTime);
-        QCOMPARE(book.cellText(row, column), text);
-    }
-
-    void xlsxDateFormatsOfCellsAlone_data()
-    {
-        // wb_openpyxl_formats.xlsx, column A: date formats on values that
-        // cannot be dates; a conditional format's number format numbered as
-        // the first date format.
-        QTest::addColumn<int>("row");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QDateTime>("dateTime");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("dd.mm.yyyy, the id of a conditional format too") << 2 << 45366.0 << local(2024, 3, 15) << "2024-03-15";
-        QTest::newRow("YY on a negative number") << 3 << -1.2 << QDateTime() << "-1.2";
-        QTest::newRow("yyyy-mm-dd beyond the year 9999") << 4 << 3000000.0 << QDateTime() << "3000000";
-        QTest::newRow("date and time") << 5 << 45366.4375 << local(2024, 3, 15, 10, 30) << "2024-03-15 10:30:00";
-        QTest::newRow("hh:mm on a negative number") << 6 << -0.5 << QDateTime() << "-0.5";
-    }
-
-    void xlsxDateFormatsOfCellsAlone()
-    {
-        QFETCH(int, row);
         QFETCH(double, value);
+        QFETCH(bool, date);
         QFETCH(QDateTime, dateTime);
         QFETCH(QString, text);
         ExcelWorkbook book;
         QString error;
-        QVERIFY2(book.open(testDataPath("wb_openpyxl_formats.xlsx"), error), qPrintable(error));
-        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
-        QCOMPARE(book.cellValue(row, 1), QVariant(value));
-        QCOMPARE(book.isDateCell(row, 1), dateTime.isValid());
-        QCOMPARE(book.dateTimeValue(row, 1), dateTime);
-        QCOMPARE(book.cellText(row, 1), text);
+        QVERIFY2(book.open(testDataPath(fixture), error), qPrintable(error));
+        QVERIFY2(book.selectSheet(sheet, &error), qPrintable(error));
+        QCOMPARE(book.cellValue(row, column), QVariant(value));
+        QCOMPARE(book.isDateCell(row, column), date);
+        if (dateTime.isValid() || !date)
+            QCOMPARE(book.dateTimeValue(row, column), dateTime);
+        QCOMPARE(book.cellText(row, column), text);
     }
 
     void xlsxWrittenByOpenpyxl()
@@ -731,41 +741,6 @@ private slots:
         QCOMPARE(book.isDateCell(row, column), date);
     }
 
-    void xlsDateAndTimeFormatsKeepTheValue_data()
-    {
-        // wb_libreoffice.xls, sheet "Formats", row 1, written by LibreOffice.
-        // The value is the cell's number whole; the text is what a caption
-        // shows: the date, the time of day, an elapsed total.
-        QTest::addColumn<int>("column");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<bool>("date");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("M/D/YY") << 1 << 41684.35264774306 << true << "2014-02-14";
-        QTest::newRow("H:MM AM/PM") << 2 << 1.5 << true << "12:00:00";
-        QTest::newRow("[H]:MM:SS") << 3 << 12.3 << true << "295:12:00";
-        QTest::newRow("[HH]") << 4 << 12.3 << true << "295:12:00";
-        QTest::newRow("YYYY-MM-DD with a fraction") << 5 << 45000.75 << true << "2023-03-15";
-        QTest::newRow("[MM]:SS") << 6 << 12.3 << true << "17712:00";
-        QTest::newRow("date format on a negative number") << 7 << -1.2 << false << "-1.2";
-        QTest::newRow("date format beyond the year 9999") << 8 << 3000000.0 << false << "3000000";
-        QTest::newRow("date and time") << 9 << 45366.4375 << true << "2024-03-15 10:30:00";
-    }
-
-    void xlsDateAndTimeFormatsKeepTheValue()
-    {
-        QFETCH(int, column);
-        QFETCH(double, value);
-        QFETCH(bool, date);
-        QFETCH(QString, text);
-        ExcelWorkbook book;
-        QString error;
-        QVERIFY2(book.open(testDataPath("wb_libreoffice.xls"), error), qPrintable(error));
-        QVERIFY2(book.selectSheet(QStringLiteral("Formats"), &error), qPrintable(error));
-        QCOMPARE(book.cellValue(1, column), QVariant(value));
-        QCOMPARE(book.isDateCell(1, column), date);
-        QCOMPARE(book.cellText(1, column), text);
-    }
-
     void xlsSharedTextsAcrossContinuationRecords_data()
     {
         // Cut every 40 bytes: one-byte characters going on as two-byte ones
@@ -1077,8 +1052,9 @@ private slots:
         QCOMPARE(XlsxDocument::decodeEscapes(raw), decoded);
     }
 
-    void xlsxSheetScannerAgreesWithXmlReader_data()
+    void scannerAgreesWithXmlReader_data()
     {
+        QTest::addColumn<int>("part");  // SheetScanner::Part
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<bool>("scanned");  // false: left to QXmlStreamReader
 
@@ -1087,127 +1063,90 @@ private slots:
                    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                    "<sheetData>" + cells + "</sheetData></worksheet>";
         };
-        QTest::newRow("plain cells") << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"3\"><v>1.5</v></c></row>") << true;
-        QTest::newRow("rows and cells without r") << sheet("<row><c><v>1</v></c><c t=\"b\"><v>1</v></c></row><row spans=\"1:2\"><c><v>2</v></c></row>") << true;
-        QTest::newRow("self-closing cells and rows") << sheet("<row r=\"2\"/><row r=\"3\"><c r=\"A3\" s=\"1\"/><c r=\"B3\"/></row>") << true;
-        QTest::newRow("entity and character references") << sheet("<row><c t=\"str\"><v>&lt;a&amp;b&gt; &quot;&apos; &#65;&#x42;&#x10348; &#1046;</v></c></row>") << true;
-        QTest::newRow("CDATA, comments and text in pieces") << sheet("<row><c t=\"str\"><v>a<![CDATA[<&b>]]><!-- x -->c<![CDATA[]]>d</v></c></row>") << true;
-        QTest::newRow("brackets in CDATA, dashes in comments") << sheet(
+        QTest::newRow("plain cells") << int(SheetScanner::Worksheet) << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"3\"><v>1.5</v></c></row>") << true;
+        QTest::newRow("rows and cells without r") << int(SheetScanner::Worksheet) << sheet("<row><c><v>1</v></c><c t=\"b\"><v>1</v></c></row><row spans=\"1:2\"><c><v>2</v></c></row>") << true;
+        QTest::newRow("self-closing cells and rows") << int(SheetScanner::Worksheet) << sheet("<row r=\"2\"/><row r=\"3\"><c r=\"A3\" s=\"1\"/><c r=\"B3\"/></row>") << true;
+        QTest::newRow("entity and character references") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v>&lt;a&amp;b&gt; &quot;&apos; &#65;&#x42;&#x10348; &#1046;</v></c></row>") << true;
+        QTest::newRow("CDATA, comments and text in pieces") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v>a<![CDATA[<&b>]]><!-- x -->c<![CDATA[]]>d</v></c></row>") << true;
+        QTest::newRow("brackets in CDATA, dashes in comments") << int(SheetScanner::Worksheet) << sheet(
             "<row><c t=\"str\"><v><![CDATA[a]b]]c]]]><!-- - a-b - --><![CDATA[]]]]><![CDATA[>]]></v></c></row>") << true;
-        QTest::newRow("line breaks") << sheet("<row><c t=\"str\"><v>a\r\nb\rc\nd\r\n\r\n</v></c><c t=\"str\"><v><![CDATA[x\r\ny\rz]]></v></c></row>") << true;
-        QTest::newRow("white space kept") << sheet("<row><c t=\"str\"><v> \t a \n</v></c></row>") << true;
-        QTest::newRow("UTF-8 texts") << sheet("<row><c t=\"str\"><v>Молоко 3,2% \xe2\x82\xac \xf0\x9f\x98\x80</v></c></row>") << true;
-        QTest::newRow("inline strings with runs and hints") << sheet(
+        QTest::newRow("line breaks") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v>a\r\nb\rc\nd\r\n\r\n</v></c><c t=\"str\"><v><![CDATA[x\r\ny\rz]]></v></c></row>") << true;
+        QTest::newRow("white space kept") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v> \t a \n</v></c></row>") << true;
+        QTest::newRow("UTF-8 texts") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v>Молоко 3,2% \xe2\x82\xac \xf0\x9f\x98\x80</v></c></row>") << true;
+        QTest::newRow("inline strings with runs and hints") << int(SheetScanner::Worksheet) << sheet(
             "<row><c r=\"A1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>Сыр</t></r><r><t xml:space=\"preserve\"> inline</t></r>"
             "<rPh sb=\"0\" eb=\"1\"><t>ヒント</t></rPh><phoneticPr fontId=\"1\"/></is></c>"
             "<c t=\"inlineStr\"><is><t>one</t></is><is><t>last</t></is></c><c t=\"inlineStr\"><is/></c></row>") << true;
-        QTest::newRow("formulas and extensions skipped") << sheet(
+        QTest::newRow("formulas and extensions skipped") << int(SheetScanner::Worksheet) << sheet(
             "<row><c t=\"str\"><f t=\"shared\" ref=\"A1:A2\" si=\"0\">CONCAT(&quot;a&quot;,\"b\")</f><v>ab</v><extLst><ext><v>no</v></ext></extLst></c></row>") << true;
-        QTest::newRow("several values joined") << sheet("<row><c><v>1</v><v>2</v></c></row>") << true;
-        QTest::newRow("namespace prefixes") << QByteArray(
+        QTest::newRow("several values joined") << int(SheetScanner::Worksheet) << sheet("<row><c><v>1</v><v>2</v></c></row>") << true;
+        QTest::newRow("namespace prefixes") << int(SheetScanner::Worksheet) << QByteArray(
             "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"urn:r\">"
             "<x:sheetData><x:row r=\"4\"><x:c r=\"B4\" t=\"inlineStr\" r:id=\"q\"><x:is><x:t>pre</x:t></x:is></x:c>"
             "<x:c r=\"C4\"><x:v>7</x:v></x:c></x:row></x:sheetData></x:worksheet>") << true;
-        QTest::newRow("rows outside sheetData ignored") << QByteArray(
+        QTest::newRow("rows outside sheetData ignored") << int(SheetScanner::Worksheet) << QByteArray(
             "<worksheet><row r=\"9\"><c r=\"A9\"><v>1</v></c></row><sheetData><row r=\"1\"><c><v>2</v></c></row></sheetData>"
             "<c r=\"A5\"><v>3</v></c></worksheet>") << true;
-        QTest::newRow("byte order mark, no declaration") << QByteArray("\xef\xbb\xbf<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>") << true;
-        QTest::newRow("single quotes and spaces in tags") << QByteArray(
+        QTest::newRow("byte order mark, no declaration") << int(SheetScanner::Worksheet) << QByteArray("\xef\xbb\xbf<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>") << true;
+        QTest::newRow("single quotes and spaces in tags") << int(SheetScanner::Worksheet) << QByteArray(
             "<worksheet ><sheetData\n><row r = '2' ><c r='A2' t = 'str' ><v >x</v ></c ></row></sheetData></worksheet >") << true;
-        QTest::newRow("handler refuses a cell") << sheet("<row><c r=\"A9\"><v>1</v></c><c r=\"Z9\"><v>2</v></c><c r=\"B9\"><v>3</v></c></row>") << true;
-        QTest::newRow("element in a value") << sheet("<row><c><v>1<b/>2</v></c></row>") << true;
-        QTest::newRow("element in a text") << sheet("<row><c t=\"inlineStr\"><is><t>a<b/></t></is></c></row>") << false;
-        QTest::newRow("long reference attribute") << sheet("<row><c r=\"" + QByteArray(70, 'A') + "1\"><v>1</v></c></row>") << false;
-        QTest::newRow("reference in an attribute") << sheet("<row><c r=\"&#65;1\"><v>1</v></c></row>") << false;
-        QTest::newRow("processing instruction") << sheet("<?pi x?><row><c><v>1</v></c></row>") << false;
-        QTest::newRow("document type") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY e \"E\">]><w><sheetData><row><c t=\"str\"><v>&e;</v></c></row></sheetData></w>") << false;
-        QTest::newRow("other encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><w><sheetData><row><c t=\"str\"><v>\xcc</v></c></row></sheetData></w>") << false;
-        QTest::newRow("undeclared entity") << sheet("<row><c t=\"str\"><v>&nbsp;</v></c></row>") << false;
-        QTest::newRow("undeclared prefix") << sheet("<row><y:c><v>1</v></y:c></row>") << false;
-        QTest::newRow("attribute twice") << sheet("<row><c r=\"A1\" r=\"B1\"><v>1</v></c></row>") << false;
-        QTest::newRow("mismatched end tag") << sheet("<row><c><v>1</c></v></row>") << false;
-        QTest::newRow("cut short") << sheet("<row><c><v>1</v></c></row>").left(120) << false;
-        QTest::newRow("text after the root") << sheet("").append("x") << false;
-        QTest::newRow("invalid UTF-8") << sheet("<row><c t=\"str\"><v>\xc3\x28</v></c></row>") << false;
-        QTest::newRow("control character") << sheet("<row><c t=\"str\"><v>a\x01</v></c></row>") << false;
-        QTest::newRow("reference to no character") << sheet("<row><c t=\"str\"><v>&#0;&#xD800;</v></c></row>") << false;
-        QTest::newRow("-- in a comment") << sheet("<row><!-- a -- b --><c><v>1</v></c></row>") << false;
-        QTest::newRow("]]> in text") << sheet("<row><c t=\"str\"><v>a]]>b</v></c></row>") << false;
+        QTest::newRow("handler refuses a cell") << int(SheetScanner::Worksheet) << sheet("<row><c r=\"A9\"><v>1</v></c><c r=\"Z9\"><v>2</v></c><c r=\"B9\"><v>3</v></c></row>") << true;
+        QTest::newRow("element in a value") << int(SheetScanner::Worksheet) << sheet("<row><c><v>1<b/>2</v></c></row>") << true;
+        QTest::newRow("element in a text") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"inlineStr\"><is><t>a<b/></t></is></c></row>") << false;
+        QTest::newRow("long reference attribute") << int(SheetScanner::Worksheet) << sheet("<row><c r=\"" + QByteArray(70, 'A') + "1\"><v>1</v></c></row>") << false;
+        QTest::newRow("reference in an attribute") << int(SheetScanner::Worksheet) << sheet("<row><c r=\"&#65;1\"><v>1</v></c></row>") << false;
+        QTest::newRow("processing instruction") << int(SheetScanner::Worksheet) << sheet("<?pi x?><row><c><v>1</v></c></row>") << false;
+        QTest::newRow("document type") << int(SheetScanner::Worksheet) << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY e \"E\">]><w><sheetData><row><c t=\"str\"><v>&e;</v></c></row></sheetData></w>") << false;
+        QTest::newRow("other encoding") << int(SheetScanner::Worksheet) << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><w><sheetData><row><c t=\"str\"><v>\xcc</v></c></row></sheetData></w>") << false;
+        QTest::newRow("undeclared entity") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v>&nbsp;</v></c></row>") << false;
+        QTest::newRow("undeclared prefix") << int(SheetScanner::Worksheet) << sheet("<row><y:c><v>1</v></y:c></row>") << false;
+        QTest::newRow("attribute twice") << int(SheetScanner::Worksheet) << sheet("<row><c r=\"A1\" r=\"B1\"><v>1</v></c></row>") << false;
+        QTest::newRow("mismatched end tag") << int(SheetScanner::Worksheet) << sheet("<row><c><v>1</c></v></row>") << false;
+        QTest::newRow("cut short") << int(SheetScanner::Worksheet) << sheet("<row><c><v>1</v></c></row>").left(120) << false;
+        QTest::newRow("text after the root") << int(SheetScanner::Worksheet) << sheet("").append("x") << false;
+        QTest::newRow("invalid UTF-8") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v>\xc3\x28</v></c></row>") << false;
+        QTest::newRow("control character") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v>a\x01</v></c></row>") << false;
+        QTest::newRow("reference to no character") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v>&#0;&#xD800;</v></c></row>") << false;
+        QTest::newRow("-- in a comment") << int(SheetScanner::Worksheet) << sheet("<row><!-- a -- b --><c><v>1</v></c></row>") << false;
+        QTest::newRow("]]> in text") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v>a]]>b</v></c></row>") << false;
         QByteArray attributes;
         QByteArray declarations;
         for (int i = 0; i < 65; ++i) {
             attributes += " a" + QByteArray::number(i) + "=\"1\"";
             declarations += " xmlns:n" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
         }
-        QTest::newRow("many attributes") << sheet("<row><c" + attributes + "><v>1</v></c></row>") << false;
-        QTest::newRow("many namespaces") << sheet("<row" + declarations + "><c><v>1</v></c></row>") << false;
-        QTest::newRow("empty document") << QByteArray() << false;
-    }
-
-    // The quick scanner of sheet parts reports what QXmlStreamReader reads,
-    // call for call, or leaves the part to it.
-    void xlsxSheetScannerAgreesWithXmlReader()
-    {
-        QFETCH(QByteArray, xml);
-        QFETCH(bool, scanned);
-
-        QByteArray scannerBytes = xml;
-        QBuffer scannerInput(&scannerBytes);
-        QVERIFY(scannerInput.open(QIODevice::ReadOnly));
-        SheetLog scannerLog;
-        const SheetScanner::Result result = SheetScanner(scannerInput, scannerLog).scan();
-
-        QByteArray readerBytes = xml;
-        QBuffer readerInput(&readerBytes);
-        QVERIFY(readerInput.open(QIODevice::ReadOnly));
-        QXmlStreamReader reader(&readerInput);
-        SheetLog readerLog;
-        readSheetXml(reader, readerLog);
-
-        QCOMPARE(result != SheetScanner::NotHandled, scanned);
-        if (result == SheetScanner::NotHandled)
-            return;
-        QCOMPARE(scannerLog.calls, readerLog.calls);
-        if (result == SheetScanner::Read) {
-            QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-        } else {
-            QCOMPARE(reader.error(), QXmlStreamReader::CustomError);
-            QCOMPARE(reader.errorString(), scannerLog.error());
-        }
-    }
-
-    void sharedStringsScannerAgreesWithXmlReader_data()
-    {
-        QTest::addColumn<QByteArray>("xml");
-        QTest::addColumn<bool>("scanned");  // false: left to QXmlStreamReader
+        QTest::newRow("many attributes") << int(SheetScanner::Worksheet) << sheet("<row><c" + attributes + "><v>1</v></c></row>") << false;
+        QTest::newRow("many namespaces") << int(SheetScanner::Worksheet) << sheet("<row" + declarations + "><c><v>1</v></c></row>") << false;
+        QTest::newRow("empty document") << int(SheetScanner::Worksheet) << QByteArray() << false;
 
         const auto strings = [](const QByteArray &items) {
             return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                    "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\" "
                    "uniqueCount=\"3\">" + items + "</sst>";
         };
-        QTest::newRow("plain texts") << strings("<si><t>Name</t></si><si><t xml:space=\"preserve\"> a b </t></si><si><t/></si>") << true;
-        QTest::newRow("rich text and phonetic hints") << strings(
+        QTest::newRow("shared strings: plain texts") << int(SheetScanner::SharedStrings) << strings("<si><t>Name</t></si><si><t xml:space=\"preserve\"> a b </t></si><si><t/></si>") << true;
+        QTest::newRow("shared strings: rich text and phonetic hints") << int(SheetScanner::SharedStrings) << strings(
             "<si><r><rPr><b/><sz val=\"11\"/></rPr><t>Жирность</t></r><r><t xml:space=\"preserve\"> 3,2%</t></r>"
             "<rPh sb=\"0\" eb=\"1\"><t>ZZ</t></rPh><phoneticPr fontId=\"1\"/></si>") << true;
-        QTest::newRow("character references, as openpyxl writes them") << strings(
+        QTest::newRow("shared strings: character references, as openpyxl writes them") << int(SheetScanner::SharedStrings) << strings(
             "<si><t>&#1095;&#1072;&#1081; &lt;&amp;&gt; &#x10348;</t></si>") << true;
-        QTest::newRow("empty item and text outside t") << strings("<si/><si>lost<t>kept</t>lost</si>") << true;
-        QTest::newRow("items anywhere, prefixes") << QByteArray(
+        QTest::newRow("shared strings: empty item and text outside t") << int(SheetScanner::SharedStrings) << strings("<si/><si>lost<t>kept</t>lost</si>") << true;
+        QTest::newRow("shared strings: items anywhere, prefixes") << int(SheetScanner::SharedStrings) << QByteArray(
             "<x:sst xmlns:x=\"urn:x\"><x:extra><x:si><x:t>deep</x:t></x:si></x:extra><x:si><x:t>a</x:t><x:t>b</x:t></x:si></x:sst>") << true;
-        QTest::newRow("comments and CDATA in a text") << strings("<si><t>a<!-- c --><![CDATA[<b>]]>c</t></si>") << true;
-        QTest::newRow("line breaks") << strings("<si><t>a\r\nb\rc</t></si>") << true;
-        QTest::newRow("the handler refuses a text") << strings("<si><t>one</t></si><si><t>refuse</t></si><si><t>three</t></si>") << true;
-        QTest::newRow("element in a text") << strings("<si><t>a<b/></t></si>") << false;
-        QTest::newRow("undeclared entity") << strings("<si><t>&nbsp;</t></si>") << false;
-        QTest::newRow("cut short") << strings("<si><t>a</t></si>").left(150) << false;
-        QTest::newRow("processing instruction") << strings("<?pi x?><si><t>a</t></si>") << false;
+        QTest::newRow("shared strings: comments and CDATA in a text") << int(SheetScanner::SharedStrings) << strings("<si><t>a<!-- c --><![CDATA[<b>]]>c</t></si>") << true;
+        QTest::newRow("shared strings: line breaks") << int(SheetScanner::SharedStrings) << strings("<si><t>a\r\nb\rc</t></si>") << true;
+        QTest::newRow("shared strings: the handler refuses a text") << int(SheetScanner::SharedStrings) << strings("<si><t>one</t></si><si><t>refuse</t></si><si><t>three</t></si>") << true;
+        QTest::newRow("shared strings: element in a text") << int(SheetScanner::SharedStrings) << strings("<si><t>a<b/></t></si>") << false;
+        QTest::newRow("shared strings: undeclared entity") << int(SheetScanner::SharedStrings) << strings("<si><t>&nbsp;</t></si>") << false;
+        QTest::newRow("shared strings: cut short") << int(SheetScanner::SharedStrings) << strings("<si><t>a</t></si>").left(150) << false;
+        QTest::newRow("shared strings: processing instruction") << int(SheetScanner::SharedStrings) << strings("<?pi x?><si><t>a</t></si>") << false;
     }
 
-    // The shared strings part is read by the scanner as QXmlStreamReader
-    // reads it, text for text, or left to it.
-    void sharedStringsScannerAgreesWithXmlReader()
+    // The quick scanner of sheet and shared strings parts reports what
+    // QXmlStreamReader reads, call for call, or leaves the part to it.
+    void scannerAgreesWithXmlReader()
     {
+        QFETCH(int, part);
         QFETCH(QByteArray, xml);
         QFETCH(bool, scanned);
 
@@ -1215,14 +1154,17 @@ private slots:
         QBuffer scannerInput(&scannerBytes);
         QVERIFY(scannerInput.open(QIODevice::ReadOnly));
         SheetLog scannerLog;
-        const SheetScanner::Result result = SheetScanner(scannerInput, scannerLog, SheetScanner::SharedStrings).scan();
+        const SheetScanner::Result result = SheetScanner(scannerInput, scannerLog, SheetScanner::Part(part)).scan();
 
         QByteArray readerBytes = xml;
         QBuffer readerInput(&readerBytes);
         QVERIFY(readerInput.open(QIODevice::ReadOnly));
         QXmlStreamReader reader(&readerInput);
         SheetLog readerLog;
-        readSharedStringsXml(reader, readerLog);
+        if (part == SheetScanner::Worksheet)
+            readSheetXml(reader, readerLog);
+        else
+            readSharedStringsXml(reader, readerLog);
 
         QCOMPARE(result != SheetScanner::NotHandled, scanned);
         if (result == SheetScanner::NotHandled)
