@@ -1,13 +1,13 @@
 #pragma once
 
+#include "sources/xlsxdocument.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
-
-#include "sources/xlsxdocument.h"
 
 class XlsWorkbook;
 

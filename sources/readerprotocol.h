@@ -72,8 +72,8 @@ struct BuiltRows
 {
     QVector<QList<QStandardItem *>> rows;
     QStringList lines;   // the source line of each row, where the reader keeps them
-    // The vertical header item of each row, where the reader makes them
-    // (setRowNumbers's, made on the pool thread too).
+    // The vertical header item of each row, where the reader numbers its
+    // rows this way (made on the pool thread; the model takes each with its row).
     QVector<QStandardItem *> headers;
     bool ended = false;  // the table ends within this batch: no later row joins it
 
