@@ -588,11 +588,12 @@ private slots:
         QVERIFY(!book.exceededLimits());
     }
 
-    // Processor time of this thread: what a reading costs, whatever else the machine runs.
-    static qint64 threadMilliseconds()
+    // Processor time of this process, all its threads: what a reading
+    // costs, whatever else the machine runs.
+    static qint64 processMilliseconds()
     {
         timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
         return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     }
 
@@ -610,9 +611,9 @@ private slots:
         ExcelWorkbook book;
         QString error;
         QVERIFY2(book.open(path, error), qPrintable(error));
-        const qint64 started = threadMilliseconds();
+        const qint64 started = processMilliseconds();
         QVERIFY(!book.selectSheet(0, &error));
-        const qint64 spent = threadMilliseconds() - started;
+        const qint64 spent = processMilliseconds() - started;
         QVERIFY2(error.contains(QStringLiteral("too large")), qPrintable(error));
         QVERIFY(book.exceededLimits());
         QCOMPARE(book.rowCount(), 0);
