@@ -7,12 +7,12 @@
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourceexceldialog.h"
 #include "store/directories.h"
+#include "store/regularfile.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QStandardItemModel>
 
 namespace {
@@ -187,7 +187,7 @@ void MainWindow::on_dataPathLineEdit_textChanged(const QString &text)
     if (!ui->dataPathLineEdit->isVisibleTo(this))
         return;
     QPalette palette = ui->dataPathLineEdit->palette();
-    if (text.isEmpty() || !QFileInfo(text).isFile()) {
+    if (!isRegularFile(text)) {
         if (!text.isEmpty()) {
             palette.setColor(QPalette::Text, Qt::red);
             ui->dataPathLineEdit->setPalette(palette);

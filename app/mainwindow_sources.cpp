@@ -8,11 +8,11 @@
 #include "sources/excelreader.h"
 #include "sources/sourcesettings.h"
 #include "store/stores.h"
+#include "store/regularfile.h"
 #include "store/translation.h"
 
 #include <QCoreApplication>
 #include <QBitmap>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -176,7 +176,7 @@ void MainWindow::reloadSource()
     if (ui->dataPathLineEdit->isVisibleTo(this)) {
         QPalette palette = ui->dataPathLineEdit->palette();
         palette.setColor(QPalette::Text,
-                         QFileInfo::exists(ui->dataPathLineEdit->text()) ? Qt::black : Qt::red);
+                         isRegularFile(ui->dataPathLineEdit->text()) ? Qt::black : Qt::red);
         ui->dataPathLineEdit->setPalette(palette);
     }
     updateSelectedRowsLabel();

@@ -2,6 +2,7 @@
 
 #include "sources/watcherdatabase.h"
 #include "store/directories.h"
+#include "store/regularfile.h"
 #include "store/tableaccess.h"
 
 #include <QCoreApplication>
@@ -213,9 +214,10 @@ AutoUpdateCSVFile::Stamp AutoUpdateCSVFile::stampOf(const QString &filePath) con
 {
     // Modification time in milliseconds together with the size: a whole-second
     // stamp would miss the rest of a line written within the same second.
+    // Anything but a regular file counts as no file: reading a FIFO would wait for ever.
     const QFileInfo info(filePath);
     Stamp stamp;
-    stamp.exists = info.exists();
+    stamp.exists = info.isFile();
     if (stamp.exists) {
         stamp.modified = info.lastModified().toMSecsSinceEpoch();
         stamp.size = info.size();
@@ -265,7 +267,7 @@ bool AutoUpdateCSVFile::scan(bool includeTail)
     RunState &seen = *state;
     QFile file(path);
     // A file that cannot be opened reads as empty.
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return false;
 
     const QByteArray codecName = codecNameForCoder(coder);

@@ -4,6 +4,7 @@
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/configuration.h"
+#include "store/regularfile.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
 
@@ -197,7 +198,7 @@ void CsvReader::abandonRead()
 void CsvReader::readFile()
 {
     QFile file(source.path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return;
 
     QTextStream stream(&file);

@@ -3,12 +3,12 @@
 
 #include "sources/prompts.h"
 #include "sources/sourcesettings.h"
+#include "store/regularfile.h"
 #include "store/tableaccess.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QTextCodec>
@@ -122,14 +122,14 @@ void SourceCsvDialog::refreshColumns()
 {
     resetModel();
     const QString path = ui->pathLineEdit->text();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    if (!isRegularFile(path)) {
         ui->nextBtn->setEnabled(false);
         setPathColour(Qt::red);
         return;
     }
     setPathColour(Qt::black);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return;
     QTextStream stream(&file);
     // The three items carry the same texts in every language, so the shown text names the codec.
@@ -211,7 +211,7 @@ void SourceCsvDialog::on_CoderComboBox_currentIndexChanged(int)
 
 void SourceCsvDialog::on_nameLineEdit_textChanged(const QString &text)
 {
-    ui->nextBtn->setEnabled(!text.isEmpty() && QFileInfo(ui->pathLineEdit->text()).isFile()
+    ui->nextBtn->setEnabled(!text.isEmpty() && isRegularFile(ui->pathLineEdit->text())
                             && fieldsModel->rowCount() > 0);
 }
 

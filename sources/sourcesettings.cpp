@@ -1,10 +1,10 @@
 #include "sources/sourcesettings.h"
 
 #include "documents/xmllimits.h"
+#include "store/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
-#include <QFile>
 
 const QString settingsRootName = QStringLiteral("Settings");
 const QString coderAttribute = QStringLiteral("Coder");
@@ -71,7 +71,7 @@ SettingsParse parseSourceSettings(const QString &text, QDomElement &root, QStrin
 
 bool loadReaderSettings(const QString &path, const QString &text, QDomElement &root, QString &error)
 {
-    if (!QFile::exists(path)) {
+    if (!isRegularFile(path)) {
         error = QCoreApplication::translate("QObject", "Source file does not exist!");
         return false;
     }

@@ -38,8 +38,8 @@ enum class SettingsParse { Ok, InvalidXml, WrongRoot };
 // element, parserMessage the parser's words on InvalidXml.
 SettingsParse parseSourceSettings(const QString &text, QDomElement &root, QString &parserMessage);
 
-// The readers' checks before a load: the data file exists, the text parses and
-// its root is "Settings". error gets the translated message.
+// The readers' checks before a load: the data file exists as a regular file,
+// the text parses and its root is "Settings". error gets the translated message.
 bool loadReaderSettings(const QString &path, const QString &text, QDomElement &root, QString &error);
 
 // "true" in any letter case is true; every other text and a missing attribute are false.

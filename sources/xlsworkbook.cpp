@@ -1,7 +1,8 @@
 #include "sources/xlsworkbook.h"
 
+#include "store/regularfile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QTextCodec>
 #include <QtEndian>
@@ -670,13 +671,12 @@ int XlsWorkbook::codePageFor(const QByteArray &charset)
 bool XlsWorkbook::open(const QString &path, const QByteArray &charset, QString &error)
 {
     close();
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
+    if (!isRegularFile(path)) {
         error = tr("The file \"%1\" does not exist.").arg(path);
         return false;
     }
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!openRegularFile(in)) {
         error = tr("The file does not exist or cannot be read.");
         return false;
     }

@@ -1,9 +1,11 @@
 #include "sources/xlsxdocument.h"
 
 #include "sources/xlsxsheet.h"
+#include "store/regularfile.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -719,17 +721,24 @@ bool XlsxDocument::open(const QString &path, QString &error)
     reset();
     tooLarge = false;
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
+    if (!isRegularFile(path)) {
         error = tr("The file \"%1\" does not exist.").arg(path);
         return false;
     }
     fileName = info.fileName();
-    zip = std::make_unique<QuaZip>(path);
+    // Opened here rather than by name in QuaZip, so that nothing waits on a
+    // path that has turned into a FIFO meanwhile.
+    device = std::make_unique<QFile>(path);
+    if (!openRegularFile(*device)) {
+        error = tr("The file \"%1\" cannot be read.").arg(fileName);
+        device.reset();
+        return false;
+    }
+    zip = std::make_unique<QuaZip>(device.get());
     if (!zip->open(QuaZip::mdUnzip)) {
-        error = info.isReadable()
-                    ? tr("The file \"%1\" is not an Excel workbook (.xlsx) or it is damaged.").arg(fileName)
-                    : tr("The file \"%1\" cannot be read.").arg(fileName);
+        error = tr("The file \"%1\" is not an Excel workbook (.xlsx) or it is damaged.").arg(fileName);
         zip.reset();
+        device.reset();
         return false;
     }
 
@@ -765,6 +774,7 @@ void XlsxDocument::reset()
 {
     clearSheet();
     zip.reset();
+    device.reset();
     fileName.clear();
     names.clear();
     sheetParts.clear();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 class QuaZip;
 class QXmlStreamReader;
 
@@ -101,6 +102,7 @@ private:
     void clearSheet();
     void reset();
 
+    std::unique_ptr<QFile> device;  // the package, for as long as zip reads it
     std::unique_ptr<QuaZip> zip;
     QString fileName;
     QStringList names;

@@ -5,6 +5,7 @@
 #include "sources/sourcesettings.h"
 #include "store/configuration.h"
 #include "datastore_fixture.h"
+#include "specialfiles.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -439,7 +440,7 @@ void TestAppSources::noSourcesAndNoTemplates()
 void TestAppSources::badInputEndsCleanly_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("file");     // fixture name, or "" for a missing file, or "dir" for a directory
+    QTest::addColumn<QString>("file");     // fixture name, "" for a missing file, or a kind of special file
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("message");  // expected box text prefix; empty: no box, an empty table
     const QString csv = csvSettings();
@@ -449,7 +450,13 @@ void TestAppSources::badInputEndsCleanly_data()
     QTest::newRow("invalid settings") << "csv" << "csv_utf8.csv" << "<Settings Coder=" << "Invalid XML: ";
     QTest::newRow("wrong root") << "xlsx" << "wb_sample.xlsx" << "<settings Sheet=\"Товары\"/>"
                                 << "Empty XML root element!";
-    QTest::newRow("unreadable csv") << "csv" << "dir" << csv << "";
+    // Anything but a regular file is no file; opening a FIFO would wait for ever.
+    QTest::newRow("directory as csv") << "csv" << "directory" << csv << "Source file does not exist!";
+    QTest::newRow("fifo as csv") << "csv" << "fifo" << csv << "Source file does not exist!";
+    QTest::newRow("fifo as xlsx") << "xlsx" << "fifo" << sheet << "Source file does not exist!";
+    QTest::newRow("fifo as xls") << "xls" << "fifo" << sheet << "Source file does not exist!";
+    QTest::newRow("socket as csv") << "csv" << "socket" << csv << "Source file does not exist!";
+    QTest::newRow("device as xlsx") << "xlsx" << "device" << sheet << "Source file does not exist!";
     QTest::newRow("csv in another encoding")
         << "csv" << "csv_utf8.csv" << csvSettingsText(QStringLiteral("UNICODE"), QStringLiteral(";"), true, false, false, false)
         << "";
@@ -466,14 +473,15 @@ void TestAppSources::badInputEndsCleanly()
     QFETCH(QString, message);
 
     QString path;
-    if (file.isEmpty())
+    if (file.isEmpty()) {
         path = dir.filePath(QStringLiteral("nowhere.") + kind);
-    else if (file == QLatin1String("dir"))
-        path = dir.filePath(QStringLiteral("folder.csv"));
-    else
+    } else if (specialFileKinds().contains(file)) {
+        path = dir.filePath(QStringLiteral("special.") + kind);
+        removeSpecialFile(path);
+        QVERIFY(makeSpecialFile(file, path));
+    } else {
         path = copyFixture(file, QStringLiteral("bad.") + kind);
-    if (file == QLatin1String("dir"))
-        QVERIFY(QDir().mkpath(path));
+    }
 
     const DataSource source = kind == QLatin1String("csv")
         ? csvSource(QStringLiteral("s1"), path, settings)
@@ -498,7 +506,7 @@ void TestAppSources::badInputEndsCleanly()
         QVERIFY(!w.ui->tableView->model());
     }
     // A path that names no file is shown in red.
-    const QColor expected = QFileInfo::exists(path) ? QColor(Qt::black) : QColor(Qt::red);
+    const QColor expected = QFileInfo(path).isFile() ? QColor(Qt::black) : QColor(Qt::red);
     QCOMPARE(w.ui->dataPathLineEdit->palette().color(QPalette::Text), expected);
 }
 

@@ -3,6 +3,9 @@
 #include "store/configuration.h"
 #include "ui_mainwindow.h"
 
+#include "datastore_fixture.h"
+#include "specialfiles.h"
+#include "sources/sourcesettings.h"
 #include "testutil.h"
 
 #include <QFileDialog>
@@ -424,6 +427,66 @@ private slots:
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QVERIFY(QFile::exists(data + "/sw_database.sqlite"));
         QVERIFY(QFile::exists(configurationFilePath()));
+    }
+
+    void currentSourceThatIsNoFileDoesNotHangTheStart_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+        QTest::newRow("xls") << QStringLiteral("xls");
+    }
+
+    void currentSourceThatIsNoFileDoesNotHangTheStart()
+    {
+        // The current source's file is a FIFO: a reader that opened it would
+        // wait for a writer, and every start would hang the same way. It is
+        // a missing file: reported, shown in red, and the window comes up.
+        QFETCH(QString, suffix);
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("data.") + suffix);
+        QVERIFY(makeSpecialFile(QStringLiteral("fifo"), path));
+        LabelTemplate label;
+        label.id = QStringLiteral("ab12cd");
+        label.name = QStringLiteral("Label");
+        label.xml = QStringLiteral("<Data><Formatting><text id=\"fa\" fieldname=\"A\" static=\"false\"/>"
+                                   "</Formatting></Data>");
+        label.fields = {Field(QStringLiteral("fa"), QStringLiteral("A"))};
+        DataSource source;
+        source.id = QStringLiteral("c0ffee");
+        source.name = QStringLiteral("Piped");
+        source.path = path;
+        if (suffix == QLatin1String("csv")) {
+            source.type = Csv;
+            source.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, true, true, false);
+            source.fields = {Field(QStringLiteral("d0"), QStringLiteral("A"))};
+        } else {
+            source.type = Excel;
+            source.settings = excelSettingsText(QStringLiteral("Sheet1"), false, false, -1);
+            source.fields = {Field(QStringLiteral("0"), QStringLiteral("A"))};
+        }
+        QVERIFY(writeMainDatabase({label}, {source},
+                                  {FieldBound(source.id, source.fields.first().id, label.id, QStringLiteral("fa"))}));
+
+        MessageBoxLog boxes;
+        bool seen = false;
+        QColor pathColour;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&]() {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *window = qobject_cast<MainWindow *>(w);
+                if (window && window->isVisible() && !seen) {
+                    seen = true;
+                    pathColour = window->ui->dataPathLineEdit->palette().color(QPalette::Text);
+                    window->close();
+                }
+            }
+        });
+        probe.start(20);
+        QCOMPARE(runApplication(*qApp), 0);
+        QVERIFY(seen);
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Source file does not exist!")});
+        QCOMPARE(pathColour, QColor(Qt::red));
     }
 
     void russianTexts()

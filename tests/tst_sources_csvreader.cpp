@@ -1,10 +1,12 @@
 #include "sources/autoupdatecsvfile.h"
 #include "sources/csvreader.h"
+#include "sources/excelreader.h"
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
 #include "sources_readerharness.h"
+#include "specialfiles.h"
 #include "testutil.h"
 #include "xmllimits_fixture.h"
 
@@ -66,6 +68,8 @@ private slots:
     void disabledEditingMakesFieldCellsReadOnly();
     void trackingRecordsLoadedLines();
     void unopenableFileGivesEmptyTableAndKeepsRecords();
+    void pathsThatNameNoFile_data();
+    void pathsThatNameNoFile();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -456,17 +460,82 @@ void TestCsvReader::unopenableFileGivesEmptyTableAndKeepsRecords()
 {
     AutoUpdateCSVFile watcher;
     QVERIFY(watcher.isDatabaseReady());
-    QVERIFY(insertRow(watcher.database, watcherTableName, watcherColumns, {"adir", "x;y"}));
-    // A directory exists but cannot be opened as a file (also for root).
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("adir")));
-    const auto model = load(csvSource(dir.filePath(QStringLiteral("adir")), settingsText("ASCII", ";", false, false, true),
-                                      {"A", "B"}),
-                            boundsFor(QStringLiteral("src"), fieldIds(2)), watcher.database);
+    QVERIFY(insertRow(watcher.database, watcherTableName, watcherColumns, {"gone.csv", "x;y"}));
+    // A file when the settings were checked, a directory when it is read: it
+    // cannot be opened as a file (also for root).
+    const QString path = writeFile(QStringLiteral("gone.csv"), "a;b\n");
+    auto *reader = new CsvReader(csvSource(path, settingsText("ASCII", ";", false, false, true), {"A", "B"}),
+                                 boundsFor(QStringLiteral("src"), fieldIds(2)), watcher.database);
+    QString error;
+    QVERIFY(reader->loadSettings(error));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    const auto model = runReaderThread(reader);
     QVERIFY(model);
     QCOMPARE(model->rowCount(), 0);
     QStringList lines;
-    QVERIFY(selectRows(watcher.database, watcherTableName, {watcherLineColumn}, lines, {watcherIdColumn}, {"adir"}));
+    QVERIFY(selectRows(watcher.database, watcherTableName, {watcherLineColumn}, lines, {watcherIdColumn}, {"gone.csv"}));
     QCOMPARE(lines, QStringList{"x;y"});
+}
+
+void TestCsvReader::pathsThatNameNoFile_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("kind");
+    for (const char *format : {"csv", "xlsx", "xls"}) {
+        for (const QString &kind : specialFileKinds())
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(format), kind))) << format << kind;
+    }
+}
+
+void TestCsvReader::pathsThatNameNoFile()
+{
+    // Anything but a regular file is no file: the readers refuse it as a
+    // missing one, and one that turns into such a thing after that check
+    // reads as an empty table. Opening a FIFO must never wait for a writer.
+    QFETCH(QString, format);
+    QFETCH(QString, kind);
+    const QString path = dir.filePath(QStringLiteral("nofile-%1.%2").arg(QTest::currentDataTag()).arg(format))
+                             .replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(','));
+    removeSpecialFile(path);
+    const bool csv = format == QLatin1String("csv");
+    auto makeReader = [&]() -> SourceReader * {
+        if (csv)
+            return new CsvReader(csvSource(path, settingsText("UTF-8", ";", false), {"A", "B"}),
+                                 boundsFor(QStringLiteral("src"), fieldIds(2)), QSqlDatabase());
+        DataSource excel;
+        excel.type = Excel;
+        excel.id = QStringLiteral("xl");
+        excel.path = path;
+        excel.settings = excelSettingsText(format == QLatin1String("xls") ? "Лист1" : "Товары", false, false, -1);
+        excel.fields = {Field(QStringLiteral("0"), QStringLiteral("A")), Field(QStringLiteral("1"), QStringLiteral("B"))};
+        return new ExcelReader(excel, boundsFor(excel.id, {"0", "1"}));
+    };
+    auto makeFile = [&]() {
+        if (csv)
+            return !writeFile(QFileInfo(path).fileName(), "a;1\nb;2\n").isEmpty();
+        return QFile::copy(testDataPath(QStringLiteral("wb_sample.") + format), path);
+    };
+
+    QVERIFY(makeSpecialFile(kind, path));
+    std::unique_ptr<SourceReader> refused(makeReader());
+    QString error;
+    QVERIFY(!refused->loadSettings(error));
+    QCOMPARE(error, QStringLiteral("Source file does not exist!"));
+
+    removeSpecialFile(path);
+    QVERIFY(makeFile());
+    SourceReader *reader = makeReader();
+    QVERIFY(reader->loadSettings(error));
+    removeSpecialFile(path);
+    QVERIFY(makeSpecialFile(kind, path));
+    QElapsedTimer timer;
+    timer.start();
+    const auto model = runReaderThread(reader);
+    QVERIFY2(timer.elapsed() < 20000, "the reader waited on the path");
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 0);
+    removeSpecialFile(path);
 }
 
 QTEST_GUILESS_MAIN(TestCsvReader)

@@ -4,6 +4,7 @@
 #include "sources/watcherdatabase.h"
 #include "store/tableaccess.h"
 #include "sources_readerharness.h"
+#include "specialfiles.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -74,6 +75,8 @@ private slots:
     void stopIsPromptAndRestartWorks();
     void linesCarryTheirSourceAndRun();
     void stopDuringALongScanIsPrompt();
+    void pathThatIsNoFileIsNeverOpened_data();
+    void pathThatIsNoFileIsNeverOpened();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -588,6 +591,43 @@ void TestWatcher::stopDuringALongScanIsPrompt()
     QStringList recorded;
     QVERIFY(selectRows(watcher->database, watcherTableName, {watcherLineColumn}, recorded));
     QCOMPARE(recorded, (QStringList{"a;1", "l0;0"}));
+}
+
+void TestWatcher::pathThatIsNoFileIsNeverOpened_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : specialFileKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestWatcher::pathThatIsNoFileIsNeverOpened()
+{
+    // Opening a FIFO waits for a writer: a watcher that took one for a file
+    // would neither report nor stop when asked.
+    QFETCH(QString, kind);
+    const QString path = dir.filePath(QStringLiteral("piped.csv"));
+    removeSpecialFile(path);
+    QVERIFY(makeSpecialFile(kind, path));
+    const DataSource s = source(path, csvSettingsText("ASCII", ";", false, true, false, false));
+    QVERIFY(watcher->setParameters(path, s.fields, boundsFor(s.id, {"f0", "f1"}), s.settings, s.id));
+    watcher->clearStop();
+    thread->start();
+    // Two calls run in turn inside the polling loop: the second one comes
+    // after at least one look at the path.
+    for (int call = 0; call < 2; ++call) {
+        bool ran = false;
+        QMetaObject::invokeMethod(watcher.get(), [&ran]() { ran = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, 5000);
+    }
+
+    // A file there again is watched as any other.
+    removeSpecialFile(path);
+    writeFile(QStringLiteral("piped.csv"), "b;2\n");
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
+    QCOMPARE(got.at(0), row("b", "2"));
+    askToStop();
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 5000);
+    removeSpecialFile(path);
 }
 
 QTEST_GUILESS_MAIN(TestWatcher)
