@@ -4,6 +4,7 @@
 #include "sources/excelworkbook.h"
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourcesettings.h"
+#include "store/regularfile.h"
 #include "store/tableaccess.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ void reportOpenFailure(QWidget *parent, const QString &error)
 
 bool fileExists(const QString &path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return isRegularFile(path);
 }
 
 } // namespace
@@ -93,9 +94,13 @@ SourceExcelDialog::~SourceExcelDialog()
 
 ExcelWorkbook *SourceExcelDialog::workbookFor(const QString &path, QString &error)
 {
-    if (path != workbookPath) {
+    // Read again only when the path or the file at it changed.
+    const QFileInfo info(path);
+    const FileStamp stamp{info.lastModified(), info.size()};
+    if (path != workbookPath || stamp != workbookStamp) {
         forgetWorkbook();
         workbookPath = path;
+        workbookStamp = stamp;
         // Anything not named .xlsx is tried as an .xls workbook, so a wrong file gets a message.
         const bool xlsx = ExcelWorkbook::formatOf(path) == ExcelWorkbook::Xlsx;
         auto book = std::make_unique<ExcelWorkbook>();
@@ -112,6 +117,7 @@ void SourceExcelDialog::forgetWorkbook()
 {
     workbook.reset();
     workbookPath.clear();
+    workbookStamp = FileStamp();
     workbookError.clear();
     workbookTooLarge = false;
     workbookSheet = -1;
@@ -166,17 +172,27 @@ void SourceExcelDialog::on_sheetsComboBox_currentIndexChanged(int)
     refreshColumns();
 }
 
+void SourceExcelDialog::showNoColumns()
+{
+    ui->fieldsList->clear();
+    // The quantity column named one of the columns just cleared.
+    ui->qantityColumnComboBox->clear();
+    updateReadyButton(false);
+}
+
 void SourceExcelDialog::refreshColumns()
 {
     const QString path = ui->pathLineEdit->text();
     if (ui->sheetsComboBox->currentIndex() < 0) {
         // No sheet to read: nothing can be listed for this path.
-        ui->fieldsList->clear();
-        updateReadyButton(false);
+        showNoColumns();
         return;
     }
-    if (path.isEmpty()) {
-        ui->nextBtn->setEnabled(false);
+    if (!fileExists(path)) {
+        // Gone from the disk since it was chosen: what was read of it is no
+        // file the source could be made of.
+        forgetWorkbook();
+        showNoColumns();
         return;
     }
     ui->fieldsList->clear();
@@ -195,6 +211,8 @@ void SourceExcelDialog::refreshColumns()
     setEnabled(true);
     updateReadyButton(ui->fieldsList->count() > 0);
     ui->sheetsComboBox->setEnabled(true);
+    if (ui->fieldsList->count() == 0)
+        ui->qantityColumnComboBox->clear();
     fillQuantityColumnCombo();
 }
 

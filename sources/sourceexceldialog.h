@@ -2,7 +2,9 @@
 
 #include "store/records.h"
 
+#include <QDateTime>
 #include <QDialog>
+#include <QPair>
 #include <memory>
 
 class ExcelWorkbook;
@@ -43,6 +45,8 @@ public slots:
 
 private:
     void loadColumns(bool xlsx);
+    // Empties the column and quantity lists and turns Ready off.
+    void showNoColumns();
     void addColumn(int position, const QString &caption);
     // The workbook named in pathLineEdit, opened once for each path: null
     // (and `error` set) when it cannot be opened.
@@ -50,7 +54,9 @@ private:
     void forgetWorkbook();
 
     std::unique_ptr<ExcelWorkbook> workbook;
+    using FileStamp = QPair<QDateTime, qint64>;  // modification time and size
     QString workbookPath;  // what workbook (or the failure to open it) stands for
+    FileStamp workbookStamp;
     QString workbookError;
     bool workbookTooLarge = false;
     int workbookSheet = -1;  // the sheet of workbook read last

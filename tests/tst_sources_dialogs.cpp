@@ -10,6 +10,7 @@
 #include "ui_sourceexceldialog.h"
 #include "ui_sourceinsidedialog.h"
 #include "sources_xlsxpackage.h"
+#include "specialfiles.h"
 #include "testutil.h"
 
 #include <QFileDialog>
@@ -137,6 +138,8 @@ private slots:
     void csvColumnsFollowFileSeparatorAndCaptions();
     void csvReadyWritesSettingsAndFields();
     void csvMissingFileAndEmptyFirstLine();
+    void pathsThatNameNoFile_data();
+    void pathsThatNameNoFile();
     void csvFixedWidthColumnsKeepTheirIds();
     void csvStoredSettingsAreShownAndBrokenOnesReported();
     void csvSeparatorModeKeepsTheIdsOfUnchangedColumns_data();
@@ -152,6 +155,10 @@ private slots:
     void excelStoredXlsThatCannotBeOpened();
     void excelWorkbookOpenedOncePerPath_data();
     void excelWorkbookOpenedOncePerPath();
+    void excelWorkbookGoneFromDisk_data();
+    void excelWorkbookGoneFromDisk();
+    void excelDamagedFileClearsTheQuantityColumn_data();
+    void excelDamagedFileClearsTheQuantityColumn();
     void excelTooLargeXlsxIsReported();
     void filesChosenInTheFileDialog();
     void wizardInternalSourceWithBack();
@@ -293,6 +300,50 @@ void SourceDialogsTest::csvMissingFileAndEmptyFirstLine()
     QTest::mouseClick(d.ui->cancelBtn, Qt::LeftButton);
     QVERIFY(d.backRequested);
     QCOMPARE(d.result(), int(QDialog::Rejected));
+}
+
+void SourceDialogsTest::pathsThatNameNoFile_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("kind");
+    for (const char *suffix : {"csv", "xlsx", "xls"}) {
+        for (const QString &kind : specialFileKinds())
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(suffix), kind))) << suffix << kind;
+    }
+}
+
+void SourceDialogsTest::pathsThatNameNoFile()
+{
+    // A path that names no regular file is a missing file to both dialogs:
+    // nothing is listed, Ready is off, and nothing waits on a FIFO.
+    QFETCH(QString, suffix);
+    QFETCH(QString, kind);
+    const QString path = dir.filePath(QStringLiteral("nofile.") + suffix);
+    removeSpecialFile(path);
+    QVERIFY(makeSpecialFile(kind, path));
+    MessageBoxLog boxes;
+    if (suffix == QLatin1String("csv")) {
+        SourceCsvDialog d(newSource(Csv), QString());
+        d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_ascii.csv")));
+        QVERIFY(d.ui->nextBtn->isEnabled());
+        d.ui->pathLineEdit->setText(path);
+        QCOMPARE(pathColour(d.ui->pathLineEdit), QColor(Qt::red));
+        QCOMPARE(d.fieldsModel->rowCount(), 0);
+        QVERIFY(!d.ui->nextBtn->isEnabled());
+    } else {
+        SourceExcelDialog d(newSource(Excel), QString());
+        d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.") + suffix));
+        QVERIFY(d.ui->nextBtn->isEnabled());
+        d.ui->pathLineEdit->setText(path);
+        QVERIFY(!d.ui->nextBtn->isEnabled());
+        QVERIFY(!d.ui->sheetsComboBox->isEnabled());
+        QVERIFY(!d.ui->fieldsList->isEnabled());
+        d.ui->useFirstLineCheckBox->click();
+        QCOMPARE(d.ui->fieldsList->count(), 0);
+        QVERIFY(!d.ui->nextBtn->isEnabled());
+    }
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+    removeSpecialFile(path);
 }
 
 void SourceDialogsTest::csvFixedWidthColumnsKeepTheirIds()
@@ -690,9 +741,21 @@ void SourceDialogsTest::excelWorkbookOpenedOncePerPath()
     const QStringList captions = listNames(d);
     QVERIFY(captions.size() > 1);
 
-    // Gone from the disk: what was opened for this path is still what the dialog reads.
+    // Another file of the same size and time put in its place: what was
+    // opened for this path is still what the dialog reads.
     MessageBoxLog boxes;
+    const QFileInfo before(path);
+    const QString other = dir.filePath(QStringLiteral("other.bin"));
+    {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(QByteArray(int(before.size()), 'x')), before.size());
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(before.lastModified(), QFileDevice::FileModificationTime));
+    }
     QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(other, path));
     d.ui->useFirstLineCheckBox->click();
     QCOMPARE(listNames(d).size(), captions.size());
     d.ui->sheetsComboBox->setCurrentIndex(1);
@@ -703,6 +766,89 @@ void SourceDialogsTest::excelWorkbookOpenedOncePerPath()
     QCOMPARE(listNames(d), captions);
     QVERIFY(d.ui->nextBtn->isEnabled());
     QVERIFY(boxes.texts.isEmpty());
+}
+
+void SourceDialogsTest::excelWorkbookGoneFromDisk_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("change");  // what is changed once the file is gone
+    QTest::newRow(".xlsx, captions") << "wb_sample.xlsx" << "captions";
+    QTest::newRow(".xlsx, sheet") << "wb_sample.xlsx" << "sheet";
+    QTest::newRow(".xls, captions") << "wb_sample.xls" << "captions";
+    QTest::newRow(".xls, sheet") << "wb_sample.xls" << "sheet";
+}
+
+void SourceDialogsTest::excelWorkbookGoneFromDisk()
+{
+    // A path that names no file any more lists nothing and offers no Ready,
+    // whatever was read from it before; the workbook put back is read anew.
+    QFETCH(QString, fixture);
+    QFETCH(QString, change);
+    const QString path = dir.filePath(QStringLiteral("gone.") + QFileInfo(fixture).suffix());
+    QFile::remove(path);
+    QVERIFY(QFile::copy(testDataPath(fixture), path));
+    SourceExcelDialog d(newSource(Excel), QString());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.ui->pathLineEdit->setText(path);
+    d.ui->useColumWithQuantityValues->click();
+    QVERIFY(d.ui->fieldsList->count() > 1);
+    QVERIFY(d.ui->nextBtn->isEnabled());
+
+    MessageBoxLog boxes;
+    QVERIFY(QFile::remove(path));
+    if (change == QLatin1String("sheet"))
+        d.ui->sheetsComboBox->setCurrentIndex(1);
+    else
+        d.ui->useFirstLineCheckBox->click();
+    QCOMPARE(d.ui->fieldsList->count(), 0);
+    QCOMPARE(d.ui->qantityColumnComboBox->count(), 0);
+    QVERIFY(!d.ui->nextBtn->isEnabled());
+    QVERIFY(!d.ui->fieldsList->isEnabled());
+    QVERIFY(boxes.texts.isEmpty());
+
+    QVERIFY(QFile::copy(testDataPath(fixture), path));
+    if (change == QLatin1String("sheet"))
+        d.ui->sheetsComboBox->setCurrentIndex(0);
+    else
+        d.ui->useFirstLineCheckBox->click();
+    QVERIFY(d.ui->fieldsList->count() > 1);
+    QVERIFY(d.ui->nextBtn->isEnabled());
+    QCOMPARE(comboItems(d.ui->qantityColumnComboBox), listNames(d));
+}
+
+void SourceDialogsTest::excelDamagedFileClearsTheQuantityColumn_data()
+{
+    QTest::addColumn<QString>("damaged");  // a fixture, or empty for bytes that are no workbook
+    QTest::addColumn<bool>("quantityOn");
+    QTest::newRow("no workbook, option on") << "" << true;
+    QTest::newRow("no workbook, option off") << "" << false;
+    QTest::newRow("damaged .xls, option on") << "wb_bad_sst_cut.xls" << true;
+    QTest::newRow("unreadable .xlsx, option on") << "wb_truncated.xlsx" << true;
+}
+
+void SourceDialogsTest::excelDamagedFileClearsTheQuantityColumn()
+{
+    QFETCH(QString, damaged);
+    QFETCH(bool, quantityOn);
+    SourceExcelDialog d(newSource(Excel), QString());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.ui->useFirstLineCheckBox->click();
+    d.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xlsx")));
+    d.ui->useColumWithQuantityValues->click();
+    d.ui->qantityColumnComboBox->setCurrentIndex(1);
+    QCOMPARE(d.ui->qantityColumnComboBox->currentText(), QStringLiteral("Price"));
+    if (!quantityOn)
+        d.ui->useColumWithQuantityValues->click();
+
+    MessageBoxLog boxes;
+    d.ui->pathLineEdit->setText(damaged.isEmpty() ? writeFile(QStringLiteral("nothing.xls"), QByteArray(2000, 'x'))
+                                                  : testDataPath(damaged));
+    QCOMPARE(d.ui->fieldsList->count(), 0);
+    QCOMPARE(d.ui->qantityColumnComboBox->count(), 0);
+    QCOMPARE(d.ui->qantityColumnComboBox->currentText(), QString());
+    QVERIFY(!d.ui->nextBtn->isEnabled());
 }
 
 void SourceDialogsTest::excelTooLargeXlsxIsReported()
