@@ -599,6 +599,64 @@ bool tableExists(const QSqlDatabase &db, const QString &table)
     return db.tables(QSql::Tables).contains(table.toUpper(), Qt::CaseSensitive);
 }
 
+namespace {
+
+// Whether the database may give the text back otherwise than it was stored.
+bool storingMayChange(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text.at(0).unicode() == 0xFEFF)
+        return true;
+    const QChar *c = text.constData();
+    const QChar *end = c + text.size();
+    for (; c < end; ++c) {
+        const ushort u = c->unicode();
+        if (u < 0xD800)
+            continue;
+        if (u == 0xFFFE || u == 0xFFFF)
+            return true;
+        if (u <= 0xDBFF && c + 1 < end && (c + 1)->isLowSurrogate()) {
+            ++c;
+            continue;
+        }
+        if (u <= 0xDFFF)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString storedText(QSqlDatabase &db, const QString &text)
+{
+    if (!storingMayChange(text))
+        return text;
+    // A bound value is turned into the database's encoding as a stored one
+    // is, so selecting it gives the text as the table would.
+    if (!db.isOpen() && !openDatabase(db, db.databaseName()))
+        return text;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!prepare(db, query, QStringLiteral("SELECT :value;")))
+        return text;
+    query.bindValue(QStringLiteral(":value"), QVariant(text), QSql::In);
+    if (!run(db, query) || !query.next())
+        return text;
+    const QString stored = query.value(0).toString();
+    query.finish();
+    return stored;
+}
+
+bool stopWaitingForDisk(QSqlDatabase &db)
+{
+    if (!db.isOpen() && !openDatabase(db, db.databaseName()))
+        return false;
+    clearLastError(db);
+    QSqlQuery query(db);
+    return runText(db, query, QStringLiteral("PRAGMA synchronous = OFF;"));
+}
+
 StatementReuse::StatementReuse(const QSqlDatabase &db) : connection(db.connectionName())
 {
     ++reusedStatements[connection].scopes;

@@ -88,6 +88,17 @@ bool rebuildTable(QSqlDatabase &db, const QString &table, const QStringList &col
 bool dropTable(QSqlDatabase &db, const QString &table);
 bool tableExists(const QSqlDatabase &db, const QString &table);
 
+// A text as a text column of the connection gives it back once stored: the
+// database takes a byte-order mark at its start for an encoding mark (U+FEFF
+// is dropped, U+FFFE turns the rest around), and U+FFFE, U+FFFF and lone
+// surrogates elsewhere do not come back as they were. Texts without such
+// characters come back unchanged and cost no statement.
+QString storedText(QSqlDatabase &db, const QString &text);
+
+// For a database file that lives for one run of the program only: its
+// commits no longer wait until the disk has the data.
+bool stopWaitingForDisk(QSqlDatabase &db);
+
 // While one lives, the table operations on its connection (on this thread)
 // prepare each statement text once and run the prepared statement again at
 // its next use; values are still bound and read afresh each time. For loops

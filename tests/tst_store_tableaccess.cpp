@@ -203,6 +203,49 @@ private slots:
         closeDatabase(other);
     }
 
+    void storedTextIsWhatTheTableGivesBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        auto units = [](std::initializer_list<ushort> list) {
+            QString text;
+            for (ushort u : list)
+                text += QChar(u);
+            return text;
+        };
+        QTest::newRow("plain") << QStringLiteral("a;1");
+        QTest::newRow("cyrillic and a pair") << QStringLiteral("Сыр \U0001F600");
+        QTest::newRow("mark at the start") << units({0xFEFF, 'b', ';', '2'});
+        QTest::newRow("two marks") << units({0xFEFF, 0xFEFF, 'c'});
+        QTest::newRow("mark inside") << units({'d', 0xFEFF, '4'});
+        QTest::newRow("reversed mark at the start") << units({0xFFFE, 'a', 'b'});
+        QTest::newRow("reversed mark inside") << units({'a', 0xFFFE, 'b'});
+        QTest::newRow("U+FFFF") << units({'a', 0xFFFF});
+        QTest::newRow("lone high surrogate") << units({'s', 0xD800, 't'});
+        QTest::newRow("lone low surrogate") << units({'s', 0xDC00, 't'});
+        QTest::newRow("high surrogate at the end") << units({'e', 0xD800});
+        QTest::newRow("zero") << units({'a', 0, 'b'});
+    }
+
+    void storedTextIsWhatTheTableGivesBack()
+    {
+        QFETCH(QString, text);
+        QVERIFY(createTable(db, QStringLiteral("DATA"), {"line"}));
+        QVERIFY(insertRow(db, QStringLiteral("DATA"), {"line"}, {text}));
+        QStringList back;
+        QVERIFY(selectRows(db, QStringLiteral("DATA"), {"line"}, back));
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(storedText(db, text), back.first());
+    }
+
+    void commitsNeedNotWaitForTheDisk()
+    {
+        QVERIFY(stopWaitingForDisk(db));
+        QSqlQuery q(db);
+        QVERIFY(q.exec("PRAGMA synchronous"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
     void addColumnRebuildAndDrop()
     {
         const QString table = generateId().toUpper();
