@@ -1,5 +1,6 @@
 #include "sources/autoupdatecsvfile.h"
 
+#include "sources/csvtext.h"
 #include "sources/watcherdatabase.h"
 #include "store/directories.h"
 #include "store/regularfile.h"
@@ -13,9 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTextCodec>
 #include <QVector>
-#include <QSqlQuery>
 #include <QThread>
 #include <cstring>
 #include <limits>
@@ -26,16 +25,8 @@ AutoUpdateCSVFile::AutoUpdateCSVFile()
     // The data location may not exist yet at the very first start.
     bool ok = false;
     const QString directory = appDataDirectory(ok);
-    if (!ok)
-        return;
-    const QString databasePath = directory + QLatin1Char('/') + watcherDatabaseFileName;
-    QFile::remove(databasePath);
-    if (openDatabase(database, databasePath)) {
-        // The file lives for one run of the program only: waiting for the disk
-        // at every commit would only delay the next pass.
-        QSqlQuery(database).exec(QStringLiteral("PRAGMA synchronous = OFF;"));
-        databaseReady = createTable(database, watcherTableName, watcherColumns);
-    }
+    if (ok)
+        databaseReady = createWatcherDatabase(database, directory);
 }
 
 AutoUpdateCSVFile::~AutoUpdateCSVFile()
@@ -186,27 +177,22 @@ LineDigest digestOf(const QString &line)
     return {first.value(), second.value()};
 }
 
-// Reads in pieces of this size; a line that spans pieces is put together.
-const int pieceSize = 1 << 20;
-
-const uchar utf8Bom[] = {0xEF, 0xBB, 0xBF};
-
 } // namespace
 
 struct AutoUpdateCSVFile::RunState
 {
     QSet<LineDigest> recorded;
-    // The file's first scannedBytes bytes end with a line end and have been
-    // read; scannedHash is their hash, to tell an append from a rewrite.
+    // The file's first scannedBytes bytes end with a line end (or are its
+    // byte-order mark) and have been read; scannedHash is their hash, to tell
+    // an append from a rewrite.
     qint64 scannedBytes = 0;
     StreamHash scannedHash;
-    bool bigEndian = false; // UTF-16 without a byte-order mark is little-endian
+    CsvEncoding encoding; // as the start of the file decided it
 
     void forgetScanned()
     {
         scannedBytes = 0;
         scannedHash = StreamHash();
-        bigEndian = false;
     }
 };
 
@@ -229,37 +215,17 @@ bool AutoUpdateCSVFile::loadRecordedLines()
 {
     // Streamed, so that only the digests stay in memory. A failed select
     // leaves nothing recorded: every line then counts as new.
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :%3;")
-                           .arg(watcherLineColumn, watcherTableName, watcherIdColumn)))
-        return true;
-    query.bindValue(QLatin1Char(':') + watcherIdColumn, QFileInfo(path).fileName());
-    if (!query.exec())
-        return true;
-    for (int row = 0; query.next(); ++row) {
-        if ((row & 0xFFF) == 0 && stopRequested.load())
+    int row = 0;
+    bool stopped = false;
+    forEachRecordedLine(database, watcherKey(path), [&](const QString &line) {
+        if ((row++ & 0xFFF) == 0 && stopRequested.load()) {
+            stopped = true;
             return false;
-        state->recorded.insert(digestOf(query.value(0).toString()));
-    }
-    return true;
-}
-
-// The database takes a byte-order mark at the start of a text for what it is
-// not: U+FEFF is dropped and U+FFFE turns the rest around. A line is compared
-// with the recorded ones as the database gives it back.
-QString AutoUpdateCSVFile::storedForm(const QString &line, QSqlQuery &query)
-{
-    if (line.isEmpty() || (line.at(0) != QChar(0xFEFF) && line.at(0) != QChar(0xFFFE)))
-        return line;
-    if (query.lastQuery().isEmpty())
-        query.prepare(QStringLiteral("SELECT :%1;").arg(watcherLineColumn));
-    query.bindValue(QLatin1Char(':') + watcherLineColumn, line);
-    if (!query.exec() || !query.next())
-        return line;
-    const QString stored = query.value(0).toString();
-    query.finish();
-    return stored;
+        }
+        state->recorded.insert(digestOf(line));
+        return true;
+    });
+    return !stopped;
 }
 
 bool AutoUpdateCSVFile::scan(bool includeTail)
@@ -270,54 +236,24 @@ bool AutoUpdateCSVFile::scan(bool includeTail)
     if (!openRegularFile(file))
         return false;
 
-    const QByteArray codecName = codecNameForCoder(coder);
-    const bool wide = codecName == "UTF-16";
-    const int unit = wide ? 2 : 1;
-    QTextCodec *codec = nullptr;
-    if (!wide) {
-        codec = QTextCodec::codecForName(codecName);
-        if (!codec)
-            codec = QTextCodec::codecForLocale();
-    }
-
-    const QString key = QFileInfo(path).fileName();
-    // New lines are recorded before they are reported, through one statement
-    // for the pass, in one transaction. Failures are not looked at: the
-    // digests kept in memory still report each line once in this run.
-    QSqlQuery record(database);
-    bool recording = false;
+    // The lines of the pass are recorded when it ends, through one
+    // statement, in one transaction. Failures are not looked at: the digests
+    // kept in memory still report each line once in this run.
+    QStringList newLines;
     QVector<LineDigest> newDigests;
     bool heldBack = false;
     bool firstPart = false;
+    // The statements of the pass, such as the look at a line's recorded
+    // form, are prepared once.
+    const StatementReuse reuse(database);
 
-    auto decode = [&](const char *data, int size, bool startOfFile) {
-        if (wide) {
-            QString text(size / 2, Qt::Uninitialized);
-            QChar *out = text.data();
-            for (int i = 0; i + 1 < size; i += 2) {
-                const uchar a = uchar(data[i]);
-                const uchar b = uchar(data[i + 1]);
-                *out++ = QChar(seen.bigEndian ? ushort((a << 8) | b) : ushort(a | (b << 8)));
-            }
-            return text;
-        }
-        // Decoded by itself, a line would lose a byte-order mark that only
-        // the start of the file may drop; a character cut off by the line
-        // end then stands as one replacement a byte, as in the whole file.
-        if (!startOfFile && codecName == "UTF-8" && size >= 3 && std::memcmp(data, utf8Bom, 3) == 0) {
-            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-            QString text = codec->toUnicode(data, size, &state);
-            return text + QString(state.remainingChars, QChar::ReplacementCharacter);
-        }
-        return codec->toUnicode(data, size);
-    };
     // Reports a part that is a new line of the right width; an unterminated
-    // one only when the tail is to be taken.
-    QSqlQuery roundTrip(database);
+    // one only when the tail is to be taken. A line is compared with the
+    // recorded ones in the form the table keeps it in.
     auto take = [&](const QString &line, bool isFirst, bool terminated) {
         if ((isFirst && firstLine) || line.isEmpty())
             return;
-        const LineDigest digest = digestOf(storedForm(line, roundTrip));
+        const LineDigest digest = digestOf(recordedForm(database, line));
         if (seen.recorded.contains(digest))
             return;
         if (!terminated && !includeTail) {
@@ -327,15 +263,7 @@ bool AutoUpdateCSVFile::scan(bool includeTail)
         const QStringList cells = cutter.cut(line);
         if (cells.size() != fields.size())
             return;
-        if (!recording) {
-            recording = true;
-            beginTransaction(database);
-            record.prepare(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:%2, :%3);")
-                               .arg(watcherTableName, watcherIdColumn, watcherLineColumn));
-        }
-        record.bindValue(QLatin1Char(':') + watcherIdColumn, key);
-        record.bindValue(QLatin1Char(':') + watcherLineColumn, line);
-        record.exec();
+        newLines << line;
         newDigests << digest;
         QStringList data;
         data.reserve(cellOfBinding.size() + 2);
@@ -346,22 +274,17 @@ bool AutoUpdateCSVFile::scan(bool includeTail)
         emit newValue(data, sourceId, run);
     };
 
-    // A part is consumed once its line end is read; its bytes, line end
-    // included, join the scanned hash so that the next pass can skip them.
-    QByteArray carry; // the start of a part that began in an earlier piece
-    bool ended = false;
-    bool stopped = false;
     try {
         // What was read before is read again only when it is no longer what
         // it was: the file shrank or its first part changed.
-        QByteArray piece(pieceSize, Qt::Uninitialized);
         if (seen.scannedBytes > 0) {
+            QByteArray piece(int(qMin<qint64>(seen.scannedBytes, 1 << 20)), Qt::Uninitialized);
             bool unchanged = file.size() >= seen.scannedBytes;
             StreamHash again;
             for (qint64 left = seen.scannedBytes; unchanged && left > 0;) {
                 if (stopRequested.load())
                     return false;
-                const qint64 got = file.read(piece.data(), qMin<qint64>(left, pieceSize));
+                const qint64 got = file.read(piece.data(), qMin<qint64>(left, piece.size()));
                 if (got <= 0) {
                     unchanged = false;
                     break;
@@ -375,78 +298,26 @@ bool AutoUpdateCSVFile::scan(bool includeTail)
         if (!file.seek(seen.scannedBytes))
             return false;
         firstPart = seen.scannedBytes == 0;
+        if (firstPart) {
+            // The byte-order mark decides the encoding; it belongs to no line.
+            seen.encoding = CsvEncoding(coder);
+            const QByteArray mark = seen.encoding.readMark(file);
+            seen.scannedHash.add(mark.constData(), mark.size());
+            seen.scannedBytes = mark.size();
+        }
 
-        if (wide && seen.scannedBytes == 0) {
-            // The byte-order mark decides; it belongs to no line.
-            char mark[2];
-            if (file.peek(mark, 2) == 2) {
-                const uchar a = uchar(mark[0]);
-                const uchar b = uchar(mark[1]);
-                if ((a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE)) {
-                    seen.bigEndian = a == 0xFE;
-                    file.read(mark, 2);
-                    seen.scannedHash.add(mark, 2);
-                    seen.scannedBytes = 2;
-                }
-            }
-        }
-        while (!ended && !stopped) {
-            qint64 got = file.read(piece.data(), pieceSize);
-            if (got <= 0)
-                break;
-            // Half a UTF-16 unit waits for its other half, or is dropped at the end.
-            if (wide && (got & 1)) {
-                --got;
-                file.seek(file.pos() - 1);
-                if (got == 0)
-                    break;
-            }
-            const qint64 pieceStart = file.pos() - got;
-            const char *data = piece.constData();
-            const int size = int(got);
-            int begin = 0;
-            for (int i = 0; i < size; i += unit) {
-                ushort c;
-                if (wide) {
-                    const uchar a = uchar(data[i]);
-                    const uchar b = uchar(data[i + 1]);
-                    c = seen.bigEndian ? ushort((a << 8) | b) : ushort(a | (b << 8));
-                    if (c == 0) {
-                        // The text ends at the first zero unit.
-                        carry.append(data + begin, i - begin);
-                        begin = size;
-                        ended = true;
-                        break;
-                    }
-                } else {
-                    c = uchar(data[i]);
-                }
-                if (c != '\n' && c != '\r')
-                    continue;
-                QString line;
-                if (carry.isEmpty()) {
-                    line = decode(data + begin, i - begin, firstPart);
-                    seen.scannedHash.add(data + begin, i + unit - begin);
-                } else {
-                    carry.append(data + begin, i + unit - begin);
-                    line = decode(carry.constData(), carry.size() - unit, firstPart);
-                    seen.scannedHash.add(carry.constData(), carry.size());
-                    carry.clear();
-                }
-                seen.scannedBytes = pieceStart + i + unit;
-                take(line, firstPart, true);
-                firstPart = false;
-                begin = i + unit;
-                if (stopRequested.load()) {
-                    stopped = true;
-                    break;
-                }
-            }
-            if (!stopped && begin < size)
-                carry.append(data + begin, size - begin);
-        }
-        if (!stopped && !carry.isEmpty())
-            take(decode(carry.constData(), carry.size(), firstPart), firstPart, false);
+        // A part is consumed once its line end is read; its bytes, line end
+        // included, join the scanned hash so that the next pass can skip them.
+        CsvLineReader lines(file, seen.encoding);
+        const bool ended = lines.read([&](const QString &line, const char *bytes, int size, qint64 end) {
+            seen.scannedHash.add(bytes, size);
+            seen.scannedBytes = end;
+            take(line, firstPart, true);
+            firstPart = false;
+            return !stopRequested.load();
+        });
+        if (ended && !lines.rest().isEmpty())
+            take(lines.restText(), firstPart, false);
     } catch (const std::bad_alloc &) {
         // A line too long to hold: this pass ends here and the next change
         // reads the file again; what was reported stays reported.
@@ -457,8 +328,11 @@ bool AutoUpdateCSVFile::scan(bool includeTail)
     seen.recorded.reserve(seen.recorded.size() + newDigests.size());
     for (const LineDigest &digest : qAsConst(newDigests))
         seen.recorded.insert(digest);
-    if (recording)
+    if (!newLines.isEmpty()) {
+        beginTransaction(database);
+        recordLines(database, watcherKey(path), newLines);
         commitTransaction(database);
+    }
     return heldBack;
 }
 

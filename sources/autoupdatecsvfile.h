@@ -11,7 +11,6 @@
 #include <atomic>
 #include <memory>
 
-class QSqlQuery;
 class QThread;
 
 // Follows a CSV file on a thread of its own and reports each line that is new
@@ -81,7 +80,6 @@ private:
     bool scan(bool includeTail);
     // Reads the digests of the lines recorded for the file; false when stopped.
     bool loadRecordedLines();
-    QString storedForm(const QString &line, QSqlQuery &query);
 
     // What the running pass has seen; lives from the start of process() to its end.
     struct RunState;

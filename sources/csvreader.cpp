@@ -1,5 +1,6 @@
 #include "sources/csvreader.h"
 
+#include "sources/csvtext.h"
 #include "sources/readerprotocol.h"
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
@@ -10,10 +11,7 @@
 
 #include <QDomElement>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardItemModel>
-#include <QTextCodec>
-#include <QTextStream>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -80,7 +78,7 @@ private:
     {
         try {
             beginTransaction(database);
-            deleteRows(database, watcherTableName, {watcherIdColumn}, {key});
+            forgetRecordedLines(database, key);
             for (;;) {
                 QStringList lines;
                 {
@@ -93,11 +91,7 @@ private:
                     if (closing && !keep)
                         continue;
                 }
-                QList<QStringList> rows;
-                rows.reserve(lines.size());
-                for (const QString &line : qAsConst(lines))
-                    rows << QStringList{key, line};
-                insertRows(database, watcherTableName, watcherColumns, rows);
+                recordLines(database, key, lines);
             }
             if (keep)
                 commitTransaction(database);
@@ -148,7 +142,6 @@ struct RowBuilder
                     items << (index >= 0 ? makeFieldItem(cells.at(index), readOnly) : nullptr);
                 items << prototypes.countItem(1);
                 built.rows << items;
-                built.lines << line;
             }
         } catch (...) {
             built.discardFrom(0);
@@ -201,14 +194,12 @@ void CsvReader::readFile()
     if (!openRegularFile(file))
         return;
 
-    QTextStream stream(&file);
-    if (QTextCodec *codec = QTextCodec::codecForName(codecNameForCoder(coder)))
-        stream.setCodec(codec);
-    const QString key = QFileInfo(source.path).fileName();
+    CsvEncoding encoding(coder);
+    encoding.readMark(file);
 
     // Without the watcher database there is nothing to record into.
     if (autoTrack && watcherDatabase.isValid())
-        recorder.reset(new LineRecorder(watcherDatabase, key));
+        recorder.reset(new LineRecorder(watcherDatabase, watcherKey(source.path)));
 
     // For each binding, the cell index of the source field it names (the last
     // one when several share the id), -1 when the source has no such field.
@@ -228,29 +219,36 @@ void CsvReader::readFile()
 
     // Lines are read here and cut into items on pool threads, batch by batch.
     bool skipCaptions = firstLine && !fixedWidth;
-    RowBatches batches(model, [&](const BuiltRows &built, int row) {
+    RowBatches batches(model, [&](const BuiltRows &, int) {
         if (skipCaptions) {
             // Only the first accepted line holds the captions.
             skipCaptions = false;
             return false;
         }
-        if (recorder)
-            recorder->add(built.lines.at(row));
         return true;
     });
     QStringList batch;
     batch.reserve(RowBatches::BatchSize);
-    do {
-        const QString line = stream.readLine();
+    auto take = [&](const QString &line) {
         if (line.isEmpty())
-            continue;
+            return;
+        // Every line read is recorded, whether it is shown, skipped for its
+        // width or taken for the captions: none of them is new to the watcher.
+        if (recorder)
+            recorder->add(line);
         batch << line;
         if (batch.size() < RowBatches::BatchSize)
-            continue;
+            return;
         batches.start([&builder, batch]() { return builder.build(batch); });
         batch = QStringList();
         batch.reserve(RowBatches::BatchSize);
-    } while (!stream.atEnd());
+    };
+    CsvLineReader lines(file, encoding);
+    lines.read([&take](const QString &line, const char *, int, qint64) {
+        take(line);
+        return true;
+    });
+    take(lines.restText());
     if (!batch.isEmpty())
         batches.start([&builder, batch]() { return builder.build(batch); });
     batches.finish();

@@ -71,7 +71,6 @@ private:
 struct BuiltRows
 {
     QVector<QList<QStandardItem *>> rows;
-    QStringList lines;   // the source line of each row, where the reader keeps them
     // The vertical header item of each row, where the reader numbers its
     // rows this way (made on the pool thread; the model takes each with its row).
     QVector<QStandardItem *> headers;

@@ -1,6 +1,7 @@
 #include "sources/sourcecsvdialog.h"
 #include "ui_sourcecsvdialog.h"
 
+#include "sources/csvtext.h"
 #include "sources/prompts.h"
 #include "sources/sourcesettings.h"
 #include "store/regularfile.h"
@@ -11,8 +12,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QTextCodec>
-#include <QTextStream>
 
 namespace {
 
@@ -131,11 +130,17 @@ void SourceCsvDialog::refreshColumns()
     QFile file(path);
     if (!openRegularFile(file))
         return;
-    QTextStream stream(&file);
-    // The three items carry the same texts in every language, so the shown text names the codec.
-    if (QTextCodec *codec = QTextCodec::codecForName(codecNameForCoder(ui->CoderComboBox->currentText())))
-        stream.setCodec(codec);
-    const QString line = stream.readLine();
+    // The first line as the loader reads it. The three items carry the same
+    // texts in every language, so the shown text names the encoding.
+    CsvEncoding encoding(ui->CoderComboBox->currentText());
+    encoding.readMark(file);
+    CsvLineReader lines(file, encoding);
+    QString line;
+    if (lines.read([&line](const QString &first, const char *, int, qint64) {
+            line = first;
+            return false;
+        }))
+        line = lines.restText();
     if (line.isEmpty()) {
         ui->nextBtn->setEnabled(false);
         return;

@@ -860,6 +860,55 @@ private slots:
         QCOMPARE(checkMarks(rows, 0), QStringLiteral("-x"));
     }
 
+    void linesTheLoadReadAreNeverPrinted()
+    {
+        // A title line of another width, then the captions: the load skips the
+        // one and takes the other, and neither is new to the watcher, at no
+        // start and no reload. Only lines written later are printed.
+        const QString file = dataDirectory() + "/report.csv";
+        QDir().mkpath(dataDirectory());
+        appendToFile(file, "Report of today\nName;Code\na;1\n");
+        DataSource csv = trackedCsv(QStringLiteral("c5vsource"), file, true);
+        csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), true, true, true, false);
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {csv}, boundToAB(csv)));
+        auto rowsOf = [](QAbstractItemModel *rows) {
+            QStringList out;
+            for (int r = 0; rows && r < rows->rowCount(); ++r)
+                out << rows->index(r, 1).data().toString() + QLatin1Char('|') + rows->index(r, 2).data().toString();
+            return out;
+        };
+        // A line appended and waited for: whatever the watcher reported before it is there too.
+        auto appendAndWait = [&](MainWindow &w, const QString &name, int jobs) {
+            const int before = model(w)->rowCount();
+            appendToFile(file, name + QStringLiteral(";9\n"));
+            QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), before + 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), jobs, 10000);
+            QCOMPARE(labelsOf(readUtf8(spooledJobs().last())), QStringList{"1|A=" + name + "|B=9"});
+        };
+        {
+            MainWindow w;
+            QVERIFY(w.init());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(rowsOf(model(w)), QStringList{"a|1"});
+            appendAndWait(w, QStringLiteral("b1"), 1);
+            QCOMPARE(rowsOf(model(w)), (QStringList{"a|1", "b1|9"}));
+
+            w.reloadSource();
+            QCOMPARE(rowsOf(model(w)), (QStringList{"a|1", "b1|9"}));
+            appendAndWait(w, QStringLiteral("b2"), 2);
+            QCOMPARE(rowsOf(model(w)), (QStringList{"a|1", "b1|9", "b2|9"}));
+        }
+        // The next start makes the watcher database anew.
+        MainWindow w;
+        QVERIFY(w.init());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(rowsOf(model(w)), (QStringList{"a|1", "b1|9", "b2|9"}));
+        appendAndWait(w, QStringLiteral("b3"), 3);
+        QCOMPARE(rowsOf(model(w)), (QStringList{"a|1", "b1|9", "b2|9", "b3|9"}));
+    }
+
     // A value that a formula stores while printing shows in the global-fields
     // view as soon as the print is done, by either road.
     void printShowsStoredGlobalFields_data()

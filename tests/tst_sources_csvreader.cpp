@@ -409,14 +409,16 @@ void TestCsvReader::trackingRecordsLoadedLines()
     QStringList lines;
     QVERIFY(selectRows(watcher.database, watcherTableName, {watcherLineColumn}, lines, {watcherIdColumn},
                        {"tracked.csv"}));
-    QCOMPARE(lines, (QStringList{"v1;v2", "v3;v4"}));
+    // Every line the load read, also the captions and the one of the wrong width:
+    // none of them may count as new to the watcher.
+    QCOMPARE(lines, (QStringList{"h1;h2", "v1;v2", "bad", "v3;v4"}));
     lines.clear();
     QVERIFY(selectRows(watcher.database, watcherTableName, {watcherLineColumn}, lines, {watcherIdColumn},
                        {"other.csv"}));
     QCOMPARE(lines, QStringList{"kept;line"});
 
     // A large file, read in several batches: rows in file order, every line
-    // recorded once, the old ones replaced. The captions are the first
+    // recorded once, in file order, the old ones replaced. The captions are the first
     // well-formed line, far behind a run of malformed ones.
     QByteArray big;
     for (int i = 0; i < 5000; ++i)
@@ -435,7 +437,7 @@ void TestCsvReader::trackingRecordsLoadedLines()
                                    recordedAtHandOver = atHandOver.size();
                                });
     QVERIFY(bigModel);
-    QCOMPARE(recordedAtHandOver, 25000);
+    QCOMPARE(recordedAtHandOver, 30001);
     QCOMPARE(bigModel->rowCount(), 25000);
     for (int r = 0; r < 25000; ++r) {
         if (bigModel->item(r, 1)->text() != QStringLiteral("v%1").arg(r + 1))
@@ -446,8 +448,9 @@ void TestCsvReader::trackingRecordsLoadedLines()
     lines.clear();
     QVERIFY(selectRows(watcher.database, watcherTableName, {watcherLineColumn}, lines, {watcherIdColumn},
                        {"tracked.csv"}));
-    QCOMPARE(lines.size(), 25000);
-    QCOMPARE(lines.first(), QStringLiteral("v1;1"));
+    QCOMPARE(lines.size(), 30001);
+    QCOMPARE(lines.first(), QStringLiteral("malformed"));
+    QCOMPARE(lines.at(5000), QStringLiteral("v0;0"));
     QCOMPARE(lines.last(), QStringLiteral("v25000;25000"));
     // Each row owns its cells: ticking one leaves the others alone.
     bigModel->item(3, 0)->setCheckState(Qt::Checked);

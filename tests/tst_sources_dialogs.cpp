@@ -186,6 +186,10 @@ void SourceDialogsTest::csvColumnsFollowFileSeparatorAndCaptions_data()
     QTest::newRow("TAB word") << QByteArray("x\ty;z\r\n") << "TAB" << true << QStringList{"x", "y;z"};
     QTest::newRow("multi-character separator") << QByteArray("a||b|c\n") << "||" << true
                                                << QStringList{"a", "b|c"};
+    // The first line ends where the loader ends it: at a CR as well.
+    QTest::newRow("CR line ends") << QByteArray("Name;Code\rx;1\r") << ";" << true << QStringList{"Name", "Code"};
+    QTest::newRow("CR CR LF") << QByteArray("Name;Code\r\r\nx;1\r\n") << ";" << true
+                              << QStringList{"Name", "Code"};
 }
 
 void SourceDialogsTest::csvColumnsFollowFileSeparatorAndCaptions()

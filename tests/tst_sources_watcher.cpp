@@ -75,6 +75,8 @@ private slots:
     void stopIsPromptAndRestartWorks();
     void linesCarryTheirSourceAndRun();
     void stopDuringALongScanIsPrompt();
+    void loadedAndWatchedLinesGiveTheSameCells_data();
+    void loadedAndWatchedLinesGiveTheSameCells();
     void pathThatIsNoFileIsNeverOpened_data();
     void pathThatIsNoFileIsNeverOpened();
 
@@ -591,6 +593,138 @@ void TestWatcher::stopDuringALongScanIsPrompt()
     QStringList recorded;
     QVERIFY(selectRows(watcher->database, watcherTableName, {watcherLineColumn}, recorded));
     QCOMPARE(recorded, (QStringList{"a;1", "l0;0"}));
+}
+
+namespace {
+
+// How a test writes text in one of the encodings a source offers.
+struct Encoding
+{
+    QString name;
+    QString coder;
+    QByteArray mark;  // at the start of the file
+    int unit;         // 1: UTF-8 bytes; 2: UTF-16 units
+    bool bigEndian;
+
+    QByteArray encode(const QString &text) const
+    {
+        if (unit == 1)
+            return text.toUtf8();
+        QByteArray out;
+        for (QChar c : text) {
+            const ushort u = c.unicode();
+            if (bigEndian)
+                out.append(char(u >> 8)).append(char(u & 0xFF));
+            else
+                out.append(char(u & 0xFF)).append(char(u >> 8));
+        }
+        return out;
+    }
+};
+
+QString units(std::initializer_list<ushort> list)
+{
+    QString text;
+    for (ushort u : list)
+        text += QChar(u);
+    return text;
+}
+
+} // namespace
+
+void TestWatcher::loadedAndWatchedLinesGiveTheSameCells_data()
+{
+    QTest::addColumn<QString>("coder");
+    QTest::addColumn<QByteArray>("initial");   // the file as it is loaded: "a;1"
+    QTest::addColumn<QByteArray>("written");   // appended and read by the watcher first
+    QTest::addColumn<QByteArray>("appended");  // the odd lines, then "end;0"
+    QTest::addColumn<QList<QStringList>>("expected");
+
+    const bool bigHost = QSysInfo::ByteOrder == QSysInfo::BigEndian;
+    const QList<Encoding> encodings = {
+        {"ascii", "ASCII", QByteArray(), 1, false},
+        {"utf-8", "UTF-8", QByteArray(), 1, false},
+        {"utf-8 with mark", "UTF-8", QByteArray("\xEF\xBB\xBF"), 1, false},
+        // A mark at the start of the file names the encoding, whatever the coder says.
+        {"ascii with utf-8 mark", "ASCII", QByteArray("\xEF\xBB\xBF"), 1, false},
+        {"utf-8 with utf-16le mark", "UTF-8", QByteArray("\xFF\xFE"), 2, false},
+        {"utf-16 without mark", "UNICODE", QByteArray(), 2, bigHost},
+        {"utf-16le with mark", "UNICODE", QByteArray("\xFF\xFE"), 2, false},
+        {"utf-16be with mark", "UNICODE", QByteArray("\xFE\xFF"), 2, true},
+    };
+    const QChar replacement(0xFFFD);
+    for (const Encoding &e : encodings) {
+        // ASCII reads every byte of a character beyond it as U+FFFD.
+        const bool ascii = e.coder == QLatin1String("ASCII") && e.mark.isEmpty();
+        auto read = [&](const QString &text) {
+            if (!ascii)
+                return text;
+            QString out;
+            for (QChar c : text)
+                out += c.unicode() < 0x80 ? QString(c) : QString(QString(c).toUtf8().size(), replacement);
+            return out;
+        };
+        auto row = [&](const char *tag, const QByteArray &odd, const QList<QStringList> &expected) {
+            QTest::newRow(qPrintable(e.name + QStringLiteral(", ") + QLatin1String(tag)))
+                << e.coder << e.mark + e.encode(QStringLiteral("a;1\n")) << QByteArray()
+                << odd + e.encode(QStringLiteral("end;0\n")) << expected;
+        };
+        const QString mark(QChar(0xFEFF));
+        row("mark at the start of a line", e.encode(mark + "bom;1\n"), {{read(mark + "bom"), "1"}});
+        QTest::newRow(qPrintable(e.name + QStringLiteral(", mark written before its line")))
+            << e.coder << e.mark + e.encode(QStringLiteral("a;1\n")) << e.encode(mark)
+            << e.encode(QStringLiteral("bom;1\nend;0\n")) << QList<QStringList>{{read(mark + "bom"), "1"}};
+        row("two marks", e.encode(mark + mark + "c;3\n"), {{read(mark + mark + "c"), "3"}});
+        row("mark inside a cell", e.encode("d;" + mark + "4\n"), {{"d", read(mark + "4")}});
+        row("reversed mark", e.encode(units({0xFFFE}) + "e;5\n"), {{read(units({0xFFFE}) + "e"), "5"}});
+        row("CR only", e.encode("cr;1\rcr;2\r"), {{"cr", "1"}, {"cr", "2"}});
+        row("CR CR LF", e.encode("cc;1\r\r\n"), {{"cc", "1"}});
+        row("zero", e.encode(units({'z', 0, ';', '1', '\n'})), {{units({'z', 0}), "1"}});
+        if (e.unit == 1) {
+            row("invalid bytes", QByteArray("bad\xFF;1\ncut\xE2\x82;2\n"),
+                {{"bad" + QString(replacement), "1"}, {"cut" + QString(2, replacement), "2"}});
+        } else {
+            row("lone surrogates", e.encode(units({'s', 0xD800, ';', '1', '\n', 't', 0xDC00, ';', '2', '\n'})),
+                {{units({'s', 0xD800}), "1"}, {units({'t', 0xDC00}), "2"}});
+        }
+    }
+}
+
+void TestWatcher::loadedAndWatchedLinesGiveTheSameCells()
+{
+    // A line gives the same cells whether the load shows it or the watcher
+    // reports it, in every encoding and however odd the line.
+    QFETCH(QString, coder);
+    QFETCH(QByteArray, initial);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, appended);
+    QFETCH(QList<QStringList>, expected);
+    const QString path = writeFile(QStringLiteral("same.csv"), initial);
+    const DataSource s = source(path, csvSettingsText(coder, ";", false, true, false, false));
+    QVERIFY(startOn(s));
+    if (!written.isEmpty()) {
+        const int scans = scanCount;
+        append(path, written);
+        QTRY_VERIFY_WITH_TIMEOUT(scanCount > scans, 5000);
+    }
+    append(path, appended);
+    QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty() && got.last() == row("end", "0"), 5000);
+    QList<QStringList> watched;
+    for (int i = 0; i + 1 < got.size(); ++i)
+        watched << got.at(i).mid(1, 2);
+
+    auto *reader = new CsvReader(s, boundsFor(s.id, {"f0", "f1"}), QSqlDatabase());
+    QString error;
+    QVERIFY(reader->loadSettings(error));
+    const auto model = runReaderThread(reader);
+    QVERIFY(model);
+    QList<QStringList> loaded = fieldTexts(model.get());
+    QVERIFY(loaded.size() >= 2);
+    QCOMPARE(loaded.first(), (QStringList{"a", "1"}));
+    QCOMPARE(loaded.last(), (QStringList{"end", "0"}));
+    loaded = loaded.mid(1, loaded.size() - 2);
+    QCOMPARE(loaded, expected);
+    QCOMPARE(watched, expected);
 }
 
 void TestWatcher::pathThatIsNoFileIsNeverOpened_data()
