@@ -75,6 +75,8 @@ private slots:
     void stopIsPromptAndRestartWorks();
     void linesCarryTheirSourceAndRun();
     void stopDuringALongScanIsPrompt();
+    void linesTheLoadReadAreNeverReported_data();
+    void linesTheLoadReadAreNeverReported();
     void loadedAndWatchedLinesGiveTheSameCells_data();
     void loadedAndWatchedLinesGiveTheSameCells();
     void pathThatIsNoFileIsNeverOpened_data();
@@ -631,6 +633,65 @@ QString units(std::initializer_list<ushort> list)
 }
 
 } // namespace
+
+void TestWatcher::linesTheLoadReadAreNeverReported_data()
+{
+    QTest::addColumn<QString>("coder");
+    QTest::addColumn<bool>("captions");
+    QTest::addColumn<QByteArray>("content");
+    auto wide = [](const QString &text) {
+        QByteArray out("\xFF\xFE", 2);
+        for (QChar c : text)
+            out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        return out;
+    };
+    // Whether the load shows a line, skips it for its width or takes it for
+    // the captions, the watcher must not take it for a new one.
+    QTest::newRow("title, then captions") << "UTF-8" << true << QByteArray("Report of today\nName;Code\na;1\n");
+    QTest::newRow("captions in a CR file") << "UTF-8" << true << QByteArray("Title\rName;Code\ra;1\r");
+    QTest::newRow("lines of another width") << "UTF-8" << false << QByteArray("x\na;1\ny;z;w\nb;2\n");
+    QTest::newRow("mark at the start of a line") << "UTF-8" << false << QByteArray("a;1\n\xEF\xBB\xBF" "b;2\n");
+    QTest::newRow("reversed mark inside a line") << "UTF-8" << false << QByteArray("a;1\nb\xEF\xBF\xBE;2\n");
+    QTest::newRow("invalid bytes") << "UTF-8" << false << QByteArray("a;1\nb\xFF;2\n");
+    QTest::newRow("ascii beyond ascii") << "ASCII" << false << QByteArray("a;1\n\xD0\xA1;2\n");
+    QTest::newRow("utf-16 lone surrogate") << "UNICODE" << false
+                                           << wide(units({'a', ';', '1', '\n', 0xD800, ';', '2', '\n'}));
+    QTest::newRow("utf-16 reversed mark first") << "UNICODE" << true
+                                                << wide(units({0xFFFE, 'N', ';', 'C', '\n', 'a', ';', '1', '\n'}));
+}
+
+void TestWatcher::linesTheLoadReadAreNeverReported()
+{
+    QFETCH(QString, coder);
+    QFETCH(bool, captions);
+    QFETCH(QByteArray, content);
+    const QString path = writeFile(QStringLiteral("loaded.csv"), content);
+    const QString settings = csvSettingsText(coder, ";", captions, true, false, false);
+    auto encoded = [&coder](const QString &text) {
+        if (coder != QLatin1String("UNICODE"))
+            return text.toUtf8();
+        QByteArray out;
+        for (QChar c : text)
+            out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        return out;
+    };
+    QVERIFY(startOn(source(path, settings)));
+    // Whatever the first pass reported came before the line appended now.
+    append(path, encoded(QStringLiteral("end;0\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty() && got.last() == row("end", "0"), 5000);
+    QCOMPARE(got, QList<QStringList>{row("end", "0")});
+
+    // Nor at the start of the next run over the same recorded lines.
+    stop();
+    got.clear();
+    const DataSource again = source(path, settings);
+    QVERIFY(watcher->setParameters(path, again.fields, boundsFor(again.id, {"f0", "f1"}), settings, again.id));
+    watcher->clearStop();
+    thread->start();
+    append(path, encoded(QStringLiteral("fin;0\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty() && got.last() == row("fin", "0"), 5000);
+    QCOMPARE(got, QList<QStringList>{row("fin", "0")});
+}
 
 void TestWatcher::loadedAndWatchedLinesGiveTheSameCells_data()
 {
