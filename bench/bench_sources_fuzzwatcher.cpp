@@ -1,8 +1,12 @@
-// Fuzzes the CSV watcher against a plain model of what it must report: after
-// every change of the file, the lines that a whole re-read would find new
-// (decoded whole, split at every CR and LF, not recorded before the pass, of
-// the right width). Random appends and rewrites, random bytes (line ends,
-// zero bytes, byte-order marks, broken UTF-8), ASCII, UTF-8 and UTF-16, files
+// Fuzzes the CSV watcher and the CSV loader against a plain model of what
+// they must give: the file decoded whole (a byte-order mark at its start
+// names the encoding, else the coder's), split at every CR and LF. After
+// every change of the file the watcher must report the lines that model
+// finds new (not recorded before the pass, of the right width), and a load
+// of the file must show the model's rows: so a line gives the same cells
+// loaded or watched. Random appends and rewrites, random bytes (line ends,
+// zero bytes, byte-order marks, broken UTF-8), ASCII, UTF-8 and UTF-16,
+// files whose mark names another encoding than the coder (UTF-32 too), files
 // past the size of one piece the watcher reads at a time.
 //
 // Build it with the address and undefined-behaviour sanitizers:
@@ -15,6 +19,7 @@
 // to a directory it names; such inputs become regression cases.
 
 #include "sources/autoupdatecsvfile.h"
+#include "sources/csvreader.h"
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/tableaccess.h"
@@ -30,6 +35,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -39,57 +45,109 @@
 
 namespace {
 
-// The whole file as text, as the watcher's readers have always decoded it.
-QString decodeWhole(const QByteArray &bytes, const QString &coder)
+// The encodings a file can be read in: the coders' three, and what a
+// byte-order mark at the start of the file names.
+enum class Kind { Ascii, Utf8, Utf16, Utf32 };
+
+struct FileEncoding
 {
-    const QByteArray name = codecNameForCoder(coder);
-    if (name != "UTF-16") {
-        QTextCodec *codec = QTextCodec::codecForName(name);
-        if (!codec)
-            codec = QTextCodec::codecForLocale();
-        return codec->toUnicode(bytes);
-    }
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const int units = bytes.size() / 2;
+    Kind kind = Kind::Utf8;
     bool bigEndian = false;
-    int start = 0;
-    if (units > 0 && ((data[0] == 0xFE && data[1] == 0xFF) || (data[0] == 0xFF && data[1] == 0xFE))) {
-        bigEndian = data[0] == 0xFE;
-        start = 1;
+    QByteArray mark; // at the start of the file, or none
+};
+
+const struct
+{
+    const char *bytes;
+    int size;
+    Kind kind;
+    bool bigEndian;
+} marks[] = {{"\x00\x00\xFE\xFF", 4, Kind::Utf32, true}, {"\xFF\xFE\x00\x00", 4, Kind::Utf32, false},
+             {"\xFE\xFF", 2, Kind::Utf16, true},         {"\xFF\xFE", 2, Kind::Utf16, false},
+             {"\xEF\xBB\xBF", 3, Kind::Utf8, false}};
+
+FileEncoding encodingOf(const QByteArray &content, const QString &coder)
+{
+    for (const auto &mark : marks) {
+        if (content.startsWith(QByteArray::fromRawData(mark.bytes, mark.size)))
+            return {mark.kind, mark.bigEndian, QByteArray(mark.bytes, mark.size)};
+    }
+    const QByteArray name = codecNameForCoder(coder);
+    if (name == "ASCII")
+        return {Kind::Ascii, false, QByteArray()};
+    if (name == "UTF-8")
+        return {Kind::Utf8, false, QByteArray()};
+    return {Kind::Utf16, QSysInfo::ByteOrder == QSysInfo::BigEndian, QByteArray()};
+}
+
+quint32 unitAt(const uchar *p, int size, bool bigEndian)
+{
+    quint32 u = 0;
+    for (int i = 0; i < size; ++i)
+        u |= quint32(p[i]) << (8 * (bigEndian ? size - 1 - i : i));
+    return u;
+}
+
+// The whole file as text, decoded in one go (whole units only).
+QString decodeWhole(const QByteArray &content, const FileEncoding &encoding)
+{
+    const QByteArray bytes = content.mid(encoding.mark.size());
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    switch (encoding.kind) {
+    case Kind::Ascii:
+        return QTextCodec::codecForName("US-ASCII")->toUnicode(bytes);
+    case Kind::Utf8: {
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        return QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    }
+    case Kind::Utf16: {
+        QString text;
+        for (int i = 0; i + 1 < bytes.size(); i += 2)
+            text.append(QChar(ushort(unitAt(data + i, 2, encoding.bigEndian))));
+        return text;
+    }
+    case Kind::Utf32:
+        break;
     }
     QString text;
-    for (int i = start; i < units; ++i) {
-        const ushort unit = bigEndian ? ushort((data[2 * i] << 8) | data[2 * i + 1])
-                                      : ushort(data[2 * i] | (data[2 * i + 1] << 8));
-        if (unit == 0)
-            break;
-        text.append(QChar(unit));
+    for (int i = 0; i + 3 < bytes.size(); i += 4) {
+        const uint code = unitAt(data + i, 4, encoding.bigEndian);
+        if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+            text.append(QChar(QChar::ReplacementCharacter));
+        else if (code > 0xFFFF)
+            text.append(QChar(QChar::highSurrogate(code))).append(QChar(QChar::lowSurrogate(code)));
+        else
+            text.append(QChar(ushort(code)));
     }
     return text;
 }
 
-QByteArray encode(const QString &text, const QString &coder, bool bigEndian)
+QByteArray encode(const QString &text, const FileEncoding &encoding)
 {
-    const QByteArray name = codecNameForCoder(coder);
-    if (name != "UTF-16")
-        return QTextCodec::codecForName(name)->fromUnicode(text);
+    switch (encoding.kind) {
+    case Kind::Ascii:
+        return QTextCodec::codecForName("US-ASCII")->fromUnicode(text);
+    case Kind::Utf8:
+        return text.toUtf8();
+    case Kind::Utf16:
+    case Kind::Utf32:
+        break;
+    }
     QByteArray out;
-    for (QChar c : text) {
-        const ushort u = c.unicode();
-        if (bigEndian)
-            out.append(char(u >> 8)).append(char(u & 0xFF));
-        else
-            out.append(char(u & 0xFF)).append(char(u >> 8));
+    const QVector<uint> codes = encoding.kind == Kind::Utf32 ? text.toUcs4() : QVector<uint>();
+    const int size = encoding.kind == Kind::Utf32 ? 4 : 2;
+    const int count = encoding.kind == Kind::Utf32 ? codes.size() : text.size();
+    for (int c = 0; c < count; ++c) {
+        const quint32 u = encoding.kind == Kind::Utf32 ? codes.at(c) : text.at(c).unicode();
+        for (int i = 0; i < size; ++i)
+            out.append(char((u >> (8 * (encoding.bigEndian ? size - 1 - i : i))) & 0xFF));
     }
     return out;
 }
 
-// A text as a database table gives it back: a byte-order mark at its start
-// is not kept as it was.
+// A text as a database table gives it back, asked of a table of its own.
 QString throughTable(const QString &text)
 {
-    if (text.isEmpty() || (text.at(0) != QChar(0xFEFF) && text.at(0) != QChar(0xFFFE)))
-        return text;
     static QSqlDatabase db = []() {
         QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("model"));
         memory.setDatabaseName(QStringLiteral(":memory:"));
@@ -106,9 +164,9 @@ QString throughTable(const QString &text)
     return query.next() ? query.value(0).toString() : QStringLiteral("<lost>");
 }
 
-// What the watcher must report for a new content; the unterminated last part
-// is never taken (the settle time is longer than a session). Lines are
-// compared as the watcher database keeps them.
+// What the watcher must report for a new content, and what a load must show;
+// the unterminated last part is never reported (the settle time is longer
+// than a session). Lines are compared as the watcher database keeps them.
 struct Model
 {
     QString coder;
@@ -116,9 +174,10 @@ struct Model
     CsvLineCutter cutter;
     QSet<QString> recorded; // as the table gives them back
 
-    QStringList linesOf(const QByteArray &content) const
+    // The parts ended by CR or LF, and what follows the last of them.
+    QStringList linesOf(const QByteArray &content, QString *tail = nullptr) const
     {
-        const QString text = decodeWhole(content, coder);
+        const QString text = decodeWhole(content, encodingOf(content, coder));
         QStringList parts;
         int begin = 0;
         for (int i = 0; i < text.size(); ++i) {
@@ -127,7 +186,9 @@ struct Model
                 begin = i + 1;
             }
         }
-        return parts; // the terminated parts only
+        if (tail)
+            *tail = text.mid(begin);
+        return parts;
     }
 
     QList<QStringList> pass(const QByteArray &content)
@@ -149,7 +210,64 @@ struct Model
             recorded.insert(throughTable(line));
         return reports;
     }
+
+    // The rows a load shows: every line of the right width, the last one
+    // without its end too, the first of them taken for the captions.
+    QList<QStringList> loaded(const QByteArray &content) const
+    {
+        QString tail;
+        QStringList lines = linesOf(content, &tail);
+        lines << tail;
+        QList<QStringList> rows;
+        bool captions = firstLine;
+        for (const QString &line : qAsConst(lines)) {
+            const QStringList cells = cutter.cut(line);
+            if (line.isEmpty() || cells.size() != 2)
+                continue;
+            if (captions) {
+                captions = false;
+                continue;
+            }
+            rows << cells;
+        }
+        return rows;
+    }
 };
+
+// The rows the CSV loader shows for the file, read as the main window reads
+// them: on a thread of its own, the model taken when returnValues arrives.
+QList<QStringList> load(const DataSource &source, const QList<FieldBound> &bounds,
+                        const QSqlDatabase &watcherDatabase = QSqlDatabase())
+{
+    auto *reader = new CsvReader(source, bounds, watcherDatabase);
+    QString error;
+    if (!reader->loadSettings(error)) {
+        delete reader;
+        return {{QStringLiteral("<not loaded: %1>").arg(error)}};
+    }
+    QThread thread;
+    reader->moveToThread(&thread);
+    QStandardItemModel *model = nullptr;
+    QObject context;
+    QObject::connect(&thread, &QThread::started, reader, &SourceReader::process);
+    QObject::connect(reader, &SourceReader::finished, reader, &QObject::deleteLater);
+    QObject::connect(reader, &SourceReader::returnValues, &context, [&model, reader]() {
+        model = reader->model;
+        reader->done = true;
+    });
+    bool finished = false;
+    QObject::connect(reader, &SourceReader::finished, &context, [&finished]() { finished = true; });
+    thread.start();
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    thread.quit();
+    thread.wait();
+    QList<QStringList> rows;
+    for (int r = 0; model && r < model->rowCount(); ++r)
+        rows << QStringList{model->item(r, 1)->text(), model->item(r, 2)->text()};
+    delete model;
+    return rows;
+}
 
 class Fuzzer
 {
@@ -183,9 +301,9 @@ public:
         return out;
     }
 
-    QByteArray bytes(const QString &coder, bool bigEndian, int length)
+    QByteArray bytes(const FileEncoding &encoding, int length)
     {
-        QByteArray out = encode(text(length), coder, bigEndian);
+        QByteArray out = encode(text(length), encoding);
         // Now and then a raw byte that is no character at all, or a zero.
         if (random.bounded(8) == 0 && !out.isEmpty())
             out[random.bounded(out.size())] = char(random.bounded(256));
@@ -196,8 +314,6 @@ public:
     {
         static const QStringList coders = {QStringLiteral("ASCII"), QStringLiteral("UTF-8"), QStringLiteral("UNICODE")};
         const QString coder = coders.at(random.bounded(coders.size()));
-        const bool wide = codecNameForCoder(coder) == "UTF-16";
-        const bool bigEndian = wide && random.bounded(2) == 1;
         const bool large = random.bounded(4) == 0; // past one piece of the watcher's reading
 
         Model model;
@@ -207,42 +323,54 @@ public:
                                      Field(QStringLiteral("f1"), QStringLiteral("B"))};
         model.cutter = CsvLineCutter(fields, QStringLiteral(";"), false);
 
-        const QString path = directory + QStringLiteral("/fuzz.csv");
+        // Half of the files start with a byte-order mark, which may name
+        // another encoding than the coder.
         QByteArray content;
-        if (wide && random.bounded(2) == 0)
-            content = bigEndian ? QByteArray("\xfe\xff", 2) : QByteArray("\xff\xfe", 2);
-        content += bytes(coder, bigEndian, large ? 700000 : random.bounded(200));
+        if (random.bounded(2) == 0) {
+            const auto &mark = marks[random.bounded(int(sizeof marks / sizeof marks[0]))];
+            content = QByteArray(mark.bytes, mark.size);
+        }
+        const FileEncoding encoding = encodingOf(content, coder);
+        content += bytes(encoding, large ? 700000 : random.bounded(200));
         history.clear();
         history << content;
 
-        AutoUpdateCSVFile watcher;
-        watcher.setSettleTime(3600 * 1000);
-        // Recorded as a load would record them: the lines of the first content.
-        {
-            const QString key = QFileInfo(path).fileName();
-            QList<QStringList> rows;
-            for (const QString &line : model.linesOf(content)) {
-                if (!line.isEmpty())
-                    rows << QStringList{key, line};
-                model.recorded.insert(throughTable(line));
-            }
-            beginTransaction(watcher.database);
-            insertRows(watcher.database, watcherTableName, watcherColumns, rows);
-            commitTransaction(watcher.database);
-        }
-        if (!write(path, content))
-            return false;
+        const QString path = directory + QStringLiteral("/fuzz.csv");
+        DataSource source;
+        source.type = Csv;
+        source.id = QStringLiteral("s");
+        source.path = path;
+        source.fields = fields;
+        source.settings = csvSettingsText(coder, QStringLiteral(";"), model.firstLine, true, false, false);
         const QList<FieldBound> bounds = {FieldBound(QStringLiteral("s"), QStringLiteral("f0"), QStringLiteral("t"), QStringLiteral("a")),
                                           FieldBound(QStringLiteral("s"), QStringLiteral("f1"), QStringLiteral("t"), QStringLiteral("b"))};
-        if (!watcher.setParameters(path, fields, bounds,
-                                   csvSettingsText(coder, QStringLiteral(";"), model.firstLine, true, false, false))) {
+        if (!write(path, content))
+            return false;
+
+        AutoUpdateCSVFile watcher;
+        watcher.setSettleTime(3600 * 1000);
+        // Loaded as the main window loads a tracked source: every line the
+        // load read is recorded, the last one without its end too.
+        load(source, bounds, watcher.database);
+        {
+            QString tail;
+            QStringList lines = model.linesOf(content, &tail);
+            lines << tail;
+            for (const QString &line : qAsConst(lines))
+                model.recorded.insert(throughTable(line));
+        }
+        if (!watcher.setParameters(path, fields, bounds, source.settings)) {
             std::fprintf(stderr, "setParameters refused\n");
             return false;
         }
+        source.settings = csvSettingsText(coder, QStringLiteral(";"), model.firstLine, false, false, false);
+
         WatcherRun run(watcher);
         const QList<QStringList> &reported = run.reported;
         QList<QStringList> expected = model.pass(content);
-        bool same = waitForPass(0) && settle(reported, expected);
+        QList<QStringList> loaded = load(source, bounds);
+        QList<QStringList> expectedRows = model.loaded(content);
+        bool same = waitForPass(0) && settle(reported, expected) && loaded == expectedRows;
 
         const int steps = 25;
         for (int step = 0; same && step < steps; ++step) {
@@ -250,14 +378,14 @@ public:
             const QByteArray previous = content;
             const int kind = random.bounded(10);
             if (kind < 6 || content.isEmpty()) {
-                content += bytes(coder, bigEndian, 1 + random.bounded(large ? 3000 : 60));
+                content += bytes(encoding, 1 + random.bounded(large ? 3000 : 60));
             } else if (kind < 8) {
                 // Something changed inside what was read already.
                 const int at = random.bounded(content.size());
-                content.insert(at, bytes(coder, bigEndian, 1 + random.bounded(20)));
+                content.insert(at, bytes(encoding, 1 + random.bounded(20)));
             } else {
                 content.truncate(random.bounded(content.size()));
-                content += bytes(coder, bigEndian, random.bounded(40));
+                content += bytes(encoding, random.bounded(40));
             }
             if (content.size() == previous.size())
                 content += '\n';
@@ -266,17 +394,25 @@ public:
                 return false;
             expected += model.pass(content);
             same = waitForPass(before) && settle(reported, expected);
+            if (same) {
+                loaded = load(source, bounds);
+                expectedRows = model.loaded(content);
+                same = loaded == expectedRows;
+            }
         }
         run.stop();
         if (!same) {
             const QString kept = keep(number);
-            std::printf("session %d (seed %u, %s%s%s): reports differ; files in %s\n", number, seed,
-                        qPrintable(coder), bigEndian ? " big-endian" : "", model.firstLine ? ", first line" : "",
+            std::printf("session %d (seed %u, %s%s%s): %s differ; files in %s\n", number, seed, qPrintable(coder),
+                        encoding.mark.isEmpty() ? "" : qPrintable(QStringLiteral(", mark ") + QString::fromLatin1(encoding.mark.toHex())),
+                        model.firstLine ? ", first line" : "", reported == expected ? "loaded rows" : "reports",
                         qPrintable(kept));
-            for (int i = 0; i < qMax(reported.size(), expected.size()); ++i) {
-                std::printf("  %d: got %s | expected %s\n", i,
-                            qPrintable(reported.value(i).join(QLatin1Char('|'))),
-                            qPrintable(expected.value(i).join(QLatin1Char('|'))));
+            const bool rows = reported == expected;
+            const QList<QStringList> &got = rows ? loaded : reported;
+            const QList<QStringList> &want = rows ? expectedRows : expected;
+            for (int i = 0; i < qMax(got.size(), want.size()); ++i) {
+                std::printf("  %d: got %s | expected %s\n", i, qPrintable(got.value(i).join(QLatin1Char('|'))),
+                            qPrintable(want.value(i).join(QLatin1Char('|'))));
             }
         }
         return same;
