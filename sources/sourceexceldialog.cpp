@@ -23,11 +23,6 @@ void reportOpenFailure(QWidget *parent, const QString &error)
                           QMessageBox::Ok);
 }
 
-bool fileExists(const QString &path)
-{
-    return isRegularFile(path);
-}
-
 } // namespace
 
 QByteArray SourceExcelDialog::xlsCharset()
@@ -143,7 +138,7 @@ void SourceExcelDialog::fillQuantityColumnCombo()
 void SourceExcelDialog::on_pathLineEdit_textChanged(const QString &path)
 {
     forgetWorkbook();
-    if (!fileExists(path)) {
+    if (!isRegularFile(path)) {
         updateReadyButton(false);
         return;
     }
@@ -188,7 +183,7 @@ void SourceExcelDialog::refreshColumns()
         showNoColumns();
         return;
     }
-    if (!fileExists(path)) {
+    if (!isRegularFile(path)) {
         // Gone from the disk since it was chosen: what was read of it is no
         // file the source could be made of.
         forgetWorkbook();
@@ -311,7 +306,7 @@ void SourceExcelDialog::on_nextBtn_clicked()
 
 void SourceExcelDialog::on_nameLineEdit_textChanged(const QString &text)
 {
-    if (!text.isEmpty() && fileExists(ui->pathLineEdit->text())) {
+    if (!text.isEmpty() && isRegularFile(ui->pathLineEdit->text())) {
         updateReadyButton(ui->fieldsList->count() > 0);
         ui->sheetsComboBox->setEnabled(ui->sheetsComboBox->count() > 0);
     } else {
