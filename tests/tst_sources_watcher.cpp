@@ -658,6 +658,10 @@ void TestWatcher::linesTheLoadReadAreNeverReported_data()
                                            << wide(units({'a', ';', '1', '\n', 0xD800, ';', '2', '\n'}));
     QTest::newRow("utf-16 reversed mark first") << "UNICODE" << true
                                                 << wide(units({0xFFFE, 'N', ';', 'C', '\n', 'a', ';', '1', '\n'}));
+    // Found by the fuzz program: lines that hold a CR the load took for part of a line.
+    QFile fuzzed(testDataPath(QStringLiteral("csv_fuzz_cr_inside_lines.csv")));
+    QVERIFY(fuzzed.open(QIODevice::ReadOnly));
+    QTest::newRow("fuzz: CR inside lines") << "ASCII" << false << fuzzed.readAll();
 }
 
 void TestWatcher::linesTheLoadReadAreNeverReported()
@@ -676,8 +680,9 @@ void TestWatcher::linesTheLoadReadAreNeverReported()
         return out;
     };
     QVERIFY(startOn(source(path, settings)));
-    // Whatever the first pass reported came before the line appended now.
-    append(path, encoded(QStringLiteral("end;0\n")));
+    // Whatever the first pass reported came before the line appended now
+    // (after a line end: the file's last line may lack its own).
+    append(path, encoded(QStringLiteral("\nend;0\n")));
     QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty() && got.last() == row("end", "0"), 5000);
     QCOMPARE(got, QList<QStringList>{row("end", "0")});
 
@@ -688,7 +693,7 @@ void TestWatcher::linesTheLoadReadAreNeverReported()
     QVERIFY(watcher->setParameters(path, again.fields, boundsFor(again.id, {"f0", "f1"}), settings, again.id));
     watcher->clearStop();
     thread->start();
-    append(path, encoded(QStringLiteral("fin;0\n")));
+    append(path, encoded(QStringLiteral("\nfin;0\n")));
     QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty() && got.last() == row("fin", "0"), 5000);
     QCOMPARE(got, QList<QStringList>{row("fin", "0")});
 }
@@ -741,6 +746,13 @@ void TestWatcher::loadedAndWatchedLinesGiveTheSameCells_data()
         row("CR only", e.encode("cr;1\rcr;2\r"), {{"cr", "1"}, {"cr", "2"}});
         row("CR CR LF", e.encode("cc;1\r\r\n"), {{"cc", "1"}});
         row("zero", e.encode(units({'z', 0, ';', '1', '\n'})), {{units({'z', 0}), "1"}});
+        if (e.name == QLatin1String("utf-16 without mark") && !bigHost) {
+            // Found by the fuzz program: a CR right after a line's LF.
+            QFile fuzzed(testDataPath(QStringLiteral("csv_fuzz_utf16_cr_after_lf.csv")));
+            QVERIFY(fuzzed.open(QIODevice::ReadOnly));
+            row("fuzz: CR after LF", fuzzed.readAll() + e.encode(QStringLiteral("\n")),
+                {{"x", QStringLiteral("Ж")}, {QStringLiteral("€xxЖx \U0001F600ax"), ""}});
+        }
         if (e.unit == 1) {
             row("invalid bytes", QByteArray("bad\xFF;1\ncut\xE2\x82;2\n"),
                 {{"bad" + QString(replacement), "1"}, {"cut" + QString(2, replacement), "2"}});
