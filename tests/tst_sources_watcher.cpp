@@ -639,12 +639,8 @@ void TestWatcher::linesTheLoadReadAreNeverReported_data()
     QTest::addColumn<QString>("coder");
     QTest::addColumn<bool>("captions");
     QTest::addColumn<QByteArray>("content");
-    auto wide = [](const QString &text) {
-        QByteArray out("\xFF\xFE", 2);
-        for (QChar c : text)
-            out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-        return out;
-    };
+    const Encoding le{QString(), QStringLiteral("UNICODE"), QByteArray("\xFF\xFE"), 2, false};
+    auto wide = [&le](const QString &text) { return le.mark + le.encode(text); };
     // Whether the load shows a line, skips it for its width or takes it for
     // the captions, the watcher must not take it for a new one.
     QTest::newRow("title, then captions") << "UTF-8" << true << QByteArray("Report of today\nName;Code\na;1\n");
@@ -671,14 +667,9 @@ void TestWatcher::linesTheLoadReadAreNeverReported()
     QFETCH(QByteArray, content);
     const QString path = writeFile(QStringLiteral("loaded.csv"), content);
     const QString settings = csvSettingsText(coder, ";", captions, true, false, false);
-    auto encoded = [&coder](const QString &text) {
-        if (coder != QLatin1String("UNICODE"))
-            return text.toUtf8();
-        QByteArray out;
-        for (QChar c : text)
-            out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-        return out;
-    };
+    // The UTF-16 files here are little-endian, with their mark.
+    const Encoding encoding{QString(), coder, QByteArray(), coder == QLatin1String("UNICODE") ? 2 : 1, false};
+    auto encoded = [&encoding](const QString &text) { return encoding.encode(text); };
     QVERIFY(startOn(source(path, settings)));
     // Whatever the first pass reported came before the line appended now
     // (after a line end: the file's last line may lack its own).
