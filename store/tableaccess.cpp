@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+#include <cstring>
 
 const QString fieldTableName = QStringLiteral("FIELD");
 const QStringList fieldTableColumns = {QStringLiteral("parent_id"), QStringLiteral("id"),
@@ -611,6 +612,17 @@ bool storingMayChange(const QString &text)
     const QChar *c = text.constData();
     const QChar *end = c + text.size();
     for (; c < end; ++c) {
+        // Four characters at a time while none of them reaches U+8000: the
+        // watcher asks this of every line it reads.
+        while (end - c >= 4) {
+            quint64 four;
+            std::memcpy(&four, c, sizeof four);
+            if (four & Q_UINT64_C(0x8000800080008000))
+                break;
+            c += 4;
+        }
+        if (c == end)
+            break;
         const ushort u = c->unicode();
         if (u < 0xD800)
             continue;

@@ -224,6 +224,9 @@ private slots:
         QTest::newRow("lone low surrogate") << units({'s', 0xDC00, 't'});
         QTest::newRow("high surrogate at the end") << units({'e', 0xD800});
         QTest::newRow("zero") << units({'a', 0, 'b'});
+        QTest::newRow("lone surrogate after eight letters") << units({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xD800, 'i'});
+        QTest::newRow("U+FFFF after four letters") << units({0x0416, 'b', 'c', 'd', 0xFFFF});
+        QTest::newRow("a pair after five letters") << QStringLiteral("abcde\U0001F600 and more text");
     }
 
     void storedTextIsWhatTheTableGivesBack()
