@@ -84,7 +84,7 @@ bool CsvEncoding::isLineEnd(const char *unitBytes) const
     return u == '\n' || u == '\r';
 }
 
-QString CsvEncoding::decode(const char *data, int size) const
+QString CsvEncoding::decode(const char *data, int size, bool ended) const
 {
     switch (kind) {
     case Ascii: {
@@ -98,11 +98,10 @@ QString CsvEncoding::decode(const char *data, int size) const
     }
     case Utf8: {
         // A mark here is a character of the line (the file's own one was
-        // taken before); a character cut off by the line end gives one
-        // replacement a byte, as in a text read whole.
+        // taken before).
         QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
         const QString text = utf8Codec()->toUnicode(data, size, &state);
-        if (state.remainingChars == 0)
+        if (state.remainingChars == 0 || !ended)
             return text;
         return text + QString(state.remainingChars, QChar::ReplacementCharacter);
     }

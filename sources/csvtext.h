@@ -28,8 +28,10 @@ public:
     // Bytes a code unit takes: 1, 2 or 4. Line ends are found unit by unit.
     int unitSize() const { return unit; }
     bool isLineEnd(const char *unitBytes) const;
-    // A line's bytes without its line end, a whole number of units.
-    QString decode(const char *data, int size) const;
+    // A line's bytes without its line end, a whole number of units. A
+    // character cut off by the line end reads as U+FFFD a byte; at the end of
+    // the data (ended false) it is left out, as in a text read whole.
+    QString decode(const char *data, int size, bool ended = true) const;
 
 private:
     enum Kind { Ascii, Utf8, Utf16, Utf32 };
@@ -57,7 +59,7 @@ public:
     // What followed the last line end when the data ended (whole units only):
     // a last line without its end, or nothing.
     const QByteArray &rest() const { return carry; }
-    QString restText() const { return encoding.decode(carry.constData(), carry.size()); }
+    QString restText() const { return encoding.decode(carry.constData(), carry.size(), false); }
 
 private:
     QIODevice &device;

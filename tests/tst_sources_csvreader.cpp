@@ -311,6 +311,16 @@ void TestCsvReader::lineRules_data()
     QTest::newRow("empty separator: one cell") << QByteArray("a;b\n\nc\n") << "" << false << false
                                                << QStringList{"A"} << fieldIds(1)
                                                << QList<QStringList>{{"a;b"}, {"c"}};
+    // Every CR and LF ends a line; the last line may lack its end, and a
+    // character cut off there is left out (found by the watcher fuzz program).
+    QFile fuzzed(testDataPath(QStringLiteral("csv_fuzz_cut_character_at_end.csv")));
+    QVERIFY(fuzzed.open(QIODevice::ReadOnly));
+    QTest::newRow("fuzz: CR and LF, last line cut in a character")
+        << fuzzed.readAll() << ";" << false << false << two << fieldIds(2)
+        << QList<QStringList>{{"", "x "}, {"", "b"}, {QStringLiteral("€"), ""}};
+    QTest::newRow("character cut off by a line end") << QByteArray("a\xE2\x82;1\r\nb;2") << ";" << false << false
+                                                     << two << fieldIds(2)
+                                                     << QList<QStringList>{{"a\uFFFD\uFFFD", "1"}, {"b", "2"}};
     QTest::newRow("captions skip the first well-formed line")
         << QByteArray("short\nh1;h2\nv1;v2\n") << ";" << true << false << two << fieldIds(2)
         << QList<QStringList>{{"v1", "v2"}};
