@@ -188,6 +188,7 @@ struct AutoUpdateCSVFile::RunState
     qint64 scannedBytes = 0;
     StreamHash scannedHash;
     CsvEncoding encoding; // as the start of the file decided it
+    qint64 markBytes = 0;  // the byte-order mark's, where the first line begins
 
     void forgetScanned()
     {
@@ -297,14 +298,15 @@ bool AutoUpdateCSVFile::scan(bool includeTail)
         }
         if (!file.seek(seen.scannedBytes))
             return false;
-        firstPart = seen.scannedBytes == 0;
-        if (firstPart) {
+        if (seen.scannedBytes == 0) {
             // The byte-order mark decides the encoding; it belongs to no line.
             seen.encoding = CsvEncoding(coder);
             const QByteArray mark = seen.encoding.readMark(file);
             seen.scannedHash.add(mark.constData(), mark.size());
-            seen.scannedBytes = mark.size();
+            seen.scannedBytes = seen.markBytes = mark.size();
         }
+        // No line was taken yet: the next one is the file's first.
+        firstPart = seen.scannedBytes == seen.markBytes;
 
         // A part is consumed once its line end is read; its bytes, line end
         // included, join the scanned hash so that the next pass can skip them.

@@ -291,22 +291,40 @@ void TestWatcher::firstLineNeverReported_data()
 {
     QTest::addColumn<bool>("fixedWidth");
     QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QByteArray>("initial");
     QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("separator") << false << QStringList{"A", "B"} << QByteArray("cap;x\nr;1\n")
+    QTest::newRow("separator") << false << QStringList{"A", "B"} << QByteArray() << QByteArray("cap;x\nr;1\n")
                                << row("r", "1");
-    QTest::newRow("fixed width") << true << QStringList{"A[Символов(2)]", "B[Символов(1)]"}
+    QTest::newRow("fixed width") << true << QStringList{"A[Символов(2)]", "B[Символов(1)]"} << QByteArray()
                                  << QByteArray("ca1\nr12\n") << row("r1", "2");
+    // The first line begins after the file's byte-order mark, also when a
+    // pass has read the mark and nothing more (found by the fuzz program).
+    QTest::newRow("after a mark read alone") << false << QStringList{"A", "B"} << QByteArray("\xEF\xBB\xBF")
+                                             << QByteArray("cap;x\nr;1\n") << row("r", "1");
+    QTest::newRow("after a mark and half the line") << false << QStringList{"A", "B"}
+                                                    << QByteArray("\xEF\xBB\xBF" "ca") << QByteArray("p;x\nr;1\n")
+                                                    << row("r", "1");
+    QByteArray wide("\xFF\xFE", 2);
+    for (char c : QByteArray("cap;x\nr;1\n"))
+        wide.append(c).append('\0');
+    QTest::newRow("after a utf-16 mark read alone") << false << QStringList{"A", "B"} << wide.left(2) << wide.mid(2)
+                                                    << row("r", "1");
 }
 
 void TestWatcher::firstLineNeverReported()
 {
     QFETCH(bool, fixedWidth);
     QFETCH(QStringList, names);
+    QFETCH(QByteArray, initial);
     QFETCH(QByteArray, lines);
     QFETCH(QStringList, expected);
-    const QString path = writeFile(QStringLiteral("first.csv"), QByteArray());
+    const QString path = writeFile(QStringLiteral("first.csv"), initial);
+    const int scans = scanCount;
     QVERIFY(startOn(source(path, csvSettingsText("ASCII", ";", true, true, false, fixedWidth), names)));
+    // A pass over the file as it was, before the rest of the line comes.
+    if (!initial.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(scanCount > scans, 5000);
     append(path, lines);
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
     QCOMPARE(got.at(0), expected);
