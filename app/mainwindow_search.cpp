@@ -36,12 +36,16 @@ void MainWindow::on_searchLineEdit_returnPressed()
     if (text.size() <= 2)
         return;
 
-    // The task never touches the model: it gets a copy of the field texts.
-    const SearchSnapshot rows =
-        SearchSnapshot::take(model, firstFieldColumn(currentSource.type), model->columnCount() - 2);
-
     const int request = ++searchRequest;
     followSearchModel(model);
+    // The task never touches the model: it gets a copy of the field texts.
+    SearchSnapshot rows;
+    try {
+        rows = SearchSnapshot::take(model, firstFieldColumn(currentSource.type), model->columnCount() - 2);
+    } catch (...) {
+        // No copy, no search (no memory for it): the rows stay as they are.
+        return;
+    }
     // Each task first waits for the one before it, so that waiting for the
     // latest future (at shutdown) waits for every task that may still post
     // its result to this window.
@@ -55,10 +59,16 @@ void MainWindow::on_searchLineEdit_returnPressed()
 
 void MainWindow::searchRows(const QString &text, const SearchSnapshot &rows, int request)
 {
-    const QMap<int, bool> result = searchResultOf(findMatchingRows(rows, text));
-    // Back to the GUI thread, where a newer request makes this result stale.
-    QMetaObject::invokeMethod(
-        this, [this, request, result]() { deliverSearchResult(request, result); }, Qt::QueuedConnection);
+    try {
+        const QMap<int, bool> result = searchResultOf(findMatchingRows(rows, text));
+        // Back to the GUI thread, where a newer request makes this result stale.
+        QMetaObject::invokeMethod(
+            this, [this, request, result]() { deliverSearchResult(request, result); }, Qt::QueuedConnection);
+    } catch (...) {
+        // A search that fails (no memory for it) ends without a result, the
+        // rows staying as they are; nothing may leave the pool thread, nor
+        // wait in the future for the shutdown to rethrow.
+    }
 }
 
 void MainWindow::deliverSearchResult(int request, const QMap<int, bool> &result)

@@ -10,15 +10,26 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <new>
 
+std::atomic<SearchFaultHook> searchFaultHook{nullptr};
+
 namespace {
+
+void searchFaultPoint(const char *point)
+{
+    if (const SearchFaultHook hook = searchFaultHook.load())
+        hook(point);
+}
 
 // Runs work(begin, end) over slices of the rows 0..rows-1 on the calling
 // thread and on the pool threads that are free at the moment; returns once
 // every slice is done. The caller always takes part, so a pool that is busy
-// (or stopped, or waiting for this caller) only makes it slower.
+// (or stopped, or waiting for this caller) only makes it slower. Every slice
+// is worked on, also after one has thrown; the first exception is then
+// thrown here, since none may leave a pool thread.
 void inSlices(int rows, const std::function<void(int, int)> &work)
 {
     struct Shared
@@ -31,6 +42,7 @@ void inSlices(int rows, const std::function<void(int, int)> &work)
         QMutex mutex;
         QWaitCondition allDone;
         int done = 0;
+        std::exception_ptr failure;
     };
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = qMax(1, pool->maxThreadCount());
@@ -49,20 +61,35 @@ void inSlices(int rows, const std::function<void(int, int)> &work)
             if (slice >= s->slices)
                 return;
             const int begin = slice * s->sliceRows;
-            s->work(begin, qMin(s->rows, begin + s->sliceRows));
+            std::exception_ptr failure;
+            try {
+                s->work(begin, qMin(s->rows, begin + s->sliceRows));
+            } catch (...) {
+                failure = std::current_exception();
+            }
             QMutexLocker lock(&s->mutex);
+            if (failure && !s->failure)
+                s->failure = failure;
             if (++s->done == s->slices)
                 s->allDone.wakeAll();
         }
     };
     for (int helper = 1; helper < threads && helper < shared->slices; ++helper) {
-        if (!pool->tryStart([shared, takeSlices]() { takeSlices(shared); }))
+        bool started = false;
+        try {
+            started = pool->tryStart([shared, takeSlices]() { takeSlices(shared); });
+        } catch (...) {
+            // A helper that cannot be had only makes it slower.
+        }
+        if (!started)
             break;
     }
     takeSlices(shared);
     QMutexLocker lock(&shared->mutex);
     while (shared->done < shared->slices)
         shared->allDone.wait(&shared->mutex);
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
 }
 
 } // namespace
@@ -86,29 +113,41 @@ SearchSnapshot SearchSnapshot::take(const QAbstractItemModel *model, int first, 
     texts->cells = static_cast<QString *>(std::malloc(sizeof(QString) * size_t(rows) * size_t(columns)));
     if (!texts->cells)
         throw std::bad_alloc();
+    texts->rows = rows;
+    texts->columns = columns;
     QString *cells = texts->cells;
 
+    // Fills the cells of rows begin..end-1 with text(row, column). Every cell
+    // is built, also when the copy fails part-way, so that the texts can be
+    // freed whole.
+    const auto copy = [=](int begin, int end, const auto &text) {
+        QString *out = cells + qint64(begin) * columns;
+        QString *const stop = cells + qint64(end) * columns;
+        try {
+            searchFaultPoint("snapshot");
+            for (int row = begin; row < end; ++row) {
+                for (int column = first; column <= last; ++column, ++out)
+                    new (out) QString(text(row, column));
+            }
+        } catch (...) {
+            while (out != stop)
+                new (out++) QString();
+            throw;
+        }
+    };
     // A standard item model (the rows table always shows one) only reads its
     // items here, so several threads may copy at once while the caller waits.
     if (const auto *items = qobject_cast<const QStandardItemModel *>(model)) {
-        inSlices(rows, [=](int begin, int end) {
-            QString *out = cells + qint64(begin) * columns;
-            for (int row = begin; row < end; ++row) {
-                for (int column = first; column <= last; ++column, ++out) {
-                    const QStandardItem *item = items->item(row, column);
-                    new (out) QString(item ? item->text() : QString());
-                }
-            }
-        });
+        const auto itemText = [items](int row, int column) {
+            const QStandardItem *item = items->item(row, column);
+            return item ? item->text() : QString();
+        };
+        inSlices(rows, [&copy, &itemText](int begin, int end) { copy(begin, end, itemText); });
     } else {
-        QString *out = cells;
-        for (int row = 0; row < rows; ++row) {
-            for (int column = first; column <= last; ++column, ++out)
-                new (out) QString(model->index(row, column).data(Qt::DisplayRole).toString());
-        }
+        copy(0, rows, [model](int row, int column) {
+            return model->index(row, column).data(Qt::DisplayRole).toString();
+        });
     }
-    texts->rows = rows;
-    texts->columns = columns;
     snapshot.texts = texts;
     return snapshot;
 }
@@ -123,6 +162,7 @@ QVector<char> findMatchingRows(const SearchSnapshot &snapshot, const QString &te
     // text prepared once instead of once per cell.
     const QStringMatcher matcher(text, Qt::CaseInsensitive);
     inSlices(rows, [=, &snapshot, &matcher](int begin, int end) {
+        searchFaultPoint("scan");
         for (int row = begin; row < end; ++row) {
             const QString *cell = snapshot.row(row);
             for (int column = 0; column < columns; ++column) {

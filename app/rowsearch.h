@@ -4,10 +4,17 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <iterator>
 #include <memory>
 
 class QAbstractItemModel;
+
+// Test-only: when set, called in each slice of a search's work on the pool:
+// "snapshot" while the texts are copied, "scan" while they are searched. A
+// test makes it throw to see such a search fail.
+using SearchFaultHook = void (*)(const char *point);
+extern std::atomic<SearchFaultHook> searchFaultHook;
 
 // The field texts of every row of the rows table, copied when a search
 // starts, so that the search task never reads the model.
@@ -21,7 +28,8 @@ public:
 
     // Copies the display texts of the columns first..last of every row.
     // Called on the GUI thread; the pool helps with the copy while the
-    // caller waits, so that nothing changes the model meanwhile.
+    // caller waits, so that nothing changes the model meanwhile. What the
+    // copy throws (no memory for it) comes back to the caller.
     static SearchSnapshot take(const QAbstractItemModel *model, int first, int last);
 
 private:
@@ -38,7 +46,7 @@ private:
 
 // For every row of the snapshot, whether one of its texts contains `text`,
 // ignoring case. The rows are scanned in slices on the global thread pool,
-// the calling thread taking part.
+// the calling thread taking part; what a slice throws comes back to the caller.
 QVector<char> findMatchingRows(const SearchSnapshot &snapshot, const QString &text);
 
 // A search result as the window's toggleRows signal carries it. Each key

@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <thread>
 
@@ -97,7 +96,8 @@ private:
                 commitTransaction(database);
             else
                 rollbackTransaction(database);
-        } catch (const std::bad_alloc &) {
+        } catch (...) {
+            // Nothing may leave this thread; the lines of this load are not recorded.
             rollbackTransaction(database);
         }
     }
@@ -251,6 +251,7 @@ void CsvReader::readFile()
     take(lines.restText());
     if (!batch.isEmpty())
         batches.start([&builder, batch]() { return builder.build(batch); });
+    readerFaultPoint("csv");
     batches.finish();
 
     setRowNumbers(model);

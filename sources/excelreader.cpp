@@ -79,6 +79,7 @@ void buildSheet(QStandardItemModel *model, int first, int last, bool readOnly, c
             return buildSheetRows(batch, batchLast, prototypes, readOnly, rowTexts);
         });
     }
+    readerFaultPoint("excel");
     batches.finish();
 }
 
@@ -183,6 +184,7 @@ public:
                 }, batch - first + 1);
             });
         }
+        readerFaultPoint("excel");
         batches->finish();
     }
 

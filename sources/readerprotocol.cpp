@@ -4,7 +4,14 @@
 #include <QStandardItemModel>
 #include <QThread>
 #include <QThreadPool>
-#include <new>
+
+std::atomic<ReaderFaultHook> readerFaultHook{nullptr};
+
+void readerFaultPoint(const char *point)
+{
+    if (const ReaderFaultHook hook = readerFaultHook.load())
+        hook(point);
+}
 
 void prepareModelForHandOver(QStandardItemModel *model)
 {
@@ -36,8 +43,10 @@ void SourceReader::process()
     done = false;
     try {
         read();
-    } catch (const std::bad_alloc &) {
-        // A file too large for the memory left gives an empty table, not a crash.
+    } catch (...) {
+        // A load that fails part-way (a file too large for the memory left,
+        // a row batch that threw) gives an empty table, not a crash: nothing
+        // may leave the reader's thread.
         abandonRead();
         delete model;
         model = nullptr;
@@ -81,7 +90,11 @@ void RowBatches::start(std::function<BuiltRows()> build)
 {
     if (int(pending.size()) >= inFlight)
         takeOldest();
-    auto task = std::make_shared<std::packaged_task<BuiltRows()>>(std::move(build));
+    // What a batch throws comes back from its future, on the reader's thread.
+    auto task = std::make_shared<std::packaged_task<BuiltRows()>>([build = std::move(build)]() {
+        readerFaultPoint("batch");
+        return build();
+    });
     std::future<BuiltRows> future = task->get_future();
     // Pool threads outlive the load, so the next load reuses their memory.
     // With no pool thread free the batch is built here.

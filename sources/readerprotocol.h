@@ -15,6 +15,13 @@
 
 class QStandardItemModel;
 
+// Test-only: when set, called where a load may fail part-way: "csv" and
+// "excel" on the reader thread while row batches are under way, "batch" in
+// each row batch. A test makes it throw to see such a load fail.
+using ReaderFaultHook = void (*)(const char *point);
+extern std::atomic<ReaderFaultHook> readerFaultHook;
+void readerFaultPoint(const char *point);
+
 // A reader loads a source's rows into a new model on a thread of its own.
 // Protocol: loadSettings on the GUI thread; process on the reader thread
 // builds the model, emits returnValues, waits until the GUI thread has taken
@@ -39,7 +46,7 @@ public slots:
 protected:
     // Fills model (creating it); may leave it null when there is nothing to read.
     virtual void read() = 0;
-    // Undoes what a read cut short by lack of memory left half done.
+    // Undoes what a read cut short by an exception left half done.
     virtual void abandonRead() {}
 };
 

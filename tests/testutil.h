@@ -14,8 +14,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 // Modal dialogs in tests: a dialog shown with exec() blocks the test until
 // someone closes it, so every way a test can lose track of one must end in a
@@ -397,3 +399,34 @@ inline QString testDataPath(const QString &name)
 {
     return qEnvironmentVariable("QUINTARA_TEST_DATA") + QLatin1Char('/') + name;
 }
+
+// While it lives, the fault hook `hook` of the code under test throws at the
+// point named `point`, on whichever thread reaches it.
+class InjectedFault
+{
+public:
+    using Hook = void (*)(const char *point);
+
+    InjectedFault(std::atomic<Hook> &faultHook, const char *point) : hook(faultHook)
+    {
+        failing() = point;
+        hook = &fail;
+    }
+    ~InjectedFault() { hook = nullptr; }
+    InjectedFault(const InjectedFault &) = delete;
+    InjectedFault &operator=(const InjectedFault &) = delete;
+
+private:
+    static QByteArray &failing()
+    {
+        static QByteArray point;
+        return point;
+    }
+    static void fail(const char *point)
+    {
+        if (failing() == point)
+            throw std::runtime_error("injected fault");
+    }
+
+    std::atomic<Hook> &hook;
+};

@@ -4,6 +4,8 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/rowsearch.h"
+
 #include "datastore_fixture.h"
 #include "tst_app_extras_fixture.h"
 #include "tst_app_print_fixture.h"
@@ -84,6 +86,45 @@ private:
         QCOMPARE(w.ui->printWhenFoundCheckBox->isChecked(), on);
     }
 
+    // Rows "Item <r>" | "ÄRGER" or "calm": large enough that the copy and
+    // the scan of a search are shared among threads.
+    static const int largeRowCount = 20000;
+
+    void startLarge(MainWindow &w)
+    {
+        QStringList statements{"CREATE TABLE AB12CD (print TEXT, count TEXT, number TEXT, fa TEXT, fb TEXT)", "BEGIN"};
+        for (int r = 0; r < largeRowCount; ++r)
+            statements << QString("INSERT INTO AB12CD VALUES ('false', '1', 'n%1', 'Item %1', '%2')")
+                              .arg(r)
+                              .arg(r % 7 == 3 ? "ÄRGER" : "calm");
+        statements << "COMMIT";
+        QDir().mkpath(setup.source.path);
+        QVERIFY(runOnFile(setup.sourceFile(), statements));
+        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
+        QVERIFY(w.init());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.ui->tableView->model()->rowCount(), largeRowCount);
+    }
+
+    static QString largeRowsFound(const QString &text)
+    {
+        QString expected;
+        for (int r = 0; r < largeRowCount; ++r) {
+            const bool match = QString("Item %1").arg(r).contains(text, Qt::CaseInsensitive)
+                || QString(r % 7 == 3 ? "ÄRGER" : "calm").contains(text, Qt::CaseInsensitive);
+            expected += match ? '+' : '-';
+        }
+        return expected;
+    }
+
+    // The key simulation knows no umlauts: the text is pasted, Return typed.
+    static void pasteAndSearch(MainWindow &w, const QString &text)
+    {
+        w.ui->searchLineEdit->setText(text);
+        QTest::keyClick(w.ui->searchLineEdit, Qt::Key_Return);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(!qEnvironmentVariableIsEmpty("VALMORIA_SPOOL_DIR")); }
 
@@ -162,41 +203,70 @@ private slots:
     // threads finds the same rows as the rule says.
     void largeTableFindsEveryMatch()
     {
-        const int rowCount = 20000;
-        QStringList statements{"CREATE TABLE AB12CD (print TEXT, count TEXT, number TEXT, fa TEXT, fb TEXT)", "BEGIN"};
-        for (int r = 0; r < rowCount; ++r)
-            statements << QString("INSERT INTO AB12CD VALUES ('false', '1', 'n%1', 'Item %1', '%2')")
-                              .arg(r)
-                              .arg(r % 7 == 3 ? "ÄRGER" : "calm");
-        statements << "COMMIT";
-        QDir().mkpath(setup.source.path);
-        QVERIFY(runOnFile(setup.sourceFile(), statements));
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
         MainWindow w;
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.ui->tableView->model()->rowCount(), rowCount);
-
+        startLarge(w);
+        if (QTest::currentTestFailed())
+            return;
         for (const QString &text : {QString("item 1999"), QString("ärg"), QString("Item 4")}) {
-            // The key simulation knows no umlauts: the text is pasted, Return typed.
             QSignalSpy results(&w, &MainWindow::toggleRows);
-            w.ui->searchLineEdit->setText(text);
-            QTest::keyClick(w.ui->searchLineEdit, Qt::Key_Return);
+            pasteAndSearch(w, text);
             QVERIFY(results.wait());
             QTRY_VERIFY(w.searchFuture.isFinished());
             QCoreApplication::processEvents();
-            QString expected;
-            for (int r = 0; r < rowCount; ++r) {
-                const bool match = QString("Item %1").arg(r).contains(text, Qt::CaseInsensitive)
-                    || QString(r % 7 == 3 ? "ÄRGER" : "calm").contains(text, Qt::CaseInsensitive);
-                expected += match ? '+' : '-';
-            }
-            QCOMPARE(shownRows(w), expected);
+            QCOMPARE(shownRows(w), largeRowsFound(text));
         }
         w.ui->tabWidget->setCurrentIndex(0);
         QTest::mouseClick(w.ui->clearSearchLineEdit, Qt::LeftButton);
-        QTRY_COMPARE(shownRows(w), QString(rowCount, '+'));
+        QTRY_COMPARE(shownRows(w), QString(largeRowCount, '+'));
+    }
+
+    void failedSearchKeepsTheRows_data()
+    {
+        QTest::addColumn<QByteArray>("point");
+        QTest::newRow("copying the texts throws") << QByteArray("snapshot");
+        QTest::newRow("scanning them throws") << QByteArray("scan");
+    }
+
+    // A search that throws, on the GUI thread or a pool thread, ends without
+    // a result: the rows stay as they were, nothing is printed, and the next
+    // search and the shutdown go on as usual.
+    void failedSearchKeepsTheRows()
+    {
+        QFETCH(QByteArray, point);
+        BoxCollector boxes;
+        MainWindow w;
+        startLarge(w);
+        if (QTest::currentTestFailed())
+            return;
+        switchPrintWhenFound(w, true);
+        QSignalSpy results(&w, &MainWindow::toggleRows);
+        pasteAndSearch(w, "ärg");
+        QVERIFY(results.wait());
+        QTRY_VERIFY(w.searchFuture.isFinished());
+        QCoreApplication::processEvents();
+        QCOMPARE(shownRows(w), largeRowsFound("ärg"));
+
+        results.clear();
+        {
+            const InjectedFault fault(searchFaultHook, point.constData());
+            // One match: it would print.
+            pasteAndSearch(w, "Item 19999");
+            QTRY_VERIFY(w.searchFuture.isFinished());
+            QTRY_VERIFY(w.ui->searchProgressBar->isHidden());
+        }
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(results.count(), 0);
+        QCOMPARE(shownRows(w), largeRowsFound("ärg"));
+        QVERIFY(spooledJobs().isEmpty());
+        QCOMPARE(boxes.shown(), QStringList());
+
+        switchPrintWhenFound(w, false);
+        pasteAndSearch(w, "Item 4");
+        QVERIFY(results.wait());
+        QTRY_VERIFY(w.searchFuture.isFinished());
+        QCoreApplication::processEvents();
+        QCOMPARE(shownRows(w), largeRowsFound("Item 4"));
     }
 
     // Two characters, or no table at all: nothing is searched.

@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "sources/autoupdatecsvfile.h"
+#include "sources/readerprotocol.h"
 #include "sources/sourcesettings.h"
 #include "store/configuration.h"
 #include "datastore_fixture.h"
@@ -147,6 +148,8 @@ private slots:
     void noSourcesAndNoTemplates();
     void badInputEndsCleanly_data();
     void badInputEndsCleanly();
+    void failedLoadShowsAnEmptyTable_data();
+    void failedLoadShowsAnEmptyTable();
     void trackedSourceRunsTheWatcher();
     void refusedWatcherStillShowsTheRows();
     void closingWithATrackedSourceDoesNotHang();
@@ -508,6 +511,50 @@ void TestAppSources::badInputEndsCleanly()
     // A path that names no file is shown in red.
     const QColor expected = QFileInfo(path).isFile() ? QColor(Qt::black) : QColor(Qt::red);
     QCOMPARE(w.ui->dataPathLineEdit->palette().color(QPalette::Text), expected);
+}
+
+void TestAppSources::failedLoadShowsAnEmptyTable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("point");
+    QTest::newRow("the csv reader throws") << "csv" << "csv_utf8.csv" << QByteArray("csv");
+    QTest::newRow("the excel reader throws") << "xlsx" << "wb_sample.xlsx" << QByteArray("excel");
+    QTest::newRow("a row batch throws") << "csv" << "csv_utf8.csv" << QByteArray("batch");
+}
+
+// A reader that throws ends the load as an empty table, without a message,
+// and leaves the window usable; the next load shows the rows.
+void TestAppSources::failedLoadShowsAnEmptyTable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, point);
+    const QString path = copyFixture(fixture, QStringLiteral("failing.") + kind);
+    const DataSource source = kind == QLatin1String("csv")
+        ? csvSource(QStringLiteral("s1"), path, csvSettings())
+        : excelSource(QStringLiteral("e1"), path, excelSettingsText(QStringLiteral("Товары"), true, false, -1), 6);
+    const QList<FieldBound> bounds = kind == QLatin1String("csv")
+        ? bind(source, QStringLiteral("s10"), QStringLiteral("s12"))
+        : bind(source, QStringLiteral("0"), QStringLiteral("1"));
+
+    MainWindow w;
+    MessageBoxLog boxes;
+    {
+        const InjectedFault fault(readerFaultHook, point.constData());
+        open(w, {source}, {dataTemplate()}, bounds);
+    }
+    QVERIFY(settled(w));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
+    QVERIFY(rows(w));
+    QCOMPARE(rows(w)->rowCount(), 0);
+    QCOMPARE(headers(rows(w)), (QStringList{"Print", "Article", "Cost", "Count"}));
+    QVERIFY(w.ui->printBtn->isEnabled());
+
+    w.reloadSource();
+    QVERIFY(settled(w));
+    QVERIFY(rows(w));
+    QVERIFY(rows(w)->rowCount() > 0);
 }
 
 void TestAppSources::trackedSourceRunsTheWatcher()

@@ -1,6 +1,7 @@
 #include "sources/autoupdatecsvfile.h"
 #include "sources/csvreader.h"
 #include "sources/excelreader.h"
+#include "sources/readerprotocol.h"
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/rowmodel.h"
@@ -70,6 +71,8 @@ private slots:
     void unopenableFileGivesEmptyTableAndKeepsRecords();
     void pathsThatNameNoFile_data();
     void pathsThatNameNoFile();
+    void failedLoadGivesEmptyTableAndKeepsRecords_data();
+    void failedLoadGivesEmptyTableAndKeepsRecords();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -549,6 +552,50 @@ void TestCsvReader::pathsThatNameNoFile()
     QVERIFY(model);
     QCOMPARE(model->rowCount(), 0);
     removeSpecialFile(path);
+}
+
+void TestCsvReader::failedLoadGivesEmptyTableAndKeepsRecords_data()
+{
+    QTest::addColumn<QByteArray>("point");
+    QTest::newRow("the reader throws") << QByteArray("csv");
+    QTest::newRow("a row batch throws") << QByteArray("batch");
+}
+
+// A load that throws part-way, with row batches under way and lines being
+// recorded, ends as an empty table; the lines recorded before stay, and the
+// next load is whole.
+void TestCsvReader::failedLoadGivesEmptyTableAndKeepsRecords()
+{
+    QFETCH(QByteArray, point);
+    AutoUpdateCSVFile watcher;
+    QVERIFY(watcher.isDatabaseReady());
+    QVERIFY(insertRow(watcher.database, watcherTableName, watcherColumns, {"failing.csv", "old;line"}));
+    QByteArray lines;
+    for (int i = 0; i < 10000; ++i)
+        lines += "v" + QByteArray::number(i) + ";" + QByteArray::number(i) + "\n";
+    const QString path = writeFile(QStringLiteral("failing.csv"), lines);
+    const DataSource source = csvSource(path, settingsText("ASCII", ";", false, false, true), {"A", "B"});
+    const QList<FieldBound> bounds = boundsFor(QStringLiteral("src"), fieldIds(2));
+
+    std::unique_ptr<QStandardItemModel> model;
+    {
+        const InjectedFault fault(readerFaultHook, point.constData());
+        model = load(source, bounds, watcher.database);
+    }
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 0);
+    QStringList recorded;
+    QVERIFY(selectRows(watcher.database, watcherTableName, {watcherLineColumn}, recorded, {watcherIdColumn},
+                       {"failing.csv"}));
+    QCOMPARE(recorded, QStringList{"old;line"});
+
+    model = load(source, bounds, watcher.database);
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 10000);
+    recorded.clear();
+    QVERIFY(selectRows(watcher.database, watcherTableName, {watcherLineColumn}, recorded, {watcherIdColumn},
+                       {"failing.csv"}));
+    QCOMPARE(recorded.size(), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestCsvReader)

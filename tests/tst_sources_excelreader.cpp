@@ -1,4 +1,5 @@
 #include "sources/excelreader.h"
+#include "sources/readerprotocol.h"
 #include "sources/sourcesettings.h"
 #include "store/rowmodel.h"
 #include "sources_readerharness.h"
@@ -78,6 +79,8 @@ private slots:
     void damagedXlsSheetsGiveEmptyTables_data();
     void damagedXlsSheetsGiveEmptyTables();
     void disabledEditing();
+    void failedLoadGivesEmptyTable_data();
+    void failedLoadGivesEmptyTable();
 
 private:
     std::unique_ptr<QStandardItemModel> load(const DataSource &source, const QStringList &boundColumns);
@@ -545,6 +548,38 @@ void TestExcelReader::disabledEditing()
         QVERIFY(model->item(0, 3)->isEditable());
     }
     setDisableTableEditing(false);
+}
+
+void TestExcelReader::failedLoadGivesEmptyTable_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<QByteArray>("point");
+    QTest::newRow(".xlsx, the reader throws") << "wb_sample.xlsx" << "Товары" << 6 << QByteArray("excel");
+    QTest::newRow(".xlsx, a row batch throws") << "wb_sample.xlsx" << "Товары" << 6 << QByteArray("batch");
+    QTest::newRow(".xls, the reader throws") << "wb_sample.xls" << "лист1" << 4 << QByteArray("excel");
+    QTest::newRow(".xls, a row batch throws") << "wb_sample.xls" << "лист1" << 4 << QByteArray("batch");
+}
+
+// A load that throws part-way ends as an empty table; the next one is whole.
+void TestExcelReader::failedLoadGivesEmptyTable()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, sheet);
+    QFETCH(int, fields);
+    QFETCH(QByteArray, point);
+    const DataSource source = excelSource(testDataPath(fixture), excelSettingsText(sheet, true, true, 3), fields);
+    std::unique_ptr<QStandardItemModel> model;
+    {
+        const InjectedFault fault(readerFaultHook, point.constData());
+        model = load(source, columnIds({0, 1, 2}));
+    }
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 0);
+    model = load(source, columnIds({0, 1, 2}));
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestExcelReader)
