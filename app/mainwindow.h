@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/searchrequests.h"
 #include "store/records.h"
 
 #include <QFuture>
@@ -8,7 +9,6 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QModelIndex>
-#include <QPointer>
 #include <QSqlDatabase>
 #include <QSystemTrayIcon>
 
@@ -213,19 +213,7 @@ public:
 private:
     // Row search: every result is tagged with the request it answers, so that
     // only the latest request's result reaches the table (app/mainwindow_search.cpp).
-    struct SearchTag
-    {
-        int request = 0;
-        bool mayPrint = true;
-    };
-    int searchRequest = 0;
-    // Null once the model is gone, so a new model at the same address is not
-    // taken for it.
-    QPointer<QAbstractItemModel> searchModel;
-    // Context of the connections to searchModel; deleting it drops them.
-    QObject *searchModelGuard = nullptr;
-    QList<SearchTag> pendingSearchTags;
-    void followSearchModel(QAbstractItemModel *model);
+    SearchRequests searchRequests;
     void requestShowAll(bool mayPrint);
     void deliverSearchResult(int request, const QMap<int, bool> &result);
 

@@ -36,8 +36,7 @@ void MainWindow::on_searchLineEdit_returnPressed()
     if (text.size() <= 2)
         return;
 
-    const int request = ++searchRequest;
-    followSearchModel(model);
+    const int request = searchRequests.start(model);
     // The task never touches the model: it gets a copy of the field texts.
     SearchSnapshot rows;
     try {
@@ -73,29 +72,8 @@ void MainWindow::searchRows(const QString &text, const SearchSnapshot &rows, int
 
 void MainWindow::deliverSearchResult(int request, const QMap<int, bool> &result)
 {
-    if (request != searchRequest || searchModel != ui->tableView->model())
-        return;
-    pendingSearchTags << SearchTag{request, true};
-    emit toggleRows(result);
-}
-
-// Row numbers of a result only hold while the rows stay where they were:
-// removed rows or a table refilled in place make a pending result stale.
-void MainWindow::followSearchModel(QAbstractItemModel *model)
-{
-    if (searchModel == model && searchModelGuard)
-        return;
-    delete searchModelGuard;
-    searchModelGuard = nullptr;
-    searchModel = model;
-    if (!model)
-        return;
-    searchModelGuard = new QObject(this);
-    const auto invalidate = [this]() { ++searchRequest; };
-    connect(model, &QAbstractItemModel::modelReset, searchModelGuard, invalidate);
-    connect(model, &QAbstractItemModel::rowsRemoved, searchModelGuard, invalidate);
-    connect(model, &QAbstractItemModel::rowsMoved, searchModelGuard, invalidate);
-    connect(model, &QAbstractItemModel::layoutChanged, searchModelGuard, invalidate);
+    if (searchRequests.send(request, ui->tableView->model(), true))
+        emit toggleRows(result);
 }
 
 // After a print the rows come back without print-when-found, which would
@@ -109,10 +87,9 @@ void MainWindow::requestShowAll(bool mayPrint)
 {
     QAbstractItemModel *model = ui->tableView->model();
     const QMap<int, bool> result = showAllResult(model ? model->rowCount() : 0);
-    const int request = ++searchRequest;
-    followSearchModel(model);
+    const int request = searchRequests.start(model);
     emit hideProgressBar();
-    pendingSearchTags << SearchTag{request, mayPrint};
+    searchRequests.send(request, model, mayPrint);
     emit toggleRows(result);
 }
 
@@ -120,13 +97,9 @@ void MainWindow::on_toggleRows_received(QMap<int, bool> result)
 {
     QAbstractItemModel *model = ui->tableView->model();
     bool mayPrint = true;
-    if (!pendingSearchTags.isEmpty()) {
-        const SearchTag tag = pendingSearchTags.takeFirst();
-        // Another request or another table came since: this result is stale.
-        if (tag.request != searchRequest || model != searchModel)
-            return;
-        mayPrint = tag.mayPrint;
-    }
+    // Another request or another table came since: this result is stale.
+    if (!searchRequests.receive(model, mayPrint))
+        return;
     if (!model)
         return;
 
