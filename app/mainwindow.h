@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/printqueue.h"
 #include "app/searchrequests.h"
 #include "store/records.h"
 
@@ -227,26 +228,11 @@ private:
     QString watchedSourceId;
     int watchedRun = 0;
 
-    // Printing: a print asked for while another one runs (from the event pass
-    // after opening the printer, or from a message box of it), or while the
-    // label designer is open, waits for it.
-    struct DeferredPrint
-    {
-        bool fromButton = false;
-        // A print button pressed during a print collects its rows when that
-        // print is done; otherwise the request holds the rows as asked for.
-        bool collectRowsLater = false;
-        // The pair the rows were read for, and the template fields of its bindings then.
-        QString sourceId;
-        QString templateId;
-        QStringList boundFieldIds;
-        QMap<QString, QStringList> valuesById;
-        QList<QStringList> columns;
-        QList<int> counts;
-    };
-    bool printRunning = false;
-    QList<DeferredPrint> deferredPrints;
-    void deferPrint(DeferredPrint request);
+    // Printing: a print asked for while another one runs, or while a
+    // designer hand-over runs (the designer, the name prompt and the storing
+    // of what came back), waits for it (app/mainwindow_print.cpp).
+    PrintQueue printQueue{this, [this]() { runDeferredPrints(); }};
+    PrintPair shownPrintPair() const;
     void runDeferredPrints();
     bool printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
                   QList<int> counts);
@@ -255,17 +241,4 @@ private:
     // the steps that follow a print from the button.
     bool checkedRowsRequest(DeferredPrint &request);
     void printCheckedRows(const DeferredPrint &request);
-
-    // While a designer hand-over runs (the designer, the name prompt and the
-    // storing of what came back), prints wait as they do during a print.
-    int printHolds = 0;
-    bool printsMustWait() const { return printRunning || printHolds > 0; }
-    struct PrintHold
-    {
-        explicit PrintHold(MainWindow *window) : window(window) { ++window->printHolds; }
-        ~PrintHold();
-        PrintHold(const PrintHold &) = delete;
-        PrintHold &operator=(const PrintHold &) = delete;
-        MainWindow *window;
-    };
 };

@@ -19,7 +19,6 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QSqlTableModel>
-#include <QTimer>
 
 namespace {
 
@@ -126,7 +125,7 @@ void MainWindow::expandCopiesToLabels(const QMap<QString, QStringList> &valuesBy
 bool MainWindow::print(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
                        const QList<int> &counts)
 {
-    if (printsMustWait()) {
+    if (printQueue.mustWait()) {
         // Asked for from inside a running print, or while the designer is open:
         // it follows once that is over, so that the driver never gets two jobs
         // interleaved and lines keep their order.
@@ -134,62 +133,33 @@ bool MainWindow::print(const QMap<QString, QStringList> &valuesById, const QList
         later.valuesById = valuesById;
         later.columns = columns;
         later.counts = counts;
-        deferPrint(later);
+        printQueue.defer(later, shownPrintPair());
         return false;
     }
-    printRunning = true;
-    const bool printed = printNow(valuesById, columns, counts);
-    printRunning = false;
-    if (!deferredPrints.isEmpty())
-        QTimer::singleShot(0, this, &MainWindow::runDeferredPrints);
-    return printed;
+    const PrintQueue::Printing printing(printQueue);
+    return printNow(valuesById, columns, counts);
 }
 
-MainWindow::PrintHold::~PrintHold()
+PrintPair MainWindow::shownPrintPair() const
 {
-    if (--window->printHolds == 0 && !window->deferredPrints.isEmpty())
-        QTimer::singleShot(0, window, &MainWindow::runDeferredPrints);
-}
-
-void MainWindow::deferPrint(DeferredPrint request)
-{
-    request.sourceId = currentSource.id;
-    request.templateId = currentTemplate.id;
+    PrintPair pair;
+    pair.sourceId = currentSource.id;
+    pair.templateId = currentTemplate.id;
     for (const FieldBound &bound : qAsConst(columnBounds))
-        request.boundFieldIds << bound.templateFieldId;
-    deferredPrints.append(request);
+        pair.boundFieldIds << bound.templateFieldId;
+    return pair;
 }
 
 void MainWindow::runDeferredPrints()
 {
-    if (printsMustWait())
-        return; // whatever holds them schedules them again when it ends
-    const QList<DeferredPrint> waiting = deferredPrints;
-    deferredPrints.clear();
-    for (DeferredPrint request : waiting) {
-        if (request.collectRowsLater) {
-            on_printBtn_clicked();
-            continue;
-        }
+    for (DeferredPrint request : printQueue.takeWaiting()) {
         // Rows read for another source or template are not this table's; the
         // next load of their source shows them.
-        if (request.sourceId != currentSource.id || request.templateId != currentTemplate.id)
+        if (!PrintQueue::fitToPair(request, shownPrintPair()))
             continue;
-        // An edit of the template may have changed its bindings since: the
-        // columns follow the bindings as they are now.
-        QStringList boundFieldIds;
-        for (const FieldBound &bound : qAsConst(columnBounds))
-            boundFieldIds << bound.templateFieldId;
-        if (boundFieldIds != request.boundFieldIds) {
-            request.columns.clear();
-            for (const QString &id : qAsConst(boundFieldIds)) {
-                QStringList column = request.valuesById.value(id);
-                while (column.size() < request.counts.size())
-                    column << QString();
-                request.columns << column;
-            }
-        }
-        if (request.fromButton)
+        if (request.collectRowsLater)
+            on_printBtn_clicked();
+        else if (request.fromButton)
             printCheckedRows(request);
         else
             print(request.valuesById, request.columns, request.counts);
@@ -276,11 +246,11 @@ void MainWindow::on_printBtn_clicked()
     // During a print the steps after it may still change the rows, and a
     // template of static items asks for its count first: both start over
     // once the wait is over.
-    if (printRunning || (printsMustWait() && currentTemplate.staticOnly)) {
+    if (printQueue.printRunning() || (printQueue.mustWait() && currentTemplate.staticOnly)) {
         DeferredPrint later;
         later.fromButton = true;
         later.collectRowsLater = true;
-        deferPrint(later);
+        printQueue.defer(later, shownPrintPair());
         return;
     }
     if (currentTemplate.staticOnly) {
@@ -291,8 +261,8 @@ void MainWindow::on_printBtn_clicked()
     if (!checkedRowsRequest(request))
         return;
     // The designer is open: the rows checked now print once it has returned.
-    if (printsMustWait()) {
-        deferPrint(request);
+    if (printQueue.mustWait()) {
+        printQueue.defer(request, shownPrintPair());
         return;
     }
     printCheckedRows(request);

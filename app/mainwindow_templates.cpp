@@ -42,7 +42,7 @@ void MainWindow::on_addTemplateBtn_clicked()
         showError(this, QStringLiteral("Нет добавленных источников печати..."));
         return;
     }
-    const PrintHold hold(this);
+    const PrintQueue::Hold hold(printQueue);
     QString document;
     QString name;
     if (openDesigner(buildDataDescription(QString()), GeneralContext::tr("New template"), document, name))
@@ -117,7 +117,7 @@ void MainWindow::on_editTemplateBtn_clicked()
 {
     // The document in memory carries the data description until the edit is
     // stored or cancelled; nothing may print meanwhile.
-    const PrintHold hold(this);
+    const PrintQueue::Hold hold(printQueue);
     const QString described = buildDataDescription(currentTemplate.xml);
     if (!described.isEmpty())
         currentTemplate.xml = described;
@@ -356,7 +356,7 @@ void MainWindow::previewRow(int row)
         showError(this, preview);
         return;
     }
-    const PrintHold hold(this);
+    const PrintQueue::Hold hold(printQueue);
     QString document;
     QString name;
     if (!openDesigner(preview, currentTemplate.name, document, name))

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QObject;
+
+// The source and template pair a print is asked for, with the template
+// fields of its bindings in column order.
+struct PrintPair
+{
+    QString sourceId;
+    QString templateId;
+    QStringList boundFieldIds;
+};
+
+// A print that waits until the one running, or whatever holds prints back,
+// is over.
+struct DeferredPrint
+{
+    bool fromButton = false;
+    // A print button pressed during a print collects its rows when that
+    // print is done; otherwise the request holds the rows as asked for.
+    bool collectRowsLater = false;
+    // The pair the rows were read for.
+    PrintPair pair;
+    QMap<QString, QStringList> valuesById;
+    QList<QStringList> columns;
+    QList<int> counts;
+};
+
+// Prints asked for while another one runs (from the event pass after opening
+// the printer, or from a message box of it), or while something holds prints
+// back (a designer hand-over), wait here, so that the driver never gets two
+// jobs interleaved. Once the print or the last hold is over they run, in the
+// order they were asked for, from the event loop.
+class PrintQueue
+{
+public:
+    // runWaiting is called from the event loop of context's thread when the
+    // waiting prints may run; it takes them with takeWaiting.
+    PrintQueue(QObject *context, std::function<void()> runWaiting);
+    PrintQueue(const PrintQueue &) = delete;
+    PrintQueue &operator=(const PrintQueue &) = delete;
+
+    bool printRunning() const { return running; }
+    // A print asked for now must wait.
+    bool mustWait() const { return running || holds > 0; }
+
+    // A print runs while one of these lives.
+    class Printing
+    {
+    public:
+        explicit Printing(PrintQueue &queue);
+        ~Printing();
+        Printing(const Printing &) = delete;
+        Printing &operator=(const Printing &) = delete;
+
+    private:
+        PrintQueue &queue;
+    };
+
+    // Prints wait while one of these lives.
+    class Hold
+    {
+    public:
+        explicit Hold(PrintQueue &queue);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        PrintQueue &queue;
+    };
+
+    // Puts a print at the end of the queue, asked for on `pair`.
+    void defer(DeferredPrint request, const PrintPair &pair);
+    bool hasWaiting() const { return !waiting.isEmpty(); }
+    // The waiting prints, in the order asked for, leaving the queue empty;
+    // none while prints must wait (they are offered again once that is over).
+    QList<DeferredPrint> takeWaiting();
+    // Whether a waiting print still belongs to `shown`, the pair shown when it
+    // runs: rows read for another source or template are not this table's.
+    // Its columns then follow the bindings as they are now, which an edit of
+    // the template may have changed. A print that collects its rows later
+    // always belongs.
+    static bool fitToPair(DeferredPrint &request, const PrintPair &shown);
+
+private:
+    // Has the waiting prints offered once the event loop comes back.
+    void offerWaiting();
+
+    QObject *context;
+    std::function<void()> runWaiting;
+    bool running = false;
+    int holds = 0;
+    QList<DeferredPrint> waiting;
+};
