@@ -338,13 +338,13 @@ bool createTable(QSqlDatabase &db, const QString &table, const QStringList &colu
 }
 
 bool insertRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
-               const QStringList &values)
+               const QStringList &values, qint64 *rowId)
 {
-    return insertRows(db, table, columns, {values});
+    return insertRows(db, table, columns, {values}, rowId);
 }
 
 bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
-                const QList<QStringList> &rows)
+                const QList<QStringList> &rows, qint64 *lastRowId)
 {
     if (!prepareOperation(db, table, columns))
         return false;
@@ -362,6 +362,8 @@ bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &colum
         if (!run(db, query))
             return false;
     }
+    if (lastRowId)
+        *lastRowId = query.lastInsertId().toLongLong();
     return true;
 }
 
@@ -406,6 +408,139 @@ bool selectRowsInBatches(QSqlDatabase &db, const QString &table, const QStringLi
     return true;
 }
 
+bool selectPackedRowsInBatches(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                               int batchRows, const std::function<void(QVector<QByteArray> &&)> &take)
+{
+    if (!prepareOperation(db, table, columns))
+        return false;
+    // SQLite writes each row as a JSON array of texts (a NULL as null), as
+    // UTF-8 bytes: Qt's driver would turn every text into UTF-16 first, one
+    // value at a time, which is most of the cost of reading a large table.
+    QString text = QStringLiteral("SELECT CAST(json_array(");
+    for (int i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            text += QLatin1String(", ");
+        text += QLatin1String("CAST(");
+        text += quoted(columns.at(i).toLower());
+        text += QLatin1String(" AS TEXT)");
+    }
+    text += QLatin1String(") AS BLOB) FROM ");
+    text += quotedTable(table);
+    text += QLatin1Char(';');
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!prepare(db, query, text) || !run(db, query))
+        return false;
+    const int batchSize = qMax(1, batchRows);
+    QVector<QByteArray> batch;
+    while (query.next()) {
+        batch << query.value(0).toByteArray();
+        if (batch.size() >= batchSize) {
+            take(std::move(batch));
+            batch = QVector<QByteArray>();
+            batch.reserve(batchSize);
+        }
+    }
+    if (!batch.isEmpty())
+        take(std::move(batch));
+    return noted(db, query, !query.lastError().isValid());
+}
+
+bool unpackRow(const QByteArray &packed, int columns, QVector<QString> &out)
+{
+    // What SQLite's json_array writes for texts and NULLs: no blanks, a text
+    // in double quotes with '"', '\' and control characters escaped, other
+    // characters as they are.
+    const char *p = packed.constData();
+    const char *const end = p + packed.size();
+    const auto hex = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    if (p == end || *p++ != '[')
+        return false;
+    int count = 0;
+    if (p != end && *p == ']')
+        return ++p == end && columns == 0;
+    for (;;) {
+        if (p == end)
+            return false;
+        if (*p == 'n') {
+            if (end - p < 4 || qstrncmp(p, "null", 4) != 0)
+                return false;
+            out << QString();
+            p += 4;
+        } else if (*p == '"') {
+            const char *run = ++p;
+            while (p != end && *p != '"' && *p != '\\')
+                ++p;
+            if (p == end)
+                return false;
+            if (*p == '"') {
+                out << QString::fromUtf8(run, int(p - run));
+            } else {
+                // Escapes sit between runs of plain UTF-8, never inside a character.
+                QString value = QString::fromUtf8(run, int(p - run));
+                while (p != end && *p != '"') {
+                    if (*p != '\\') {
+                        run = p;
+                        while (p != end && *p != '"' && *p != '\\')
+                            ++p;
+                        value += QString::fromUtf8(run, int(p - run));
+                        continue;
+                    }
+                    if (++p == end)
+                        return false;
+                    switch (*p++) {
+                    case '"': value += QLatin1Char('"'); break;
+                    case '\\': value += QLatin1Char('\\'); break;
+                    case '/': value += QLatin1Char('/'); break;
+                    case 'b': value += QLatin1Char('\b'); break;
+                    case 'f': value += QLatin1Char('\f'); break;
+                    case 'n': value += QLatin1Char('\n'); break;
+                    case 'r': value += QLatin1Char('\r'); break;
+                    case 't': value += QLatin1Char('\t'); break;
+                    case 'u': {
+                        if (end - p < 4)
+                            return false;
+                        int unit = 0;
+                        for (int i = 0; i < 4; ++i) {
+                            const int digit = hex(p[i]);
+                            if (digit < 0)
+                                return false;
+                            unit = unit * 16 + digit;
+                        }
+                        value += QChar(ushort(unit));
+                        p += 4;
+                        break;
+                    }
+                    default:
+                        return false;
+                    }
+                }
+                if (p == end)
+                    return false;
+                out << value;
+            }
+            ++p;
+        } else {
+            return false;
+        }
+        ++count;
+        if (p == end)
+            return false;
+        if (*p == ']')
+            return ++p == end && count == columns;
+        if (*p++ != ',')
+            return false;
+    }
+}
+
 bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
                 QStringList &out, const QStringList &whereColumns, const QStringList &whereValues)
 {
@@ -420,7 +555,7 @@ bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &colum
 
 bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
                 const QStringList &setValues, const QStringList &whereColumns,
-                const QStringList &whereValues)
+                const QStringList &whereValues, int *changedRows)
 {
     if (!prepareOperation(db, table, setColumns + whereColumns))
         return false;
@@ -437,7 +572,11 @@ bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setCo
         return false;
     bindAll(query, placeholders, setColumns, setValues);
     bindAll(query, placeholders, whereColumns, whereValues);
-    return run(db, query);
+    if (!run(db, query))
+        return false;
+    if (changedRows)
+        *changedRows = query.numRowsAffected();
+    return true;
 }
 
 bool updateAllRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
@@ -509,6 +648,20 @@ bool tableColumns(QSqlDatabase &db, const QString &table, QStringList &out)
     while (query.next())
         out << query.value(0).toString();
     return true;
+}
+
+QString rowIdColumn(QSqlDatabase &db, const QString &table)
+{
+    QStringList present;
+    if (!tableColumns(db, table, present) || present.isEmpty())
+        return QString();
+    for (QString &name : present)
+        name = name.toLower();
+    for (const QString name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
+        if (!present.contains(name))
+            return name;
+    }
+    return QString();
 }
 
 namespace {

@@ -43,11 +43,13 @@ QSqlDatabase databaseCopy(const QSqlDatabase &db);
 bool isStorableName(const QString &name);
 
 bool createTable(QSqlDatabase &db, const QString &table, const QStringList &columns);
+// `rowId`, when given, receives the rowid SQLite gave the new row.
 bool insertRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
-               const QStringList &values);
-// Many rows through one prepared statement (for bulk loads); stops at the first failure.
+               const QStringList &values, qint64 *rowId = nullptr);
+// Many rows through one prepared statement (for bulk loads); stops at the
+// first failure. `lastRowId`, when given, receives the rowid of the last row.
 bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
-                const QList<QStringList> &rows);
+                const QList<QStringList> &rows, qint64 *lastRowId = nullptr);
 bool selectRows(QSqlDatabase &db, const QString &table, const QStringList &columns,
                 QStringList &out, const QStringList &whereColumns = QStringList(),
                 const QStringList &whereValues = QStringList());
@@ -58,9 +60,19 @@ bool selectRowsInBatches(QSqlDatabase &db, const QString &table, const QStringLi
                          const std::function<void(QVector<QString> &&)> &take,
                          const QStringList &whereColumns = QStringList(),
                          const QStringList &whereValues = QStringList());
+// The same rows packed by SQLite into one value each, handed over as they
+// are read, for callers that take them apart elsewhere (unpackRow), such as
+// on other threads: the reading thread then handles one value per row instead
+// of one per column. Each value is read as text, as selectRows reads it.
+bool selectPackedRowsInBatches(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                               int batchRows, const std::function<void(QVector<QByteArray> &&)> &take);
+// Appends the values of one packed row, in column order, to `out` (a NULL
+// as an empty text); false when `packed` is not a packed row of `columns` values.
+bool unpackRow(const QByteArray &packed, int columns, QVector<QString> &out);
+// `changedRows`, when given, receives the number of rows the statement changed.
 bool updateRows(QSqlDatabase &db, const QString &table, const QStringList &setColumns,
                 const QStringList &setValues, const QStringList &whereColumns,
-                const QStringList &whereValues);
+                const QStringList &whereValues, int *changedRows = nullptr);
 // Sets the columns in every row of the table with one statement (bulk
 // changes of a whole table, such as check all); rows that already hold the
 // values are not written.
@@ -76,6 +88,11 @@ bool addTableColumn(QSqlDatabase &db, const QString &table, const QString &colum
 // Appends the names of the table's columns, in table order, as they are stored.
 // A missing table has none.
 bool tableColumns(QSqlDatabase &db, const QString &table, QStringList &out);
+// The name under which a condition or a select finds the rowid of the
+// table's rows: "rowid", "_rowid_" or "oid", the first that no column of the
+// table takes; empty when every one is taken or the table is missing. A rowid
+// names a row until the table is rebuilt.
+QString rowIdColumn(QSqlDatabase &db, const QString &table);
 // Keeps a table's rows while dropping columns: copies into "tmp_tabel", drops
 // the table and renames the copy. Names are used as given; both lists are
 // comma-separated, so no name may hold a comma.

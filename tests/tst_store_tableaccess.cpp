@@ -99,6 +99,42 @@ private slots:
         QCOMPARE(seen, QStringList{"4"});
     }
 
+    // Packed rows give back, value for value, what selectRows reads: texts
+    // of any character, NULLs, numbers and blobs written by other programs.
+    void packedRowsUnpackToTheValuesSelectRowsReads()
+    {
+        QVERIFY(createTable(db, "T", {"a", "b"}));
+        const QStringList texts{QString(), "", "plain", "quote \" and \\ back\\slash", "line\nbreak\ttab\r",
+                                QString("nul") + QChar(0) + "inside", QString("ctl") + QChar(1) + QChar(0x1f),
+                                "чай 𝄞 \u2028 /slash", "[\"not\",\"json\"]", "null"};
+        for (const QString &text : texts)
+            QVERIFY(insertRow(db, "T", {"a", "b"}, {text, text.isNull() ? QString() : text + "2"}));
+        QSqlQuery q(db);
+        QVERIFY(q.exec("INSERT INTO T (a, b) VALUES (12, 2.5), (X'414243', NULL), (-7, 1e3)"));
+        QStringList expected;
+        QVERIFY(selectRows(db, "T", {"a", "b", "rowid"}, expected));
+
+        QList<int> sizes;
+        QStringList seen;
+        QVERIFY(selectPackedRowsInBatches(db, "T", {"a", "b", "rowid"}, 4, [&](QVector<QByteArray> &&rows) {
+            sizes << rows.size();
+            for (const QByteArray &row : rows) {
+                QVector<QString> values;
+                QVector<QString> tooFew;
+                QVERIFY2(unpackRow(row, 3, values), row.constData());
+                QVERIFY(!unpackRow(row, 2, tooFew));
+                seen << values.toList();
+            }
+        }));
+        QCOMPARE(sizes, QList<int>({4, 4, 4, 1}));
+        QCOMPARE(seen, expected);
+        QVERIFY(!selectPackedRowsInBatches(db, "T", {"a-b"}, 4, [&](QVector<QByteArray> &&) { seen << "called"; }));
+
+        QVector<QString> values;
+        for (const char *broken : {"", "[", "[\"a\"", "[\"a\",]", "[\"a\\q\"]", "[\"\\u12\"]", "[1]", "[\"a\"]x"})
+            QVERIFY2(!unpackRow(broken, 1, values), broken);
+    }
+
     void updateDeleteAndInsertOrUpdate()
     {
         QVERIFY(createTable(db, settingsTableName, settingsTableColumns));
