@@ -22,15 +22,6 @@ namespace {
 // writes nothing.
 bool bulkWriteRunning = false;
 
-bool writeCell(QWidget *parent, QSqlDatabase &db, const QString &table, const QString &column,
-               const QString &value, const QString &number)
-{
-    if (updateRows(db, table, {column}, {value}, {QStringLiteral("number")}, {number}))
-        return true;
-    showError(parent, databaseErrorText(db));
-    return false;
-}
-
 // Runs `changeModel`, then sets `column` to `value` in every row of an
 // internal source's table. A failure shows one box and leaves the table as
 // it was; the model keeps the change.
@@ -174,7 +165,6 @@ void MainWindow::on_tableView_dataChanged(const QModelIndex &topLeft, const QMod
     // A bulk change writes the whole table at once.
     if (currentSource.type != Inside || !model || bulkWriteRunning)
         return;
-    const QString number = model->index(topLeft.row(), numberColumn).data().toString();
     const int c = topLeft.column();
     QString column;
     QString value;
@@ -191,7 +181,10 @@ void MainWindow::on_tableView_dataChanged(const QModelIndex &topLeft, const QMod
     } else {
         return; // the number column is never written
     }
-    writeCell(this, currentSource.db, currentTemplate.id, column, value, number);
+    QString error;
+    if (!currentSource.updateDataRow(currentTemplate.id, model->index(topLeft.row(), numberColumn), {column}, {value},
+                                     error))
+        showError(this, error);
 }
 
 void MainWindow::on_addRowBtn_clicked()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QModelIndex;
 class QStandardItemModel;
 
 // Kind of a data source, stored in SOURCE.type as decimal text. 2 is never created;
@@ -95,17 +96,24 @@ struct DataSource
     // and one column per template field id.
     bool createDataTable(const LabelTemplate &labelTemplate, QString &error);
     // Fills an empty model, creating the table when it is missing and adding
-    // the columns of fields that it lacks.
+    // the columns of fields that it lacks. A parentless model of this thread
+    // takes its rows on a thread of its own, whose signals tell of them, so no
+    // view may show it yet. A load that fails part-way leaves it without rows.
     bool loadDataTable(const LabelTemplate &labelTemplate, QStandardItemModel *model, QString &error);
     // Loads every template's model into `tables`; stops at the first failure.
     // A template whose field ids cannot be columns (dataColumnProblem) is
     // passed over: it gets no model, and its caller reports it.
     bool loadDataTables(const QList<LabelTemplate> &templates, QString &error);
     // Appends a checked row with a new number, empty fields and count 1 to the
-    // model, then to the table; on a table failure the model keeps the row.
+    // table and the model; on a table failure the model still takes the row.
     bool addDataRow(const LabelTemplate &labelTemplate, QString &error);
     // Removes the model row, then the table rows with its number.
     bool removeDataRow(const QString &templateId, int row, QString &error);
+    // Writes the values into the columns of the table row of one model row,
+    // given by the row's number cell: the row read under the rowid the cell
+    // keeps, when it still holds that number, else the rows with that number.
+    bool updateDataRow(const QString &templateId, const QModelIndex &numberCell, const QStringList &columns,
+                       const QStringList &values, QString &error);
     // Adds a field column before the count column of the model and to the table.
     void addDataColumn(const QString &templateId, const QString &columnName, const QString &headerText);
     bool dropDataTable(const QString &templateId, QString &error);

@@ -10,6 +10,10 @@ inline int checkColumn(int sourceType) { return sourceType == 0 ? 1 : 0; }
 inline int firstFieldColumn(int sourceType) { return sourceType == 0 ? 2 : 1; }
 inline int countColumn(int columnCount) { return columnCount - 1; }
 const int numberColumn = 0;
+// The number item of an internal row also keeps, under this role, the rowid
+// of its data-table row as it was read (a qlonglong), so that a write finds
+// the row without searching the table. Nothing shows or exports it.
+const int rowIdRole = Qt::UserRole + 1;
 
 // Check cells toggle but never take text edits.
 const Qt::ItemFlags checkItemFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled

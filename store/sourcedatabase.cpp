@@ -1,5 +1,6 @@
 // Data tables of internal sources: one table per template in the source's own
 // database, mirrored by one row model per template.
+#include "store/dataloadfault.h"
 #include "store/records.h"
 #include "store/rowmodel.h"
 #include "store/stores.h"
@@ -13,9 +14,15 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
+
+std::atomic<DataLoadFaultHook> dataLoadFaultHook{nullptr};
 
 namespace {
 
@@ -91,25 +98,159 @@ struct BuiltDataRows
     }
 };
 
-// One model row per table row, from values in the column order print,
-// count, number, fields.
-BuiltDataRows buildDataRows(const QVector<QString> &values, int width, const RowPrototypes &prototypes)
+// One model row per packed table row, whose values come in the column order
+// print, count, number, fields, and the rowid last when `withRowId`.
+BuiltDataRows buildDataRows(const QVector<QByteArray> &packed, int width, bool withRowId,
+                            const RowPrototypes &prototypes)
 {
+    dataLoadFaultPoint("build");
     BuiltDataRows built;
-    built.rows.reserve(values.size() / width);
-    for (int first = 0; first + width <= values.size(); first += width) {
-        QList<QStandardItem *> row;
-        row.reserve(width);
-        row << new QStandardItem(values.at(first + 2));
-        row << (values.at(first).toLower() == QLatin1String("true") ? prototypes.checked : prototypes.unchecked)->clone();
-        for (int c = 3; c < width; ++c)
-            row << makeFieldItem(values.at(first + c));
-        const int count = values.at(first + 1).toInt(nullptr, 10);
-        row << (count == 1 ? prototypes.countOne->clone() : makeCountItem(count));
-        built.rows << row;
+    built.rows.reserve(packed.size());
+    const int fields = width - (withRowId ? 4 : 3);
+    QVector<QString> values;
+    values.reserve(width);
+    for (const QByteArray &row : packed) {
+        values.clear();
+        if (!unpackRow(row, width, values))
+            throw std::runtime_error("unreadable row");
+        QList<QStandardItem *> items;
+        items.reserve(fields + 3);
+        auto *number = new QStandardItem(values.at(2));
+        items << number;
+        bool isRowId = false;
+        const qlonglong rowId = withRowId ? values.at(width - 1).toLongLong(&isRowId) : 0;
+        if (isRowId)
+            number->setData(rowId, rowIdRole);
+        items << (values.at(0).toLower() == QLatin1String("true") ? prototypes.checked : prototypes.unchecked)->clone();
+        for (int c = 3; c < 3 + fields; ++c)
+            items << makeFieldItem(values.at(c));
+        const int count = values.at(1).toInt(nullptr, 10);
+        items << (count == 1 ? prototypes.countOne->clone() : makeCountItem(count));
+        built.rows << items;
     }
     return built;
 }
+
+// Appends the rows of built batches to a model, whole and in the order the
+// batches were added. While it runs, the model lives on a thread of its own,
+// which appends while the caller reads the next rows; it comes back to the
+// caller's thread by `finish`. A model that cannot move (one with a parent)
+// is appended to on the caller's thread, the oldest batch whenever a few are
+// waiting. A batch that failed to build, or threw while it was appended,
+// stops the appending: every later batch is still waited for, then dropped.
+class RowAppender
+{
+public:
+    explicit RowAppender(QStandardItemModel *model) : model(model), home(model->thread())
+    {
+        if (model->parent() || home != QThread::currentThread())
+            return;
+        // The thread touches the model only once a batch is added, after the move.
+        thread.reset(QThread::create([this]() { appendAll(); }));
+        thread->start();
+        if (thread->isRunning())
+            model->moveToThread(thread.get());
+        else
+            thread.reset();
+    }
+    ~RowAppender() { finish(); }
+    RowAppender(const RowAppender &) = delete;
+    RowAppender &operator=(const RowAppender &) = delete;
+
+    // Waits while many batches are waiting: reading far ahead of the appending
+    // would only hold more rows twice.
+    void add(std::future<BuiltDataRows> &&batch)
+    {
+        if (!thread) {
+            waiting.push_back(std::move(batch));
+            if (waiting.size() > size_t(qMax(2, QThread::idealThreadCount())))
+                appendOldest();
+            return;
+        }
+        std::unique_lock<std::mutex> locked(lock);
+        room.wait(locked, [this]() { return waiting.size() < limit; });
+        waiting.push_back(std::move(batch));
+        locked.unlock();
+        ready.notify_one();
+    }
+
+    bool failed() const { return broken; }
+
+    // Waits until every batch is appended or dropped; whether all were appended.
+    bool finish()
+    {
+        if (!thread) {
+            while (!waiting.empty())
+                appendOldest();
+            return !broken;
+        }
+        {
+            std::lock_guard<std::mutex> locked(lock);
+            closed = true;
+        }
+        ready.notify_one();
+        thread->wait();
+        // Batches the thread left behind still use what their tasks were given.
+        for (std::future<BuiltDataRows> &batch : waiting) {
+            if (batch.valid())
+                batch.wait();
+        }
+        waiting.clear();
+        return !broken;
+    }
+
+private:
+    void appendAll()
+    {
+        try {
+            for (;;) {
+                std::unique_lock<std::mutex> locked(lock);
+                ready.wait(locked, [this]() { return closed || !waiting.empty(); });
+                if (waiting.empty())
+                    break;
+                locked.unlock();
+                appendOldest();
+            }
+        } catch (...) {
+            broken = true;
+        }
+        model->moveToThread(home);
+    }
+
+    void appendOldest()
+    {
+        std::future<BuiltDataRows> batch;
+        {
+            std::lock_guard<std::mutex> locked(lock);
+            batch = std::move(waiting.front());
+            waiting.pop_front();
+        }
+        room.notify_one();
+        try {
+            BuiltDataRows built = batch.get();
+            if (broken)
+                return;
+            dataLoadFaultPoint("append");
+            for (QList<QStandardItem *> &row : built.rows) {
+                model->appendRow(row);
+                row.clear();
+            }
+        } catch (...) {
+            broken = true;
+        }
+    }
+
+    QStandardItemModel *model;
+    QThread *home;
+    std::unique_ptr<QThread> thread;
+    std::mutex lock;
+    std::condition_variable ready;
+    std::condition_variable room;
+    const size_t limit = size_t(4 * qMax(2, QThread::idealThreadCount()));
+    std::deque<std::future<BuiltDataRows>> waiting;
+    bool closed = false;
+    std::atomic<bool> broken{false};
+};
 
 } // namespace
 
@@ -188,50 +329,43 @@ bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItem
     } else if (!addMissingColumns(db, labelTemplate)) {
         return fail(db, error);
     }
-    // The items of one batch of rows are built on a pool thread while the
-    // next batch is read; the rows join the model whole and in table order,
-    // so listeners see inserted rows, never cell edits.
-    const int width = columns.size();
-    const RowPrototypes prototypes;
-    std::deque<std::future<BuiltDataRows>> pending;
-    // Left early only by an exception: the tasks still use the prototypes.
-    struct Drain
-    {
-        std::deque<std::future<BuiltDataRows>> &pending;
-        ~Drain()
-        {
-            for (std::future<BuiltDataRows> &future : pending) {
-                try {
-                    future.get();
-                } catch (...) {
-                }
-            }
-        }
-    } drain{pending};
-    const size_t inFlight = size_t(qMax(2, QThread::idealThreadCount()));
-    const auto appendOldest = [&]() {
-        BuiltDataRows built = pending.front().get();
-        pending.pop_front();
-        for (QList<QStandardItem *> &row : built.rows) {
-            model->appendRow(row);
-            row.clear();
-        }
-    };
-    const bool selected = selectRowsInBatches(db, labelTemplate.id, columns, 4096, [&](QVector<QString> &&values) {
-        if (pending.size() >= inFlight)
-            appendOldest();
-        auto task = std::make_shared<std::packaged_task<BuiltDataRows()>>(
-            [values = std::move(values), width, &prototypes]() { return buildDataRows(values, width, prototypes); });
-        pending.push_back(task->get_future());
-        QRunnable *runnable = QRunnable::create([task]() { (*task)(); });
-        if (!QThreadPool::globalInstance()->tryStart(runnable)) {
-            runnable->run();
-            delete runnable;
-        }
-    });
-    while (!pending.empty())
-        appendOldest();
-    return selected || fail(db, error);
+    // Each row's rowid comes with it, so that writes to the row find it at once.
+    const QString rowIdName = rowIdColumn(db, labelTemplate.id);
+    QStringList read = columns;
+    if (!rowIdName.isEmpty())
+        read << rowIdName;
+    try {
+        // The rows are read on this thread, which owns the connection; the
+        // items of each batch are built on the thread pool and join the model,
+        // whole and in table order, on the appender's thread.
+        // Shared, so that no task outlives what it reads.
+        const auto prototypes = std::make_shared<const RowPrototypes>();
+        RowAppender appender(model);
+        const int width = read.size();
+        const bool withRowId = !rowIdName.isEmpty();
+        const auto take = [&](QVector<QByteArray> &&rows) {
+            if (appender.failed())
+                return; // the rest is read and dropped
+            auto task = std::make_shared<std::packaged_task<BuiltDataRows()>>(
+                [rows = std::move(rows), width, withRowId, prototypes]() {
+                    return buildDataRows(rows, width, withRowId, *prototypes);
+                });
+            std::unique_ptr<QRunnable> runnable(QRunnable::create([task]() { (*task)(); }));
+            appender.add(task->get_future());
+            // Queued rather than built here when no pool thread is free: this
+            // thread is better spent reading ahead. Pool tasks never wait for
+            // this one, so the queue always drains.
+            QThreadPool::globalInstance()->start(runnable.release());
+        };
+        const bool selected = selectPackedRowsInBatches(db, labelTemplate.id, read, 4096, take);
+        if (appender.finish() && selected)
+            return true;
+    } catch (...) {
+        // Out of memory, or a batch that could not be built: the load fails
+        // as a failed read does, with no rows.
+    }
+    model->removeRows(0, model->rowCount());
+    return fail(db, error);
 }
 
 bool DataSource::loadDataTables(const QList<LabelTemplate> &templates, QString &error)
@@ -272,10 +406,34 @@ bool DataSource::addDataRow(const LabelTemplate &labelTemplate, QString &error)
     row << makeCountItem(1);
     columns << countColumnName;
     values << QStringLiteral("1");
-    model->appendRow(row);
 
+    // Stored first, so that the row joins the model whole, with its rowid;
+    // the model takes it also when the table does not.
     ensureOpen(db);
-    return insertRow(db, labelTemplate.id, columns, values) || fail(db, error);
+    qint64 rowId = 0;
+    const bool inserted = insertRow(db, labelTemplate.id, columns, values, &rowId);
+    if (inserted)
+        row.first()->setData(rowId, rowIdRole);
+    model->appendRow(row);
+    return inserted || fail(db, error);
+}
+
+bool DataSource::updateDataRow(const QString &templateId, const QModelIndex &numberCell, const QStringList &columns,
+                               const QStringList &values, QString &error)
+{
+    const QString number = numberCell.data(Qt::DisplayRole).toString();
+    // The number guards against a rowid that has come to name another row.
+    const QVariant rowId = numberCell.data(rowIdRole);
+    const QString rowIdName = rowId.isValid() ? rowIdColumn(db, templateId) : QString();
+    if (!rowIdName.isEmpty()) {
+        int changed = 0;
+        if (!updateRows(db, templateId, columns, values, {rowIdName, numberColumnName}, {rowId.toString(), number},
+                        &changed))
+            return fail(db, error);
+        if (changed > 0)
+            return true;
+    }
+    return updateRows(db, templateId, columns, values, {numberColumnName}, {number}) || fail(db, error);
 }
 
 bool DataSource::removeDataRow(const QString &templateId, int row, QString &error)

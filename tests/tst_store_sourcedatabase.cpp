@@ -1,4 +1,6 @@
+#include "store/dataloadfault.h"
 #include "store/records.h"
+#include "store/rowmodel.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
 
@@ -11,6 +13,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <stdexcept>
 
 // The data tables of an internal source and the row models that mirror them.
 class SourceDatabaseTest : public QObject
@@ -77,6 +81,31 @@ private:
     }
 
     QStandardItemModel *model() { return source.tables.value(labelTemplate.id); }
+
+    // Rows n0.. with field "fa" v0.., stored in one transaction.
+    void storeRows(int count)
+    {
+        QString error;
+        QVERIFY(source.createDataTable(labelTemplate, error));
+        QList<QStringList> data;
+        for (int r = 0; r < count; ++r)
+            data << QStringList{"true", "1", QStringLiteral("n%1").arg(r), QStringLiteral("v%1").arg(r)};
+        QVERIFY(beginTransaction(source.db));
+        QVERIFY(insertRows(source.db, "ab12cd", {"print", "count", "number", "fa"}, data));
+        QVERIFY(commitTransaction(source.db));
+    }
+
+    // The load step that the fault hook makes throw.
+    static QByteArray &failingStep()
+    {
+        static QByteArray step;
+        return step;
+    }
+    static void failAtStep(const char *point)
+    {
+        if (failingStep() == point)
+            throw std::runtime_error("injected fault");
+    }
 
 private slots:
     void init()
@@ -325,6 +354,76 @@ private slots:
         QVERIFY(source.tables.contains("ee55"));
         QVERIFY(!source.tables.contains("bad1"));
         QVERIFY(!source.tables.contains("ab12cd"));
+    }
+
+    // A batch that throws, on a pool thread or where it joins the model, ends
+    // the load as a failed read: no rows, SQLite's message, the model back on
+    // this thread; the next load reads every row.
+    void loadThatThrowsPartWayFailsWithoutRows_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::newRow("building a batch") << QByteArray("build");
+        QTest::newRow("appending a batch") << QByteArray("append");
+    }
+
+    void loadThatThrowsPartWayFailsWithoutRows()
+    {
+        QFETCH(QByteArray, step);
+        const int count = 10000; // several batches
+        storeRows(count);
+        failingStep() = step;
+        dataLoadFaultHook = &failAtStep;
+        QStandardItemModel failed;
+        QString error;
+        const bool loaded = source.loadDataTable(labelTemplate, &failed, error);
+        dataLoadFaultHook = nullptr;
+        QVERIFY(!loaded);
+        QCOMPARE(error, QString("SQLite error!"));
+        QCOMPARE(failed.rowCount(), 0);
+        QCOMPARE(headers(&failed), QStringList({"number", "Print", "A", "B", "Count"}));
+        QCOMPARE(failed.thread(), QThread::currentThread());
+
+        QStandardItemModel again;
+        QVERIFY2(source.loadDataTable(labelTemplate, &again, error), qPrintable(error));
+        QCOMPARE(again.rowCount(), count);
+        QCOMPARE(again.index(count - 1, 2).data().toString(), QString("v%1").arg(count - 1));
+    }
+
+    // A write to a model row goes to the table row it was read from (or
+    // added as), found by its rowid while that still holds the row's number,
+    // else by the number.
+    void updateDataRowWritesTheRowItCameFrom()
+    {
+        storeRows(4);
+        loadModel();
+        QString error;
+        const auto write = [&](int row, const QString &value) {
+            return source.updateDataRow(labelTemplate.id, model()->index(row, 0), {"fa"}, {value}, error);
+        };
+        QVERIFY2(write(1, "one"), qPrintable(error));
+        QCOMPARE(stored({"number", "fa"}), QStringList({"n0", "v0", "n1", "one", "n2", "v2", "n3", "v3"}));
+
+        // The rowid of n3 now names another row: that row is left alone.
+        exec("DELETE FROM AB12CD WHERE number = 'n3'");
+        exec("INSERT INTO AB12CD (print, count, number, fa) VALUES ('true', '1', 'n9', 'v9')");
+        QCOMPARE(stored({"rowid"}).last(), QString("4"));
+        QVERIFY2(write(3, "three"), qPrintable(error));
+        QCOMPARE(stored({"number", "fa"}).mid(6), QStringList({"n9", "v9"}));
+
+        // Rowids renumbered: the row is found by its number.
+        exec("UPDATE AB12CD SET rowid = rowid + 100");
+        QVERIFY2(write(0, "zero"), qPrintable(error));
+        QCOMPARE(stored({"number", "fa"}).mid(0, 2), QStringList({"n0", "zero"}));
+
+        // A row added to the model and the table carries its rowid.
+        QVERIFY2(source.addDataRow(labelTemplate, error), qPrintable(error));
+        QVERIFY(model()->index(4, 0).data(rowIdRole).isValid());
+        QVERIFY2(write(4, "added"), qPrintable(error));
+        QCOMPARE(stored({"fa"}).last(), QString("added"));
+
+        exec("DROP TABLE AB12CD");
+        QVERIFY(!write(2, "gone"));
+        QVERIFY2(error.contains("no such table"), qPrintable(error));
     }
 
     void addDataRowAppendsCheckedRowToModelAndTable()
