@@ -338,9 +338,9 @@ bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItem
         // The rows are read on this thread, which owns the connection; the
         // items of each batch are built on the thread pool and join the model,
         // whole and in table order, on the appender's thread.
+        RowAppender appender(model);
         // Shared, so that no task outlives what it reads.
         const auto prototypes = std::make_shared<const RowPrototypes>();
-        RowAppender appender(model);
         const int width = read.size();
         const bool withRowId = !rowIdName.isEmpty();
         const auto take = [&](QVector<QByteArray> &&rows) {

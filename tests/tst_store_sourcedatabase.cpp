@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <stdexcept>
+#include "testutil.h"
 
 // The data tables of an internal source and the row models that mirror them.
 class SourceDatabaseTest : public QObject
@@ -93,18 +93,6 @@ private:
         QVERIFY(beginTransaction(source.db));
         QVERIFY(insertRows(source.db, "ab12cd", {"print", "count", "number", "fa"}, data));
         QVERIFY(commitTransaction(source.db));
-    }
-
-    // The load step that the fault hook makes throw.
-    static QByteArray &failingStep()
-    {
-        static QByteArray step;
-        return step;
-    }
-    static void failAtStep(const char *point)
-    {
-        if (failingStep() == point)
-            throw std::runtime_error("injected fault");
     }
 
 private slots:
@@ -371,13 +359,12 @@ private slots:
         QFETCH(QByteArray, step);
         const int count = 10000; // several batches
         storeRows(count);
-        failingStep() = step;
-        dataLoadFaultHook = &failAtStep;
         QStandardItemModel failed;
         QString error;
-        const bool loaded = source.loadDataTable(labelTemplate, &failed, error);
-        dataLoadFaultHook = nullptr;
-        QVERIFY(!loaded);
+        {
+            const InjectedFault fault(dataLoadFaultHook, step.constData());
+            QVERIFY(!source.loadDataTable(labelTemplate, &failed, error));
+        }
         QCOMPARE(error, QString("SQLite error!"));
         QCOMPARE(failed.rowCount(), 0);
         QCOMPARE(headers(&failed), QStringList({"number", "Print", "A", "B", "Count"}));
