@@ -113,7 +113,9 @@ BuiltDataRows buildDataRows(const QVector<QByteArray> &packed, int width, bool w
         values.clear();
         if (!unpackRow(row, width, values))
             throw std::runtime_error("unreadable row");
-        QList<QStandardItem *> items;
+        // In place, so that the items made go with the batch should one throw.
+        built.rows << QList<QStandardItem *>();
+        QList<QStandardItem *> &items = built.rows.last();
         items.reserve(fields + 3);
         auto *number = new QStandardItem(values.at(2));
         items << number;
@@ -126,7 +128,6 @@ BuiltDataRows buildDataRows(const QVector<QByteArray> &packed, int width, bool w
             items << makeFieldItem(values.at(c));
         const int count = values.at(1).toInt(nullptr, 10);
         items << (count == 1 ? prototypes.countOne->clone() : makeCountItem(count));
-        built.rows << items;
     }
     return built;
 }
