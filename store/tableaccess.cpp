@@ -657,7 +657,7 @@ QString rowIdColumn(QSqlDatabase &db, const QString &table)
         return QString();
     for (QString &name : present)
         name = name.toLower();
-    for (const QString name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
+    for (const QString &name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
         if (!present.contains(name))
             return name;
     }
