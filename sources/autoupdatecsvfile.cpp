@@ -4,6 +4,7 @@
 #include "sources/watcherdatabase.h"
 #include "store/directories.h"
 #include "store/regularfile.h"
+#include "store/stores.h"
 #include "store/tableaccess.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,8 @@ AutoUpdateCSVFile::AutoUpdateCSVFile()
 
 AutoUpdateCSVFile::~AutoUpdateCSVFile()
 {
-    closeDatabase(database);
+    // Also a connection that never opened, so that the next watcher can open its file.
+    forgetConnection(database);
 }
 
 bool AutoUpdateCSVFile::setParameters(const QString &path, const QList<Field> &fields,
