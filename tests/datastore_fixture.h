@@ -125,17 +125,3 @@ inline bool writeMainDatabase(const QList<LabelTemplate> &templates, const QList
     return ok;
 }
 
-// The data table of the setup's template in its source database, with rows of
-// (print, count, number, fa, fb).
-inline bool writeDataRows(const InternalSetup &setup, const QList<QStringList> &rows)
-{
-    QDir().mkpath(setup.source.path);
-    QStringList statements{QStringLiteral("CREATE TABLE AB12CD (print TEXT, count TEXT, number TEXT, fa TEXT, fb TEXT)")};
-    for (const QStringList &row : rows)
-        statements << QStringLiteral("INSERT INTO AB12CD VALUES ('%1')").arg(row.join(QStringLiteral("', '")));
-    QString message;
-    const bool ok = runOnFile(setup.sourceFile(), statements, &message);
-    if (!ok)
-        qWarning("writeDataRows: %s", qPrintable(message));
-    return ok;
-}

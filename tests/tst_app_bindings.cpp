@@ -6,7 +6,7 @@
 #include "ui_selectfielddialog.h"
 #include "ui_setfieldboundsdialog.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "tst_app_extras_fixture.h"
 #include "sources/fieldbinding.h"
 #include "sources/sourcesettings.h"
@@ -61,15 +61,7 @@ private:
 
     void start(MainWindow &w, const QList<FieldBound> &bounds)
     {
-        QVERIFY(QDir().mkpath(dataDirectory()));
-        QFile file(csv.path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x1;y1\nx2;y2\n");
-        file.close();
-        QVERIFY(writeMainDatabase({labelTemplate}, {csv}, bounds));
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, {{labelTemplate}, {csv}, bounds, {}, {{csv.path, "x1;y1\nx2;y2\n"}}}));
     }
 
     FieldBound bound(const QString &sourceField, const QString &templateField) const

@@ -4,7 +4,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "sources/sourcesettings.h"
 #include "store/rowmodel.h"
 #include "testutil.h"
@@ -23,25 +23,35 @@ const QString labelXml = QStringLiteral(
     "<text id=\"fb\" fieldname=\"B\" static=\"false\"/>"
     "</Formatting><Labels/></Data>");
 
-// Counts how often the check column is read and written.
-class CountingModel : public QStandardItemModel
+// How often the check cells of the rows table are read and written.
+struct CheckCounts
+{
+    int reads = 0;
+    int writes = 0;
+};
+
+// A check cell that counts.
+class CountingCheckItem : public QStandardItem
 {
 public:
-    mutable int checkReads = 0;
-    int checkWrites = 0;
+    CountingCheckItem(const QStandardItem &cell, CheckCounts *counts) : QStandardItem(cell), counts(counts) {}
 
-    QVariant data(const QModelIndex &index, int role) const override
+    QVariant data(int role) const override
     {
         if (role == Qt::CheckStateRole)
-            ++checkReads;
-        return QStandardItemModel::data(index, role);
+            ++counts->reads;
+        return QStandardItem::data(role);
     }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    void setData(const QVariant &value, int role) override
     {
         if (role == Qt::CheckStateRole)
-            ++checkWrites;
-        return QStandardItemModel::setData(index, value, role);
+            ++counts->writes;
+        QStandardItem::setData(value, role);
     }
+    QStandardItem *clone() const override { return new CountingCheckItem(*this, counts); }
+
+private:
+    CheckCounts *counts;
 };
 
 void appendToFile(const QString &file, const QString &text)
@@ -90,11 +100,7 @@ private:
     void startInternal(MainWindow &w, const QList<QStringList> &rows)
     {
         setup.labelTemplate.xml = labelXml;
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
-        QVERIFY(writeDataRows(setup, rows));
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, {{setup.labelTemplate}, {setup.source}, setup.bounds, {{setup.source, setup.labelTemplate, rows}}}));
         QVERIFY(model(w));
     }
 
@@ -112,30 +118,34 @@ private:
         csv.fields = {Field(QStringLiteral("c1"), QStringLiteral("A")), Field(QStringLiteral("c2"), QStringLiteral("B"))};
         const QList<FieldBound> bounds{FieldBound(csv.id, QStringLiteral("c1"), setup.labelTemplate.id, QStringLiteral("fa")),
                                        FieldBound(csv.id, QStringLiteral("c2"), setup.labelTemplate.id, QStringLiteral("fb"))};
-        QDir().mkpath(dataDirectory());
-        appendToFile(watchedFile, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {csv}, bounds));
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, {{setup.labelTemplate}, {csv}, bounds, {}, {{watchedFile, (lines.join('\n') + '\n').toUtf8()}}}));
         QVERIFY(model(w));
         QVERIFY(w.csvWatcherThread->isRunning());
     }
 
-    // Puts a model of `rows` file rows (check, A, B, count) in place of the
-    // one the reader gave, wired as a reader's model is.
-    static CountingModel *showCountingRows(MainWindow &w, int rows, int checkedRows)
+    // The lines "a<n>;b<n>" for n from 0.
+    static QStringList numberedLines(int count)
     {
-        auto *counting = new CountingModel;
-        counting->setParent(&w);
-        for (int r = 0; r < rows; ++r) {
-            counting->appendRow({makeCheckItem(r < checkedRows), makeFieldItem(QStringLiteral("a%1").arg(r)),
-                                 makeFieldItem(QStringLiteral("b%1").arg(r)), makeCountItem(1)});
+        QStringList lines;
+        for (int n = 0; n < count; ++n)
+            lines << QStringLiteral("a%1;b%1").arg(n);
+        return lines;
+    }
+
+    // Puts counting check cells in place of those the reader made, quietly,
+    // as they hold the same; then checks the first `checkedRows` rows.
+    static void countCheckCells(MainWindow &w, CheckCounts *counts, int checkedRows)
+    {
+        auto *rows = qobject_cast<QStandardItemModel *>(model(w));
+        QVERIFY(rows);
+        const int column = checkColumnOf(w);
+        {
+            const QSignalBlocker quiet(rows);
+            for (int r = 0; r < rows->rowCount(); ++r)
+                rows->setItem(r, column, new CountingCheckItem(*rows->item(r, column), counts));
         }
-        w.ui->tableView->setModel(counting);
-        QObject::connect(counting, &QAbstractItemModel::dataChanged, &w, &MainWindow::recountSelectedRows);
-        w.updateSelectedRowsLabel();
-        return counting;
+        for (int r = 0; r < checkedRows; ++r)
+            QVERIFY(rows->setData(rows->index(r, column), Qt::Checked, Qt::CheckStateRole));
     }
 
     static void clickCheckBox(MainWindow &w, int row)
@@ -304,15 +314,16 @@ private slots:
         QFETCH(bool, autoPrint);
         const int rows = 5000;
         MainWindow w;
-        startTrackedCsv(w, {"a1;b1"}, autoPrint);
-        CountingModel *counting = showCountingRows(w, rows, 10);
+        startTrackedCsv(w, numberedLines(rows), autoPrint);
+        CheckCounts counting;
+        countCheckCells(w, &counting, 10);
         QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("10 row(s) selected"));
-        counting->checkReads = 0;
+        counting.reads = 0;
         apply(w, step);
         QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("11 row(s) selected"));
         QCOMPARE(spooledJobs().size(), autoPrint ? 1 : 0);
         // The view draws the rows it shows, and reads their check boxes for that.
-        QVERIFY2(counting->checkReads < rows / 10, qPrintable(QString::number(counting->checkReads)));
+        QVERIFY2(counting.reads < rows / 10, qPrintable(QString::number(counting.reads)));
     }
 
     // After a print from the button only the printed rows are unchecked.
@@ -320,13 +331,14 @@ private slots:
     {
         const int rows = 5000;
         MainWindow w;
-        startTrackedCsv(w, {"a1;b1"}, false);
-        CountingModel *counting = showCountingRows(w, rows, 3);
-        counting->checkWrites = 0;
+        startTrackedCsv(w, numberedLines(rows), false);
+        CheckCounts counting;
+        countCheckCells(w, &counting, 3);
+        counting.writes = 0;
         apply(w, QStringLiteral("print"));
         QCOMPARE(spooledJobs().size(), 1);
         QCOMPARE(labelsOf(readUtf8(spooledJobs().first())), QStringList({"1|A=a0|B=b0", "1|A=a1|B=b1", "1|A=a2|B=b2"}));
-        QCOMPARE(counting->checkWrites, 3);
+        QCOMPARE(counting.writes, 3);
         QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("0 row(s) selected"));
         QCOMPARE(w.ui->selectAllBtn->toolTip(), QStringLiteral("Check all"));
     }

@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "testutil.h"
 
 #include <QStandardItemModel>
@@ -51,7 +51,7 @@ private slots:
         }
         MainWindow w;
         MessageBoxLog boxes;
-        QVERIFY(w.initDatabase());
+        QVERIFY(startWindow(w));
         QVERIFY(boxes.texts.isEmpty());
         QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
                  QStringList({"FIELD", "FIELDBOUND", "TEMPLATE", "SOURCE", "GLOBAL_FIELDS", "SETTINGS"}));
@@ -85,7 +85,7 @@ private slots:
         }
         MainWindow w;
         MessageBoxLog boxes;
-        QVERIFY(!w.initDatabase());
+        QVERIFY(!startWindow(w));
         QCOMPARE(boxes.titles, QStringList({"Error"}));
         QVERIFY2(boxes.texts.first().contains(message), qPrintable(boxes.texts.first()));
         // An existing file is never given tables it lacks.
@@ -106,19 +106,19 @@ private slots:
         QTemporaryDir elsewhere;
         InternalSetup moved(elsewhere.path(), "a1moved");
         InternalSetup stays(dataDirectory(), "a2stays");
-        QVERIFY(writeMainDatabase({moved.labelTemplate}, {moved.source, stays.source},
-                                  moved.bounds + stays.bounds));
-        QVERIFY(writeDataRows(stays, {{"true", "1", "s0", "x", "y"}}));
         InternalSetup written = moved;
         if (fileAlreadyMoved)
             written.source.path = dataDirectory();
-        QVERIFY(writeDataRows(written, {{"true", "2", "m0", "a", "b"}}));
+        const StoredRecords records{{moved.labelTemplate},
+                                    {moved.source, stays.source},
+                                    moved.bounds + stays.bounds,
+                                    {{stays.source, stays.labelTemplate, {{"true", "1", "s0", "x", "y"}}},
+                                     {written.source, written.labelTemplate, {{"true", "2", "m0", "a", "b"}}}}};
         const QString wanted = sourceDatabasePath(dataDirectory(), "a1moved");
 
         MainWindow w;
         MessageBoxLog boxes;
-        QVERIFY(w.initDatabase());
-        w.relocateSourceDatabases();
+        QVERIFY(startWindow(w, records));
         QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
 
         QVERIFY(QFile::exists(wanted));
@@ -142,13 +142,14 @@ private slots:
         QTemporaryDir elsewhere;
         InternalSetup lost(elsewhere.filePath("gone"), "a1lost");
         InternalSetup kept(dataDirectory(), "a2kept");
-        QVERIFY(writeMainDatabase({lost.labelTemplate}, {lost.source, kept.source}, lost.bounds + kept.bounds));
-        QVERIFY(writeDataRows(kept, {{"true", "1", "k0", "x", "y"}}));
+        const StoredRecords records{{lost.labelTemplate},
+                                    {lost.source, kept.source},
+                                    lost.bounds + kept.bounds,
+                                    {{kept.source, kept.labelTemplate, {{"true", "1", "k0", "x", "y"}}}}};
 
         MainWindow w;
         MessageBoxLog boxes;
-        QVERIFY(w.initDatabase());
-        w.relocateSourceDatabases();
+        QVERIFY(startWindow(w, records));
         // Said once, naming the source; start-up goes on.
         QCOMPARE(boxes.titles, QStringList({"Warning"}));
         QVERIFY2(boxes.texts.first().contains("Internal a1lost"), qPrintable(boxes.texts.first()));
@@ -174,14 +175,14 @@ private slots:
     void brokenSourceDatabaseEndsStartUpWithItsMessage()
     {
         InternalSetup broken(dataDirectory(), "a1broken");
-        QVERIFY(writeMainDatabase({broken.labelTemplate}, {broken.source}, broken.bounds));
+        QVERIFY(writeRecords({{broken.labelTemplate}, {broken.source}, broken.bounds}));
         QFile junk(broken.sourceFile());
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(4096, 'z'));
         junk.close();
         MainWindow w;
         MessageBoxLog boxes;
-        QVERIFY(!w.initDatabase());
+        QVERIFY(!startWindow(w));
         QCOMPARE(boxes.titles, QStringList({"Error"}));
         QVERIFY2(boxes.texts.first().contains("file is not a database"), qPrintable(boxes.texts.first()));
     }
@@ -189,6 +190,7 @@ private slots:
     void failedCopyIsReported()
     {
         MainWindow w;
+        QVERIFY(startWindow(w));
         MessageBoxCatcher box;
         box.arm();
         QTemporaryDir target;
@@ -218,12 +220,12 @@ private slots:
         if (alsoInDataDirectory) {
             LabelTemplate current = oldTemplate;
             current.name = "from the data directory";
-            QVERIFY(writeMainDatabase({current}, {}, {}));
+            QVERIFY(writeRecords({{current}}));
         }
         {
             MainWindow w;
             MessageBoxLog boxes;
-            QVERIFY(w.initDatabase());
+            QVERIFY(startWindow(w));
             QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
             QCOMPARE(w.templates.size(), 1);
             QCOMPARE(w.templates.at(0).name, alsoInDataDirectory ? QStringLiteral("from the data directory")

@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "testutil.h"
 
 #include <QRegularExpression>
@@ -23,11 +23,11 @@ private:
         csv.id = "c1csv";
         csv.path = "/data.csv";
         csv.fields = {Field("c1", "Column")};
-        QVERIFY(writeMainDatabase({first.labelTemplate}, {first.source, csv, second.source},
-                                  first.bounds + second.bounds));
-        QVERIFY(writeDataRows(first, {{"true", "3", "n0", "a", "b"}}));
-        QVERIFY(writeDataRows(second, {}));
-        QVERIFY(w.initDatabase());
+        QVERIFY(startWindow(w, {{first.labelTemplate},
+                                {first.source, csv, second.source},
+                                first.bounds + second.bounds,
+                                {{first.source, first.labelTemplate, {{"true", "3", "n0", "a", "b"}}},
+                                 {second.source, second.labelTemplate, {}}}}));
     }
 
     static QStringList columnHeaders(const QAbstractItemModel *model)

@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "tst_app_extras_fixture.h"
 #include "sources/sourcesettings.h"
 #include "tst_app_print_fixture.h"
@@ -147,18 +147,21 @@ class ExtrasTest : public QObject
 private:
     InternalSetup setup;
 
-    void start(MainWindow &w, const QList<DataSource> &sources, const QList<FieldBound> &bounds = {})
+    // The setup's template and the given sources; an internal one holds `rows`.
+    void start(MainWindow &w, const QList<DataSource> &sources, const QList<FieldBound> &bounds = {},
+               const QList<QStringList> &rows = {}, const QList<StoredFile> &files = {})
     {
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, sources, bounds));
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        StoredRecords records{{setup.labelTemplate}, sources, bounds, {}, files};
+        for (const DataSource &source : sources) {
+            if (source.type == Inside)
+                records.tables << StoredRows{source, setup.labelTemplate, rows};
+        }
+        QVERIFY(startWindow(w, records));
     }
 
     void startInternal(MainWindow &w, const QList<QStringList> &rows)
     {
-        QVERIFY(writeDataRows(setup, rows));
-        start(w, {setup.source}, setup.bounds);
+        start(w, {setup.source}, setup.bounds, rows);
         QVERIFY(w.ui->tableView->model());
     }
 
@@ -215,10 +218,8 @@ private slots:
         QFETCH(bool, hidesWhenMinimised);
         DataSource source = csvSource(QStringLiteral("a1"), settings);
         source.type = type;
-        if (type == Inside) {
+        if (type == Inside)
             source = setup.source;
-            QVERIFY(writeDataRows(setup, {}));
-        }
         MessageBoxLog boxes;
         // Without a tray the window asks the desktop, which here has none.
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
@@ -267,7 +268,6 @@ private slots:
         const DataSource noOption = csvSource(QStringLiteral("a2"), "<!DOCTYPE Settings>\n<Settings Coder=\"UTF-8\"/>");
         const DataSource broken = csvSource(QStringLiteral("a3"), "<Settings");
         const DataSource wrongRoot = csvSource(QStringLiteral("a4"), "<Options/>");
-        QVERIFY(writeDataRows(setup, {}));
         MainWindow w;
         start(w, {tracked, noOption, broken, wrongRoot, setup.source}, setup.bounds);
         QVERIFY(w.trayIcon->isVisible());
@@ -486,16 +486,10 @@ private slots:
     void csvSourceMenu()
     {
         const QString data = dataDirectory() + QStringLiteral("/rows.csv");
-        QVERIFY(QDir().mkpath(dataDirectory()));
-        {
-            QFile file(data);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("x1;y1\n");
-        }
         DataSource csv = csvSource(QStringLiteral("c5v"), trackedSettings(false), data);
         csv.fields = {Field(QStringLiteral("c1"), QStringLiteral("A")), Field(QStringLiteral("c2"), QStringLiteral("B"))};
         MainWindow w;
-        start(w, {csv}, {FieldBound(csv.id, "c1", setup.labelTemplate.id, "fa")});
+        start(w, {csv}, {FieldBound(csv.id, "c1", setup.labelTemplate.id, "fa")}, {}, {{data, "x1;y1\n"}});
         QVERIFY(w.ui->tableView->model());
         QCOMPARE(useContextMenu(w, rowPosition(w, 0), QString()), QStringList({"Preview", "Save table to CSV"}));
 
@@ -508,17 +502,14 @@ private slots:
 
     void adminLockRemovesPreview()
     {
-        QVERIFY(writeDataRows(setup, {{"false", "1", "n1", "a1", "b1"}}));
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
-        {
-            QSettings ini(configurationFilePath(), QSettings::IniFormat);
-            ini.setValue(adminPasswordKey, "secret");
-        }
         MainWindow w;
         whenModal<QInputDialog>([](QInputDialog *prompt) { prompt->reject(); });
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, {{setup.labelTemplate},
+                                {setup.source},
+                                setup.bounds,
+                                {{setup.source, setup.labelTemplate, {{"false", "1", "n1", "a1", "b1"}}}},
+                                {},
+                                {{adminPasswordKey, "secret"}}}));
         QCOMPARE(useContextMenu(w, rowPosition(w, 0), QString()), QStringList({"Save table to CSV", "Clear table"}));
     }
 
@@ -606,22 +597,13 @@ private slots:
     void exportCsvSourceOverExistingFile()
     {
         const QString data = dataDirectory() + QStringLiteral("/rows.csv");
-        {
-            QFile file(data);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("x1;y1\nx2;y2\n");
-        }
-        {
-            QFile old(exportFile());
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("old content that is much longer than the export\r\n");
-        }
         DataSource csv = csvSource(QStringLiteral("c5v"), trackedSettings(false), data);
         csv.fields = {Field(QStringLiteral("c1"), QStringLiteral("A")), Field(QStringLiteral("c2"), QStringLiteral("B"))};
         const QList<FieldBound> bounds = {FieldBound(csv.id, "c1", setup.labelTemplate.id, "fb"),
                                           FieldBound(csv.id, "c2", setup.labelTemplate.id, "fa")};
         MainWindow w;
-        start(w, {csv}, bounds);
+        start(w, {csv}, bounds, {},
+              {{data, "x1;y1\nx2;y2\n"}, {exportFile(), "old content that is much longer than the export\r\n"}});
         QVERIFY(w.ui->tableView->model());
         QCOMPARE(w.ui->tableView->model()->rowCount(), 2);
         answerExportPrompts(exportFile(), ";", true);

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "testutil.h"
 
 #include <QHeaderView>
@@ -19,20 +19,20 @@ private:
         return selectOnFile(mainDatabaseFile(), "SELECT name, ifnull(value, '<null>'), id FROM GLOBAL_FIELDS");
     }
 
-    void addStoredFields(const QList<QStringList> &fields)
+    // Statements that store global fields of (name, value, id).
+    static QStringList fieldRows(const QList<QStringList> &fields)
     {
         QStringList statements;
         for (const QStringList &f : fields)
             statements << QString("INSERT INTO GLOBAL_FIELDS VALUES ('%1')").arg(f.join("', '"));
-        QVERIFY(runOnFile(mainDatabaseFile(), statements));
+        return statements;
     }
 
-    void start(MainWindow &w)
+    static StoredRecords withStatements(const QStringList &statements)
     {
-        QVERIFY(w.initDatabase());
-        QVERIFY(w.initGlobalFields());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        StoredRecords records;
+        records.statements = statements;
+        return records;
     }
 
     QAbstractItemModel *view(MainWindow &w) { return w.ui->globalFieldsView->model(); }
@@ -51,7 +51,7 @@ private slots:
     void newDatabaseShowsNameAndValue()
     {
         MainWindow w;
-        start(w);
+        QVERIFY(startWindow(w));
         auto *model = qobject_cast<QSqlTableModel *>(view(w));
         QVERIFY(model);
         QCOMPARE(model->tableName(), QStringLiteral("GLOBAL_FIELDS"));
@@ -66,39 +66,35 @@ private slots:
 
     void missingTableIsCreatedOrReported()
     {
-        {
-            MainWindow w;
-            QVERIFY(w.initDatabase());
-        }
+        QVERIFY(writeRecords({}));
         QVERIFY(runOnFile(mainDatabaseFile(), {"DROP TABLE GLOBAL_FIELDS"}));
         {
             MainWindow w;
-            start(w);
+            QVERIFY(startWindow(w));
             QCOMPARE(view(w)->columnCount(), 3);
         }
         QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM sqlite_master WHERE name = 'GLOBAL_FIELDS'"),
                  QStringList({"1"}));
 
         QVERIFY(runOnFile(mainDatabaseFile(), {"DROP TABLE GLOBAL_FIELDS"}));
-        MainWindow w;
-        QVERIFY(w.initDatabase());
-        QSqlQuery q(w.database);
-        QVERIFY(q.exec("PRAGMA query_only = 1"));
+        // A write version above 2 in the file's header: SQLite reads the file and writes nothing.
+        {
+            QFile file(mainDatabaseFile());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(18));
+            QVERIFY(file.putChar(3));
+        }
         MessageBoxLog boxes;
-        QVERIFY(!w.initGlobalFields());
+        MainWindow w;
+        QVERIFY(!startWindow(w));
         QCOMPARE(boxes.titles, QStringList({"Error"}));
         QVERIFY2(boxes.texts.first().contains("readonly"), qPrintable(boxes.texts.first()));
     }
 
     void addAndEditFields()
     {
-        {
-            MainWindow w;
-            QVERIFY(w.initDatabase());
-        }
-        addStoredFields({{"One", "1", "{1}"}, {"Two", "2", "{2}"}, {"Three", "3", "{3}"}});
         MainWindow w;
-        start(w);
+        QVERIFY(startWindow(w, withStatements(fieldRows({{"One", "1", "{1}"}, {"Two", "2", "{2}"}, {"Three", "3", "{3}"}}))));
         QCOMPARE(view(w)->rowCount(), 3);
         QTest::mouseClick(w.ui->addGlobalField, Qt::LeftButton);
         QCOMPARE(view(w)->rowCount(), 4);
@@ -145,16 +141,13 @@ private slots:
         QFETCH(bool, add);
         QFETCH(QString, trigger);
         QFETCH(QString, message);
-        {
-            MainWindow w;
-            QVERIFY(w.initDatabase());
-        }
-        addStoredFields({{"One", "1", "{1}"}, {"Two", "2", "{2}"}});
+        QStringList statements = fieldRows({{"One", "1", "{1}"}, {"Two", "2", "{2}"}});
         if (!trigger.isEmpty())
-            QVERIFY(runOnFile(mainDatabaseFile(), {trigger}));
+            statements << trigger;
+        QVERIFY(writeRecords(withStatements(statements)));
         const QStringList before = storedFields();
         MainWindow w;
-        start(w);
+        QVERIFY(startWindow(w));
         QSqlQuery query(w.database);
         if (trigger.isEmpty())
             QVERIFY(query.exec("PRAGMA query_only = 1"));
@@ -198,12 +191,12 @@ private slots:
         LabelTemplate second = first;
         second.id = "aa02";
         second.name = "Second";
-        QVERIFY(writeMainDatabase({first, second}, {}, {}));
-        addStoredFields({{"A", "1", "{0000000a-0000-0000-0000-000000000000}"},
-                         {"B", "2", "{0000000b-0000-0000-0000-000000000000}"},
-                         {"C", "3", "{0000000c-0000-0000-0000-000000000000}"}});
+        StoredRecords records = withStatements(fieldRows({{"A", "1", "{0000000a-0000-0000-0000-000000000000}"},
+                                                          {"B", "2", "{0000000b-0000-0000-0000-000000000000}"},
+                                                          {"C", "3", "{0000000c-0000-0000-0000-000000000000}"}}));
+        records.templates = {first, second};
         MainWindow w;
-        start(w);
+        QVERIFY(startWindow(w, records));
 
         {
             MessageBoxLog boxes;

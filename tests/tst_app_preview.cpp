@@ -41,8 +41,11 @@ private:
 
     void start(MainWindow &w)
     {
-        QVERIFY(writeDataRows(setup, {{"true", "3", "n0", "a1", "b1"}, {"false", "1", "n1", "a2", "b2"}}));
-        startWindow(w, {setup.labelTemplate}, {setup.source}, setup.bounds);
+        QVERIFY(startWindow(w, {{setup.labelTemplate},
+                                {setup.source},
+                                setup.bounds,
+                                {{setup.source, setup.labelTemplate,
+                                  {{"true", "3", "n0", "a1", "b1"}, {"false", "1", "n1", "a2", "b2"}}}}}));
         QVERIFY(w.ui->tableView->model());
     }
 
@@ -189,11 +192,14 @@ private slots:
     {
         // The CSV columns are bound the other way round: B first, then A.
         QTemporaryDir dir;
-        const DataSource file = csvSourceOnFile(dir.filePath("rows.csv"), "x1;y1\nx2;y2\n");
+        const DataSource file = csvSourceOnFile(dir.filePath("rows.csv"));
         MainWindow w;
-        startWindow(w, {setup.labelTemplate}, {file},
-                    {FieldBound(file.id, "c1", setup.labelTemplate.id, "fb"),
-                     FieldBound(file.id, "c2", setup.labelTemplate.id, "fa")});
+        QVERIFY(startWindow(w, {{setup.labelTemplate},
+                                {file},
+                                {FieldBound(file.id, "c1", setup.labelTemplate.id, "fb"),
+                                 FieldBound(file.id, "c2", setup.labelTemplate.id, "fa")},
+                                {},
+                                {{file.path, "x1;y1\nx2;y2\n"}}}));
         QCOMPARE(w.ui->tableView->model()->rowCount(), 2);
         selectCell(w, 1, 1);
         DesignerSwitches designer;

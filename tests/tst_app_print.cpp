@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "documents/printdocument.h"
 #include "sources/autoupdatecsvfile.h"
 #include "sources/sourcesettings.h"
@@ -196,12 +196,13 @@ private:
         for (int i = 0; i < rows.size(); ++i)
             dataRows << QStringList{rows.at(i).at(0), rows.at(i).at(1), QString("n%1").arg(i), rows.at(i).at(2),
                                     rows.at(i).at(3)};
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
-        QVERIFY(runOnFile(mainDatabaseFile(), globalFieldRows));
-        QVERIFY(writeDataRows(setup, dataRows));
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, {{setup.labelTemplate},
+                                {setup.source},
+                                setup.bounds,
+                                {{setup.source, setup.labelTemplate, dataRows}},
+                                {},
+                                {},
+                                globalFieldRows}));
         QVERIFY(w.currentTemplate.staticOnly || w.ui->tableView->model());
     }
 
@@ -227,15 +228,12 @@ private:
                 FieldBound(csv.id, csv.fields.at(1).id, setup.labelTemplate.id, QStringLiteral("fb"))};
     }
 
-    // A CSV source of two fields bound to A and B, loaded from `file`.
+    // A CSV source of two fields bound to A and B, loaded from `file`, which
+    // holds the line "x1;y1".
     void startCsv(MainWindow &w, const QString &file, bool autoPrint)
     {
         const DataSource csv = trackedCsv(QStringLiteral("c5vsource"), file, autoPrint);
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {csv}, boundToAB(csv)));
-        QVERIFY(runOnFile(mainDatabaseFile(), globalFieldRows));
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, {{setup.labelTemplate}, {csv}, boundToAB(csv), {}, {{file, "x1;y1\n"}}, {}, globalFieldRows}));
         QVERIFY(w.ui->tableView->model());
         QCOMPARE(w.currentSource.type, int(Csv));
     }
@@ -406,7 +404,7 @@ private slots:
             clickOption(w, box);
         }
         MainWindow again;
-        QVERIFY(again.init());
+        QVERIFY(startWindow(again));
         for (QCheckBox *box : {again.ui->labelsInsteadOfCopiesCheckBox, again.ui->printWhenFoundCheckBox,
                                again.ui->resetCopyCountCheckBox})
             QCOMPARE(box->isChecked(), box->objectName() == option);
@@ -581,8 +579,6 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(QStringList, labels);
         const QString file = dataDirectory() + "/watched.csv";
-        QDir().mkpath(dataDirectory());
-        appendToFile(file, "x1;y1\n");
         MainWindow w;
         startCsv(w, file, true);
         BoxCollector boxes;
@@ -720,17 +716,14 @@ private slots:
 
     void adminLockSurvivesAPrint()
     {
-        {
-            QSettings ini(configurationFilePath(), QSettings::IniFormat);
-            ini.setValue(adminPasswordKey, QStringLiteral("secret"));
-        }
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
-        QVERIFY(writeDataRows(setup, {{"true", "1", "n0", "a1", "b1"}}));
         MainWindow w;
         whenModal<QInputDialog>([](QInputDialog *dialog) { dialog->reject(); });
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, {{setup.labelTemplate},
+                                {setup.source},
+                                setup.bounds,
+                                {{setup.source, setup.labelTemplate, {{"true", "1", "n0", "a1", "b1"}}}},
+                                {},
+                                {{adminPasswordKey, QStringLiteral("secret")}}}));
         QVERIFY(!w.ui->editTemplateBtn->isEnabled());
         clickPrint(w);
         QCOMPARE(spooledJobs().size(), 1);
@@ -834,8 +827,6 @@ private slots:
     {
         QFETCH(bool, autoPrint);
         const QString file = dataDirectory() + "/watched.csv";
-        QDir().mkpath(dataDirectory());
-        appendToFile(file, "x1;y1\n");
         MainWindow w;
         startCsv(w, file, autoPrint);
         QAbstractItemModel *rows = model(w);
@@ -866,11 +857,9 @@ private slots:
         // one and takes the other, and neither is new to the watcher, at no
         // start and no reload. Only lines written later are printed.
         const QString file = dataDirectory() + "/report.csv";
-        QDir().mkpath(dataDirectory());
-        appendToFile(file, "Report of today\nName;Code\na;1\n");
         DataSource csv = trackedCsv(QStringLiteral("c5vsource"), file, true);
         csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), true, true, true, false);
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {csv}, boundToAB(csv)));
+        QVERIFY(writeRecords({{setup.labelTemplate}, {csv}, boundToAB(csv), {}, {{file, "Report of today\nName;Code\na;1\n"}}}));
         auto rowsOf = [](QAbstractItemModel *rows) {
             QStringList out;
             for (int r = 0; rows && r < rows->rowCount(); ++r)
@@ -887,9 +876,7 @@ private slots:
         };
         {
             MainWindow w;
-            QVERIFY(w.init());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(startWindow(w));
             QCOMPARE(rowsOf(model(w)), QStringList{"a|1"});
             appendAndWait(w, QStringLiteral("b1"), 1);
             QCOMPARE(rowsOf(model(w)), (QStringList{"a|1", "b1|9"}));
@@ -901,9 +888,7 @@ private slots:
         }
         // The next start makes the watcher database anew.
         MainWindow w;
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w));
         QCOMPARE(rowsOf(model(w)), (QStringList{"a|1", "b1|9", "b2|9"}));
         appendAndWait(w, QStringLiteral("b3"), 3);
         QCOMPARE(rowsOf(model(w)), (QStringList{"a|1", "b1|9", "b2|9", "b3|9"}));
@@ -928,8 +913,6 @@ private slots:
         MainWindow w;
         const QString file = dataDirectory() + "/watched.csv";
         if (watched) {
-            QDir().mkpath(dataDirectory());
-            appendToFile(file, "x1;y1\n");
             startCsv(w, file, true);
         } else {
             start(w, {{"true", "1", "a1", "b1"}, {"true", "1", "a2", "b2"}});
@@ -955,8 +938,6 @@ private slots:
     void watchedLinesPrintInTheirOrder()
     {
         const QString file = dataDirectory() + "/watched.csv";
-        QDir().mkpath(dataDirectory());
-        appendToFile(file, "x1;y1\n");
         MainWindow w;
         startCsv(w, file, true);
         // One write, so that one pass of the watcher sends all three lines.
@@ -982,20 +963,19 @@ private slots:
     void watchedLineOfAnotherSourceIsDropped()
     {
         QFETCH(bool, toInternal);
-        QDir().mkpath(dataDirectory());
         const QString fileA = dataDirectory() + "/a.csv";
         const QString fileB = dataDirectory() + "/b.csv";
-        appendToFile(fileA, "a1;b1\n");
-        appendToFile(fileB, "x1;y1\n");
         const DataSource a = trackedCsv(QStringLiteral("c5va"), fileA, false);
         const DataSource b = toInternal ? setup.source : trackedCsv(QStringLiteral("c5vb"), fileB, true);
+        StoredRecords records{{setup.labelTemplate},
+                              {a, b},
+                              boundToAB(a) + (toInternal ? setup.bounds : boundToAB(b)),
+                              {},
+                              {{fileA, "a1;b1\n"}, {fileB, "x1;y1\n"}}};
         if (toInternal)
-            QVERIFY(writeDataRows(setup, {{"false", "1", "n0", "i1", "j1"}}));
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {a, b}, boundToAB(a) + (toInternal ? setup.bounds : boundToAB(b))));
+            records.tables << StoredRows{setup.source, setup.labelTemplate, {{"false", "1", "n0", "i1", "j1"}}};
         MainWindow w;
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, records));
         QCOMPARE(w.currentSource.id, a.id);
         QVERIFY(w.csvWatcherThread->isRunning());
 
@@ -1038,8 +1018,6 @@ private slots:
     {
         QFETCH(bool, accept);
         const QString file = dataDirectory() + "/watched.csv";
-        QDir().mkpath(dataDirectory());
-        appendToFile(file, "x1;y1\n");
         MainWindow w;
         startCsv(w, file, true);
         QSemaphore sent;

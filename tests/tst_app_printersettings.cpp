@@ -5,7 +5,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "driver/valmoriadriver.h"
 #include "printing/driverbridge.h"
 #include "tst_app_print_fixture.h"
@@ -194,20 +194,17 @@ private:
     // A main database with the given SETTINGS rows (name, value) of type 0.
     void writeSettings(const QList<QStringList> &rows)
     {
-        QVERIFY(writeMainDatabase({}, {}, {}));
-        QStringList statements;
+        StoredRecords records;
         for (const QStringList &row : rows)
-            statements << QStringLiteral("INSERT INTO SETTINGS VALUES ('%1', '%2', '0')").arg(row.at(0), row.at(1));
-        QVERIFY(runOnFile(mainDatabaseFile(), statements));
+            records.statements << QStringLiteral("INSERT INTO SETTINGS VALUES ('%1', '%2', '0')").arg(row.at(0), row.at(1));
+        QVERIFY(writeRecords(records));
     }
 
     void start(MainWindow &w)
     {
         if (!QFile::exists(mainDatabaseFile()))
-            QVERIFY(writeMainDatabase({}, {}, {}));
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(writeRecords({}));
+        QVERIFY(startWindow(w));
     }
 
     template <typename T>
@@ -580,10 +577,10 @@ private slots:
         fakeSettingsXml = xml;
         if (xml.isNull())
             qputenv("VALMORIA_FAIL", "GetParametrs");
-        QVERIFY(writeMainDatabase({}, {}, {}));
+        QVERIFY(writeRecords({}));
         BoxCollector boxes;
         MainWindow w;
-        QVERIFY(!w.init());
+        QVERIFY(!startWindow(w));
         QCOMPARE(boxes.shown(), QStringList{shown});
     }
 

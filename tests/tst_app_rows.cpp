@@ -1,8 +1,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
+#include "sources/sourcesettings.h"
 #include "testutil.h"
+#include "tst_app_extras_fixture.h"
 
 #include <QInputDialog>
 #include <QStandardItemModel>
@@ -27,30 +29,21 @@ private:
     // The window as it is once the internal source and its template are chosen.
     void start(MainWindow &w, const QList<QStringList> &rows)
     {
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
-        QVERIFY(writeDataRows(setup, rows));
-        QVERIFY(w.initDatabase());
-        w.currentSource = w.sources.at(0);
-        w.currentTemplate = w.templates.at(0);
-        w.columnBounds = boundsOfPair(w.fieldBounds, setup.labelTemplate.id, setup.source.id);
-        QStandardItemModel *model = w.currentSource.tables.value(setup.labelTemplate.id);
-        QVERIFY(model);
-        w.ui->tableView->setModel(model);
-        w.ui->tableView->hideColumn(0);
-        w.ui->tableView->setEnabled(true);
-        for (QWidget *button : {(QWidget *)w.ui->selectAllBtn, (QWidget *)w.ui->setCountBtn,
-                                (QWidget *)w.ui->addRowBtn, (QWidget *)w.ui->removeRowBtn}) {
-            button->setVisible(true);
-            button->setEnabled(true);
-        }
-        QObject::connect(model, &QAbstractItemModel::dataChanged, &w, &MainWindow::on_tableView_dataChanged);
-        QObject::connect(model, &QAbstractItemModel::dataChanged, &w, &MainWindow::recountSelectedRows);
-        w.updateSelectedRowsLabel();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, {{setup.labelTemplate}, {setup.source}, setup.bounds,
+                                {{setup.source, setup.labelTemplate, rows}}}));
+        QVERIFY(model(w));
     }
 
     QAbstractItemModel *model(MainWindow &w) { return w.ui->tableView->model(); }
+
+    // The window selects single cells; the row of the selected one is removed.
+    static void clickCell(MainWindow &w, int row, int column)
+    {
+        QTableView *view = w.ui->tableView;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(row, column)).center());
+        QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
+    }
 
     static bool showsIcon(QAbstractButton *button, const QString &name)
     {
@@ -76,6 +69,7 @@ private slots:
     {
         resetUserDirectories();
         setup = InternalSetup();
+        setup.labelTemplate.xml = twoFieldLabelXml();
     }
 
     void checkAllButtonFollowsTheCheckedRows_data()
@@ -239,11 +233,11 @@ private slots:
         QTest::mouseClick(w.ui->removeRowBtn, Qt::LeftButton);
         QCOMPARE(model(w)->rowCount(), 4);
 
-        w.ui->tableView->selectRow(1);
+        clickCell(w, 1, 2);
         QTest::mouseClick(w.ui->removeRowBtn, Qt::LeftButton);
         QCOMPARE(model(w)->rowCount(), 3);
         QCOMPARE(storedRows(), QStringList({"false|1|n0|a0|", "false|1|n2|a2|", "true|1|" + key + "||"}));
-        w.ui->tableView->selectRow(2);
+        clickCell(w, 2, 2);
         QTest::mouseClick(w.ui->removeRowBtn, Qt::LeftButton);
         QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("0 row(s) selected"));
     }
@@ -312,30 +306,26 @@ private slots:
 
     void fileSourceChangesOnlyTheTable()
     {
+        DataSource csv;
+        csv.type = Csv;
+        csv.id = "c5v";
+        csv.name = "Rows";
+        csv.path = dataDirectory() + "/rows.csv";
+        csv.settings = csvSettingsText("UTF-8", ";", false, false, false, false);
+        csv.fields = {Field("c1", "A")};
         MainWindow w;
-        QStandardItemModel csvModel;
-        csvModel.setHorizontalHeaderLabels({"Print", "A", "Count"});
-        csvModel.appendRow({new QStandardItem, new QStandardItem("x"), new QStandardItem});
-        csvModel.item(0, 0)->setData(Qt::Unchecked, Qt::CheckStateRole);
-        csvModel.item(0, 2)->setData(1, Qt::EditRole);
-        w.currentSource.type = Csv;
-        w.currentSource.fields = {Field("c1", "A")};
-        w.currentTemplate.id = "ab12cd";
-        w.currentTemplate.fields = {Field("fa", "A")};
-        w.columnBounds = {FieldBound("csv", "c1", "ab12cd", "fa")};
-        w.ui->tableView->setModel(&csvModel);
-        QObject::connect(&csvModel, &QAbstractItemModel::dataChanged, &w, &MainWindow::on_tableView_dataChanged);
-        QObject::connect(&csvModel, &QAbstractItemModel::dataChanged, &w, &MainWindow::recountSelectedRows);
-        w.updateSelectedRowsLabel();
+        QVERIFY(startWindow(w, {{setup.labelTemplate}, {csv}, {FieldBound(csv.id, "c1", setup.labelTemplate.id, "fa")},
+                                {}, {{csv.path, "x\n"}}}));
+        auto *csvModel = qobject_cast<QStandardItemModel *>(model(w));
+        QVERIFY(csvModel);
         QCOMPARE(w.ui->selectAllBtn->toolTip(), QStringLiteral("Check all"));
         MessageBoxLog boxes;
         w.on_selectAllBtn_clicked();
-        QCOMPARE(csvModel.item(0, 0)->checkState(), Qt::Checked);
+        QCOMPARE(csvModel->item(0, 0)->checkState(), Qt::Checked);
         QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("1 row(s) selected"));
         w.setCountForAllRows(3);
-        QCOMPARE(csvModel.item(0, 2)->data(Qt::EditRole).toInt(), 3);
+        QCOMPARE(csvModel->item(0, 2)->data(Qt::EditRole).toInt(), 3);
         QVERIFY(boxes.texts.isEmpty());
-        w.ui->tableView->setModel(nullptr);
     }
 };
 

@@ -6,7 +6,7 @@
 
 #include "app/rowsearch.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "tst_app_extras_fixture.h"
 #include "tst_app_print_fixture.h"
 
@@ -34,11 +34,7 @@ private:
 
     void start(MainWindow &w, const QList<QStringList> &rows)
     {
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
-        QVERIFY(writeDataRows(setup, rows));
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, {{setup.labelTemplate}, {setup.source}, setup.bounds, {{setup.source, setup.labelTemplate, rows}}}));
         QVERIFY(w.ui->tableView->model());
     }
 
@@ -92,18 +88,10 @@ private:
 
     void startLarge(MainWindow &w)
     {
-        QStringList statements{"CREATE TABLE AB12CD (print TEXT, count TEXT, number TEXT, fa TEXT, fb TEXT)", "BEGIN"};
+        QList<QStringList> rows;
         for (int r = 0; r < largeRowCount; ++r)
-            statements << QString("INSERT INTO AB12CD VALUES ('false', '1', 'n%1', 'Item %1', '%2')")
-                              .arg(r)
-                              .arg(r % 7 == 3 ? "ÄRGER" : "calm");
-        statements << "COMMIT";
-        QDir().mkpath(setup.source.path);
-        QVERIFY(runOnFile(setup.sourceFile(), statements));
-        QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
-        QVERIFY(w.init());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+            rows << QStringList{"false", "1", QString("n%1").arg(r), QString("Item %1").arg(r), r % 7 == 3 ? "ÄRGER" : "calm"};
+        QVERIFY(startWindow(w, {{setup.labelTemplate}, {setup.source}, setup.bounds, {{setup.source, setup.labelTemplate, rows}}}));
         QCOMPARE(w.ui->tableView->model()->rowCount(), largeRowCount);
     }
 

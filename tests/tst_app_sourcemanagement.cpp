@@ -10,7 +10,7 @@
 #include "ui_sourcecsvdialog.h"
 #include "ui_sourceexceldialog.h"
 #include "ui_sourceinsidedialog.h"
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "sources_xlsxpackage.h"
 #include "testutil.h"
 
@@ -128,16 +128,9 @@ class SourceManagementTest : public QObject
     QTemporaryDir dir;
 
     void open(MainWindow &w, const QList<LabelTemplate> &templates, const QList<DataSource> &sources,
-              const QList<FieldBound> &bounds)
+              const QList<FieldBound> &bounds, const QList<StoredRows> &tables = {})
     {
-        QVERIFY(writeMainDatabase(templates, sources, bounds));
-        w.adjustUi();
-        w.createCsvWatcher();
-        QVERIFY(w.initDatabase());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.fillSourceAndTemplateCombos();
-        w.reloadSource();
+        QVERIFY(startWindow(w, {templates, sources, bounds, tables}));
     }
 
     QString copyFixture(const QString &fixture, const QString &name)
@@ -306,10 +299,10 @@ void SourceManagementTest::failedStoreStillListsTheSource()
 void SourceManagementTest::editInternalSourceRenamesOnly()
 {
     InternalSetup setup(dataDirectory(), QStringLiteral("a1inner"));
-    QVERIFY(writeDataRows(setup, {{"true", "1", "n0", "a", "b"}}));
     const DataSource csv = csvSource("c2csv", copyFixture("csv_ascii.csv", "edit.csv"), {"k1", "k2", "k3"});
     MainWindow w;
-    open(w, {setup.labelTemplate}, {csv, setup.source}, setup.bounds);
+    open(w, {setup.labelTemplate}, {csv, setup.source}, setup.bounds,
+         {{setup.source, setup.labelTemplate, {{"true", "1", "n0", "a", "b"}}}});
     w.ui->sourceComboBox->setCurrentIndex(1);
     QCOMPARE(w.currentSource.id, setup.source.id);
 
@@ -487,11 +480,7 @@ void SourceManagementTest::renamingAFieldKeepsTheFieldsOrder()
     }
     MainWindow again;
     MessageBoxLog boxes;
-    QVERIFY(again.initDatabase());
-    again.adjustUi();
-    again.createCsvWatcher();
-    again.fillSourceAndTemplateCombos();
-    again.reloadSource();
+    QVERIFY(startWindow(again));
     QCOMPARE(boxes.texts, QStringList());
     QCOMPARE(again.sources.at(0).fields, expected);
     QCOMPARE(shownRow(again), QStringList({"AAAAA", "BBB"}));
@@ -531,11 +520,10 @@ void SourceManagementTest::editCancelledChangesNothing()
 void SourceManagementTest::deleteSources()
 {
     InternalSetup setup(dataDirectory(), QStringLiteral("a1inner"));
-    QVERIFY(writeDataRows(setup, {}));
     const DataSource csv = csvSource("c2csv", copyFixture("csv_ascii.csv", "d.csv"), {"k1", "k2", "k3"});
     const QList<FieldBound> csvBounds{FieldBound(csv.id, "k1", setup.labelTemplate.id, "fa")};
     MainWindow w;
-    open(w, {setup.labelTemplate}, {setup.source, csv}, setup.bounds + csvBounds);
+    open(w, {setup.labelTemplate}, {setup.source, csv}, setup.bounds + csvBounds, {{setup.source, setup.labelTemplate, {}}});
     QCOMPARE(w.currentSource.id, setup.source.id);
 
     MessageBoxLog boxes;
@@ -577,9 +565,9 @@ void SourceManagementTest::dataPathFollowsTypedAndChosenFiles()
     }
     const DataSource csv = csvSource("c1csv", first, {"k1", "k2", "k3"});
     InternalSetup setup(dataDirectory(), QStringLiteral("a1inner"));
-    QVERIFY(writeDataRows(setup, {}));
     MainWindow w;
-    open(w, {t, setup.labelTemplate}, {csv, setup.source}, {FieldBound(csv.id, "k1", t.id, "aa10")});
+    open(w, {t, setup.labelTemplate}, {csv, setup.source}, {FieldBound(csv.id, "k1", t.id, "aa10")},
+         {{setup.source, setup.labelTemplate, {}}});
     QVERIFY(w.ui->dataPathLineEdit->isVisibleTo(&w));
     QVERIFY(w.ui->tableView->model());
     QCOMPARE(w.ui->tableView->model()->rowCount(), 2);

@@ -4,8 +4,9 @@
 #include "sources/autoupdatecsvfile.h"
 #include "sources/readerprotocol.h"
 #include "sources/sourcesettings.h"
+#include "sources/watcherdatabase.h"
 #include "store/configuration.h"
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "specialfiles.h"
 #include "testutil.h"
 
@@ -157,11 +158,9 @@ private slots:
     void waitingAnimationHasTheSpinnersShape();
 
 private:
-    // Builds the window as start-up does: watcher, lists, combos, one more reload.
+    // Starts the window on the given records, stored first.
     void open(MainWindow &w, const QList<DataSource> &sources, const QList<LabelTemplate> &templates,
               const QList<FieldBound> &bounds);
-    // The same on the records stored in the main database.
-    void openStored(MainWindow &w);
     static QStandardItemModel *rows(MainWindow &w)
     {
         return qobject_cast<QStandardItemModel *>(w.ui->tableView->model());
@@ -196,26 +195,7 @@ void TestAppSources::init()
 void TestAppSources::open(MainWindow &w, const QList<DataSource> &sources, const QList<LabelTemplate> &templates,
                           const QList<FieldBound> &bounds)
 {
-    w.adjustUi();
-    w.createCsvWatcher();
-    w.sources = sources;
-    w.templates = templates;
-    w.fieldBounds = bounds;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.fillSourceAndTemplateCombos();
-    w.reloadSource();
-}
-
-void TestAppSources::openStored(MainWindow &w)
-{
-    QVERIFY(w.initDatabase());
-    w.adjustUi();
-    w.createCsvWatcher();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.fillSourceAndTemplateCombos();
-    w.reloadSource();
+    QVERIFY(startWindow(w, {templates, sources, bounds}));
 }
 
 QString TestAppSources::copyFixture(const QString &fixture, const QString &name)
@@ -347,9 +327,10 @@ void TestAppSources::countColumnStretchesAfterEveryLoad()
         QList<FieldBound> bounds = setup.bounds;
         for (const FieldBound &bound : setup.bounds)
             bounds << FieldBound(bound.sourceId, bound.sourceFieldId, other.id, bound.templateFieldId);
-        QVERIFY(writeMainDatabase({setup.labelTemplate, other}, {setup.source}, bounds));
-        QVERIFY(writeDataRows(setup, {{"true", "2", "n0", "a", "b"}}));
-        openStored(w);
+        QVERIFY(startWindow(w, {{setup.labelTemplate, other},
+                                {setup.source},
+                                bounds,
+                                {{setup.source, setup.labelTemplate, {{"true", "2", "n0", "a", "b"}}}}}));
     } else {
         const DataSource source = csvSource(QStringLiteral("c5v"), testDataPath(QStringLiteral("csv_utf8.csv")),
                                             csvSettings());
@@ -378,10 +359,11 @@ void TestAppSources::internalSourceShowsItsTable()
 {
     InternalSetup setup;
     setup.labelTemplate.xml = dataTemplate().xml;
-    QVERIFY(writeMainDatabase({setup.labelTemplate}, {setup.source}, setup.bounds));
-    QVERIFY(writeDataRows(setup, {{"true", "2", "n0", "a", "b"}, {"false", "1", "n1", "c", "d"}}));
     MainWindow w;
-    openStored(w);
+    QVERIFY(startWindow(w, {{setup.labelTemplate},
+                            {setup.source},
+                            setup.bounds,
+                            {{setup.source, setup.labelTemplate, {{"true", "2", "n0", "a", "b"}, {"false", "1", "n1", "c", "d"}}}}}));
 
     QStandardItemModel *model = rows(w);
     QVERIFY(model);
@@ -503,6 +485,14 @@ void TestAppSources::badInputEndsCleanly()
         QCOMPARE(rows(w)->rowCount(), 0);
         QCOMPARE(headers(rows(w)), (QStringList{"Print", "Article", "Cost", "Count"}));
     } else {
+        if (message.startsWith(QLatin1String("Invalid XML"))) {
+            // Start-up reads the current source's settings first and says so.
+            QVERIFY2(boxes.texts.value(0).startsWith(QLatin1String("Current source check failed to load settings.")),
+                     qPrintable(boxes.texts.value(0)));
+            boxes.titles.removeFirst();
+            boxes.texts.removeFirst();
+            boxes.usable.removeFirst();
+        }
         QCOMPARE(boxes.titles, QStringList{"Error"});
         QCOMPARE(boxes.usable, QList<bool>{true});
         QVERIFY2(boxes.texts.value(0).startsWith(message), qPrintable(boxes.texts.value(0)));
@@ -597,24 +587,22 @@ void TestAppSources::trackedSourceRunsTheWatcher()
 
 void TestAppSources::refusedWatcherStillShowsTheRows()
 {
-    // A plain file where the data directory belongs: the watcher database cannot be made.
-    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QVERIFY(QDir().mkpath(QFileInfo(location).path()));
-    {
-        QFile blocker(location);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-    }
+    // A directory where the watcher database belongs: it cannot be made.
+    QVERIFY(QDir().mkpath(dataDirectory() + QLatin1Char('/') + watcherDatabaseFileName + QStringLiteral("/in")));
     const DataSource tracked = csvSource(QStringLiteral("t1"), testDataPath(QStringLiteral("csv_utf8.csv")), csvSettings(true));
-    MainWindow w;
-    MessageBoxLog boxes;
-    open(w, {tracked}, {dataTemplate()}, bind(tracked, QStringLiteral("t10"), QStringLiteral("t12")));
-    QCOMPARE(boxes.titles, QStringList{"Error"});
-    QCOMPARE(boxes.texts, QStringList{"Ошибка при установке параметров потоку чтения изменений в файле!"});
-    QCOMPARE(boxes.usable, QList<bool>{true});
-    QVERIFY(settled(w));
-    QCOMPARE(rows(w)->rowCount(), 2);
-    QVERIFY(!w.csvWatcherThread->isRunning());
-    QFile::remove(location);
+    {
+        MainWindow w;
+        MessageBoxLog boxes;
+        open(w, {tracked}, {dataTemplate()}, bind(tracked, QStringLiteral("t10"), QStringLiteral("t12")));
+        QCOMPARE(boxes.titles, QStringList{"Error"});
+        QCOMPARE(boxes.texts, QStringList{"Ошибка при установке параметров потоку чтения изменений в файле!"});
+        QCOMPARE(boxes.usable, QList<bool>{true});
+        QVERIFY(settled(w));
+        QCOMPARE(rows(w)->rowCount(), 2);
+        QVERIFY(!w.csvWatcherThread->isRunning());
+    }
+    // The connection that never opened went with the watcher too.
+    QVERIFY(!QSqlDatabase::contains(watcherDatabaseFileName));
 }
 
 void TestAppSources::closingWithATrackedSourceDoesNotHang()

@@ -3,7 +3,7 @@
 #include "store/configuration.h"
 #include "ui_mainwindow.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "specialfiles.h"
 #include "sources/sourcesettings.h"
 #include "testutil.h"
@@ -27,15 +27,6 @@
 class StartupTest : public QObject
 {
     Q_OBJECT
-
-    void writePassword(const QString &password)
-    {
-        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-        QSettings file(configurationFilePath(), QSettings::IniFormat);
-        file.setValue(adminPasswordKey, password);
-        file.sync();
-        QVERIFY(loadConfiguration());
-    }
 
     QList<QAbstractButton *> lockedButtons(MainWindow &w)
     {
@@ -173,9 +164,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, cancel);
         QFETCH(bool, locked);
-        writePassword(stored);
         MainWindow w;
-        w.show();
         bool asked = false;
         QString label;
         whenModal<QInputDialog>([&](QInputDialog *dialog) {
@@ -189,7 +178,9 @@ private slots:
             else
                 QTest::keyClick(edit, Qt::Key_Return);
         });
-        w.checkAdminAccess();
+        StoredRecords records;
+        records.ini = {{adminPasswordKey, stored}};
+        QVERIFY(startWindow(w, records));
         QVERIFY(asked);
         QCOMPARE(label, QStringLiteral("Please enter the admin password:"));
         for (QAbstractButton *b : lockedButtons(w)) {
@@ -225,7 +216,7 @@ private slots:
                 QTest::keyClick(edit, Qt::Key_Return);
             });
             MainWindow w;
-            QVERIFY(w.init());
+            QVERIFY(startWindow(w));
             QVERIFY(asked);
             QCOMPARE(boxes.titles, QStringList{"Error"});
             QVERIFY2(boxes.texts.value(0).startsWith("The administrator password on line 2 of "
@@ -246,12 +237,10 @@ private slots:
 
     void noPasswordAsksNothing()
     {
-        QVERIFY(loadConfiguration());
         MainWindow w;
-        w.show();
         bool asked = false;
         whenModal<QInputDialog>([&](QInputDialog *d) { asked = true; d->reject(); }, 500);
-        w.checkAdminAccess();
+        QVERIFY(startWindow(w));
         QVERIFY(!asked);
         for (QAbstractButton *b : lockedButtons(w))
             QVERIFY(!b->isHidden());
@@ -465,8 +454,7 @@ private slots:
             source.settings = excelSettingsText(QStringLiteral("Sheet1"), false, false, -1);
             source.fields = {Field(QStringLiteral("0"), QStringLiteral("A"))};
         }
-        QVERIFY(writeMainDatabase({label}, {source},
-                                  {FieldBound(source.id, source.fields.first().id, label.id, QStringLiteral("fa"))}));
+        QVERIFY(writeRecords({{label}, {source}, {FieldBound(source.id, source.fields.first().id, label.id, QStringLiteral("fa"))}}));
 
         MessageBoxLog boxes;
         bool seen = false;

@@ -78,11 +78,12 @@ private:
     // Two internal sources around a CSV source; the first keeps one row.
     void start(MainWindow &w, const QList<LabelTemplate> &templates)
     {
-        QVERIFY(writeDataRows(first, {{"true", "3", "n0", "a", "b"}}));
-        QVERIFY(writeDataRows(second, {}));
         const bool bound = !templates.isEmpty() && templates.first().id == first.labelTemplate.id;
-        startWindow(w, templates, {first.source, csv, second.source},
-                    bound ? first.bounds + second.bounds : QList<FieldBound>());
+        QVERIFY(startWindow(w, {templates,
+                                {first.source, csv, second.source},
+                                bound ? first.bounds + second.bounds : QList<FieldBound>(),
+                                {{first.source, first.labelTemplate, {{"true", "3", "n0", "a", "b"}}},
+                                 {second.source, second.labelTemplate, {}}}}));
     }
 
     void expectStoredBoundsInStep(MainWindow &w)
@@ -109,7 +110,7 @@ private slots:
     void addingWithoutSourcesOpensNoDesigner()
     {
         MainWindow w;
-        startWindow(w, {}, {}, {});
+        QVERIFY(startWindow(w, {}));
         DesignerSwitches designer;
         designer.accept();
         MessageBoxLog boxes;
@@ -278,15 +279,19 @@ private slots:
         QTemporaryDir dir;
         MainWindow w;
         if (csvSource) {
-            const DataSource file = csvSourceOnFile(dir.filePath("rows.csv"), "a1;b1\n");
-            startWindow(w, {first.labelTemplate}, {file},
-                        {FieldBound(file.id, "c1", first.labelTemplate.id, "fa"),
-                         FieldBound(file.id, "c2", first.labelTemplate.id, "fb")},
-                        statements);
+            const DataSource file = csvSourceOnFile(dir.filePath("rows.csv"));
+            QVERIFY(startWindow(w, {{first.labelTemplate},
+                                    {file},
+                                    {FieldBound(file.id, "c1", first.labelTemplate.id, "fa"),
+                                     FieldBound(file.id, "c2", first.labelTemplate.id, "fb")},
+                                    {},
+                                    {{file.path, "a1;b1\n"}},
+                                    {},
+                                    statements}));
             QCOMPARE(headersOf(w.ui->tableView->model()), (QStringList{"Print", "A", "B", "Count"}));
         } else {
-            QVERIFY(writeDataRows(first, {}));
-            startWindow(w, {first.labelTemplate}, {first.source}, first.bounds, statements);
+            QVERIFY(startWindow(
+                w, {{first.labelTemplate}, {first.source}, first.bounds, {{first.source, first.labelTemplate, {}}}, {}, {}, statements}));
             QCOMPARE(headersOf(w.ui->tableView->model()), (QStringList{"number", "Print", "A", "B", "Count"}));
         }
 
@@ -490,9 +495,7 @@ private slots:
             QCOMPARE(labelsOf(readUtf8(spooledJobs().first())), QStringList{label.join('|')});
         }
         MainWindow again;
-        QVERIFY(again.init());
-        again.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY(startWindow(again));
         QAbstractItemModel *rows = again.ui->tableView->model();
         QVERIFY(rows);
         QCOMPARE(fieldHeaders(rows), headers);
@@ -711,7 +714,7 @@ private slots:
         }
         MainWindow again;
         MessageBoxLog boxes;
-        QVERIFY(again.init());
+        QVERIFY(startWindow(again));
         QCOMPARE(boxes.texts, QStringList());
         const QStandardItemModel *rows = again.sources.at(0).tables.value(id);
         QVERIFY(rows);
@@ -808,7 +811,7 @@ private slots:
         }
         MainWindow again;
         MessageBoxLog boxes;
-        QVERIFY(again.init());
+        QVERIFY(startWindow(again));
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(rowValues(again.sources.at(0).tables.value(broken.id), 0), (QStringList{"x", "y"}));
     }
@@ -1006,7 +1009,7 @@ private slots:
         }
         MessageBoxLog boxes;
         MainWindow again;
-        QVERIFY(again.init());
+        QVERIFY(startWindow(again));
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(fieldNames(again.currentTemplate.fields), (QStringList{"A", "B"}));
         QCOMPARE(again.fieldBounds.size(), 4);

@@ -6,7 +6,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
 #include "sources/sourcesettings.h"
 #include "testutil.h"
 
@@ -107,19 +107,6 @@ inline void clickButton(QAbstractButton *button)
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
 }
 
-// Starts the window as the operator finds it on the stored records, after
-// running `statements` on the main database.
-inline void startWindow(MainWindow &w, const QList<LabelTemplate> &templates, const QList<DataSource> &sources,
-                        const QList<FieldBound> &bounds, const QStringList &statements = {})
-{
-    QVERIFY(writeMainDatabase(templates, sources, bounds));
-    QString message;
-    QVERIFY2(statements.isEmpty() || runOnFile(mainDatabaseFile(), statements, &message), qPrintable(message));
-    QVERIFY(w.init());
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-}
-
 inline QStringList headersOf(const QAbstractItemModel *model)
 {
     QStringList out;
@@ -174,9 +161,8 @@ inline QStringList fieldNames(const QList<Field> &fields)
     return out;
 }
 
-// A CSV source "File" of the fields c1 "First" and c2 "Second" on a new file
-// `path` with the given lines.
-inline DataSource csvSourceOnFile(const QString &path, const QByteArray &lines)
+// A CSV source "File" of the fields c1 "First" and c2 "Second" on the file `path`.
+inline DataSource csvSourceOnFile(const QString &path)
 {
     DataSource file;
     file.type = Csv;
@@ -185,8 +171,5 @@ inline DataSource csvSourceOnFile(const QString &path, const QByteArray &lines)
     file.path = path;
     file.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, false, false, false);
     file.fields = {Field(QStringLiteral("c1"), QStringLiteral("First")), Field(QStringLiteral("c2"), QStringLiteral("Second"))};
-    QFile data(path);
-    if (data.open(QIODevice::WriteOnly))
-        data.write(lines);
     return file;
 }

@@ -8,13 +8,15 @@
 #include "ui_sourcecsvdialog.h"
 #include "ui_sourceexceldialog.h"
 
-#include "datastore_fixture.h"
+#include "mainwindow_fixture.h"
+#include "sources/sourcesettings.h"
 #include "sources/fieldbinding.h"
 #include "sources/newsourcewizard.h"
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourceexceldialog.h"
 #include "store/configuration.h"
 #include "testutil.h"
+#include "tst_app_extras_fixture.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -27,7 +29,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -346,10 +347,22 @@ private slots:
             seen = false;
         };
 
+        // A CSV source of one row, so that there is a table to save.
+        QTemporaryDir dir;
+        InternalSetup setup;
+        setup.labelTemplate.xml = twoFieldLabelXml();
+        DataSource csv = newSource(Csv);
+        csv.id = QStringLiteral("c5v");
+        csv.path = dir.filePath(QStringLiteral("data.csv"));
+        csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, false, false, false);
+        csv.fields = {Field(QStringLiteral("c1"), QStringLiteral("A"))};
         MainWindow w;
-        w.adjustUi();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(startWindow(w, {{setup.labelTemplate},
+                                {csv},
+                                {FieldBound(csv.id, QStringLiteral("c1"), setup.labelTemplate.id, QStringLiteral("fa"))},
+                                {},
+                                {{csv.path, "x\n"}}}));
+        QVERIFY(w.ui->tableView->model());
         lookAtNext<QInputDialog>(&problems, &seen);
         w.askTemplateName(QStringLiteral("New template"));
         expectSeen("template name");
@@ -360,10 +373,6 @@ private slots:
         w.printWithCopyCount();
         expectSeen("copy count");
 
-        QTemporaryDir dir;
-        QStandardItemModel rows(1, 3);
-        w.ui->tableView->setModel(&rows);
-        w.currentSource.type = Csv;
         bool separatorSeen = false;
         whenModal<QFileDialog>([&](QFileDialog *files) {
             lookAtNext<QInputDialog>(&problems, &separatorSeen);
@@ -376,7 +385,6 @@ private slots:
             QTest::keyClick(name, Qt::Key_Return);
         });
         w.saveTableToCsv();
-        w.ui->tableView->setModel(nullptr);
         if (!separatorSeen)
             problems << QStringLiteral("export separator never came");
 
