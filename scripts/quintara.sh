@@ -10,7 +10,7 @@ mode="${1:-run}"
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUINTARA_BUILD_DIR:-$top/build}"
 packages=(cmake g++ make pkgconf qtbase5-dev libqt5sql5-sqlite qttools5-dev qttools5-dev-tools
-          libquazip1-qt5-dev qttranslations5-l10n)
+          libquazip1-qt5-dev libxxhash-dev qttranslations5-l10n)
 [ "$mode" = fuzz ] && packages+=(clang libclang-rt-14-dev python3)
 
 missing=()

@@ -17,9 +17,10 @@
 #include <QSet>
 #include <QVector>
 #include <QThread>
-#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <xxhash.h>
 
 AutoUpdateCSVFile::AutoUpdateCSVFile()
 {
@@ -71,91 +72,28 @@ bool AutoUpdateCSVFile::setParameters(const QString &path, const QList<Field> &f
 
 namespace {
 
-// A running 64-bit hash of a byte stream: the same bytes give the same value
-// however they arrive in pieces. Four lanes of multiply-rotate rounds over
-// 32-byte blocks, folded and mixed at the end.
+// A running hash of a byte stream (XXH3, 64 bits): the same bytes give the
+// same value however they arrive in pieces.
 class StreamHash
 {
 public:
-    explicit StreamHash(quint64 seed = 0)
-        : lanes{seed + prime1 + prime2, seed + prime2, seed, seed - prime1}, seed(seed)
+    StreamHash() : state(XXH3_createState(), &XXH3_freeState)
     {
+        if (!state)
+            throw std::bad_alloc();
+        reset();
     }
 
-    void add(const char *data, qint64 size)
-    {
-        total += quint64(size);
-        if (pendingSize > 0) {
-            const int take = int(qMin<qint64>(size, blockSize - pendingSize));
-            std::memcpy(pending + pendingSize, data, size_t(take));
-            pendingSize += take;
-            data += take;
-            size -= take;
-            if (pendingSize < blockSize)
-                return;
-            mixBlock(pending);
-            pendingSize = 0;
-        }
-        for (; size >= blockSize; data += blockSize, size -= blockSize)
-            mixBlock(data);
-        std::memcpy(pending, data, size_t(size));
-        pendingSize = int(size);
-    }
-
-    quint64 value() const
-    {
-        quint64 h = total < quint64(blockSize)
-            ? seed + prime5
-            : rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
-        h += total;
-        int i = 0;
-        for (; i + 8 <= pendingSize; i += 8)
-            h = rotl(h ^ round(0, word(pending + i)), 27) * prime1 + prime4;
-        for (; i < pendingSize; ++i)
-            h = rotl(h ^ (uchar(pending[i]) * prime5), 11) * prime1;
-        h ^= h >> 33;
-        h *= prime2;
-        h ^= h >> 29;
-        h *= prime3;
-        h ^= h >> 32;
-        return h;
-    }
+    void reset() { XXH3_64bits_reset(state.get()); }
+    void add(const char *data, qint64 size) { XXH3_64bits_update(state.get(), data, size_t(size)); }
+    quint64 value() const { return XXH3_64bits_digest(state.get()); }
 
 private:
-    static const int blockSize = 32;
-    static constexpr quint64 prime1 = 0x9E3779B185EBCA87ULL;
-    static constexpr quint64 prime2 = 0xC2B2AE3D27D4EB4FULL;
-    static constexpr quint64 prime3 = 0x165667B19E3779F9ULL;
-    static constexpr quint64 prime4 = 0x85EBCA77C2B2AE63ULL;
-    static constexpr quint64 prime5 = 0x27D4EB2F165667C5ULL;
-
-    static quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
-    static quint64 word(const char *p)
-    {
-        quint64 w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    }
-    static quint64 round(quint64 acc, quint64 input)
-    {
-        acc += input * prime2;
-        return rotl(acc, 31) * prime1;
-    }
-    void mixBlock(const char *block)
-    {
-        for (int lane = 0; lane < 4; ++lane)
-            lanes[lane] = round(lanes[lane], word(block + 8 * lane));
-    }
-
-    quint64 lanes[4];
-    quint64 seed;
-    char pending[blockSize] = {};
-    int pendingSize = 0;
-    quint64 total = 0;
+    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state;
 };
 
-// A line stands for itself by two independent 64-bit hashes of its text: the
-// run keeps these instead of the lines, a few dozen bytes a line.
+// A line stands for itself by a 128-bit hash of its text (XXH3): the run
+// keeps these instead of the lines, a few dozen bytes a line.
 struct LineDigest
 {
     quint64 first = 0;
@@ -170,13 +108,8 @@ uint qHash(const LineDigest &digest, uint seed = 0)
 
 LineDigest digestOf(const QString &line)
 {
-    const auto *bytes = reinterpret_cast<const char *>(line.constData());
-    const qint64 size = qint64(line.size()) * qint64(sizeof(QChar));
-    StreamHash first(0x5157415241ULL);
-    StreamHash second(0x4C4142454C53ULL);
-    first.add(bytes, size);
-    second.add(bytes, size);
-    return {first.value(), second.value()};
+    const XXH128_hash_t hash = XXH3_128bits(line.constData(), size_t(line.size()) * sizeof(QChar));
+    return {hash.low64, hash.high64};
 }
 
 } // namespace
@@ -195,7 +128,7 @@ struct AutoUpdateCSVFile::RunState
     void forgetScanned()
     {
         scannedBytes = 0;
-        scannedHash = StreamHash();
+        scannedHash.reset();
     }
 };
 
@@ -342,8 +275,8 @@ bool AutoUpdateCSVFile::scan(bool includeTail)
 
 void AutoUpdateCSVFile::process()
 {
-    state.reset(new RunState);
     try {
+        state.reset(new RunState);
         if (!loadRecordedLines()) {
             state.reset();
             return;
