@@ -7,7 +7,7 @@
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourceexceldialog.h"
 #include "store/directories.h"
-#include "store/regularfile.h"
+#include "files/regularfile.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
 

@@ -8,7 +8,7 @@
 #include "sources/excelreader.h"
 #include "sources/sourcesettings.h"
 #include "store/stores.h"
-#include "store/regularfile.h"
+#include "files/regularfile.h"
 #include "store/translation.h"
 
 #include <QCoreApplication>

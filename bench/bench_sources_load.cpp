@@ -25,7 +25,7 @@
 #include "benchutil.h"
 #include "sources/autoupdatecsvfile.h"
 #include "sources/csvreader.h"
-#include "sources/excelworkbook.h"
+#include "workbook/excelworkbook.h"
 #include "sources/excelreader.h"
 #include "sources/sourcesettings.h"
 

@@ -1,16 +1,17 @@
 #!/usr/bin/python3
-"""Writes the seed inputs of the workbook fuzzing programs.
+"""Writes the seed inputs of the fuzzing programs.
 
     /usr/bin/python3 bench/fuzz_seeds.py SEEDS_DIR
 
-SEEDS_DIR/xls: the .xls fixtures of tests/data. SEEDS_DIR/xlsx: the .xlsx
-fixtures, each also with its parts stored uncompressed, so that mutations
-reach the XML instead of only breaking the deflate data, and their sheet
-and shared strings parts alone, which the .xlsx program reads with both
-readers of each.
+SEEDS_DIR/xls: the .xls fixtures of tests/data (for fuzz_workbook_xls).
+SEEDS_DIR/xlsx: the .xlsx fixtures (for fuzz_workbook_xlsx), each also with
+its parts stored uncompressed, so that mutations reach the XML instead of
+only breaking the deflate data, and their sheet and shared strings parts
+alone, which the .xlsx program reads with both readers of each.
 SEEDS_DIR/printdoc: the print documents of tests/data, each once as UTF-8 and
 once as UTF-16 units (the first byte tells fuzz_driver_printdoc which).
-SEEDS_DIR/ini: the INI files of tests/data (ini_*.ini).
+SEEDS_DIR/ini: the INI files of tests/data (ini_*.ini), for
+fuzz_store_configuration.
 """
 
 import glob

@@ -31,8 +31,8 @@ if [ "$mode" = fuzz ]; then
   fuzz="${QUINTARA_FUZZ_DIR:-$top/build-fuzz}"
   cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUINTARA_FUZZ=ON
   # Each program with the seed folder of its inputs.
-  programs=(sources_xls:xls sources_xlsx:xlsx driver_printdoc:printdoc store_configuration:ini)
-  cmake --build "$fuzz" -j "$jobs" --target fuzz_sources_xls fuzz_sources_xlsx fuzz_driver_printdoc \
+  programs=(workbook_xls:xls workbook_xlsx:xlsx driver_printdoc:printdoc store_configuration:ini)
+  cmake --build "$fuzz" -j "$jobs" --target fuzz_workbook_xls fuzz_workbook_xlsx fuzz_driver_printdoc \
     fuzz_store_configuration
   /usr/bin/python3 "$top/bench/fuzz_seeds.py" "$fuzz/fuzz-seeds"
   for entry in "${programs[@]}"; do

@@ -3,7 +3,7 @@
 #include "sources/csvtext.h"
 #include "sources/watcherdatabase.h"
 #include "store/directories.h"
-#include "store/regularfile.h"
+#include "files/regularfile.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
 

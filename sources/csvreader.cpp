@@ -5,7 +5,7 @@
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/configuration.h"
-#include "store/regularfile.h"
+#include "files/regularfile.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
 

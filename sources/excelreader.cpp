@@ -1,6 +1,6 @@
 #include "sources/excelreader.h"
 
-#include "sources/excelworkbook.h"
+#include "workbook/excelworkbook.h"
 #include "sources/readerprotocol.h"
 #include "sources/sourcesettings.h"
 #include "store/configuration.h"

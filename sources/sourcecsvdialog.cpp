@@ -4,7 +4,7 @@
 #include "sources/csvtext.h"
 #include "sources/prompts.h"
 #include "sources/sourcesettings.h"
-#include "store/regularfile.h"
+#include "files/regularfile.h"
 #include "store/tableaccess.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "sources/sourceexceldialog.h"
 #include "ui_sourceexceldialog.h"
 
-#include "sources/excelworkbook.h"
+#include "workbook/excelworkbook.h"
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourcesettings.h"
-#include "store/regularfile.h"
+#include "files/regularfile.h"
 #include "store/tableaccess.h"
 
 #include <QCoreApplication>

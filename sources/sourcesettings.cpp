@@ -1,7 +1,7 @@
 #include "sources/sourcesettings.h"
 
 #include "documents/xmllimits.h"
-#include "store/regularfile.h"
+#include "files/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

@@ -2,7 +2,7 @@
 
 // Shared by the workbook tests and the .xlsx fuzz program.
 
-#include "sources/xlsxsheet.h"
+#include "workbook/xlsxsheet.h"
 
 #include <QString>
 #include <QStringList>

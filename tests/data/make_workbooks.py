@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the small workbook fixtures used by tst_sources_workbook.
+"""Writes the small workbook fixtures used by tst_workbook_files.
 
 Run with /usr/bin/python3 (needs python3-openpyxl and python3-xlwt); the
 generated files are committed, so the build never needs Python.
@@ -643,7 +643,7 @@ def hidden_column_file():
 
 # Numbers whose text is easy to get wrong: ties, thresholds of the exponent
 # form, more than 15 digits, whole numbers around 2^53, subnormal, signed
-# zero, not finite. tst_sources_workbook's numbersAsTheSheetShowsThem lists
+# zero, not finite. tst_workbook_files's numbersAsTheSheetShowsThem lists
 # them by row.
 NUMBERS = [12.3, 0.1 + 0.2, 1 / 3, 2 / 3, -197133695229184.5, 7297984100177.125, 2911769042944665.0,
            999999999999999.0, 1e15, 123456789012345.0, 0.0001, 0.00001234, -0.0, 5e-324,

@@ -1,7 +1,7 @@
-#include "sources/xlsxdocument.h"
+#include "workbook/xlsxdocument.h"
 
-#include "sources/xlsxsheet.h"
-#include "store/regularfile.h"
+#include "workbook/xlsxsheet.h"
+#include "files/regularfile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sources/xlsxdocument.h"
+#include "workbook/xlsxdocument.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // Fuzzing program of the workbook readers: libFuzzer hands it files, which it
 // reads as the application does: open, every sheet, the cells, their texts,
-// dates and hidden flags. Built twice, as fuzz_sources_xls (the input is an
-// .xls file) and fuzz_sources_xlsx (an .xlsx file), with -DQUINTARA_FUZZ=ON;
+// dates and hidden flags. Built twice, as fuzz_workbook_xls (the input is an
+// .xls file) and fuzz_workbook_xlsx (an .xlsx file), with -DQUINTARA_FUZZ=ON;
 // see the README's development notes for how to run it. An input of the
 // .xlsx program that is no zip file is read as a sheet part and as a shared
 // strings part, by the quick scanner and by QXmlStreamReader: where the
@@ -9,8 +9,8 @@
 // sheet is read telling of its rows as they come, as the reader reads it,
 // and the cells of the rows told of must not change.
 
-#include "sources/excelworkbook.h"
-#include "sources/xlsxsheet.h"
+#include "workbook/excelworkbook.h"
+#include "workbook/xlsxsheet.h"
 #include "tests/sheetlog.h"
 
 #include <QBuffer>

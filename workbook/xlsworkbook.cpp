@@ -1,6 +1,6 @@
-#include "sources/xlsworkbook.h"
+#include "workbook/xlsworkbook.h"
 
-#include "store/regularfile.h"
+#include "files/regularfile.h"
 
 #include <QFile>
 #include <QHash>

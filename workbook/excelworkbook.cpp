@@ -1,7 +1,7 @@
-#include "sources/excelworkbook.h"
+#include "workbook/excelworkbook.h"
 
-#include "sources/xlsworkbook.h"
-#include "sources/xlsxdocument.h"
+#include "workbook/xlsworkbook.h"
+#include "workbook/xlsxdocument.h"
 
 #include <QFileInfo>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "sources/excelworkbook.h"
-#include "sources/xlsworkbook.h"
-#include "sources/xlsxdocument.h"
-#include "sources/xlsxsheet.h"
+#include "workbook/excelworkbook.h"
+#include "workbook/xlsworkbook.h"
+#include "workbook/xlsxdocument.h"
+#include "workbook/xlsxsheet.h"
 
 #include "sheetlog.h"
 #include "sources_xlsxpackage.h"
@@ -1197,4 +1197,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(WorkbookTest)
-#include "tst_sources_workbook.moc"
+#include "tst_workbook_files.moc"

@@ -1,4 +1,4 @@
-#include "sources/xlsxsheet.h"
+#include "workbook/xlsxsheet.h"
 
 #include <QIODevice>
 #include <QXmlStreamReader>
