@@ -11,7 +11,7 @@
 #include "benchutil.h"
 
 #include "sources/sourcesettings.h"
-#include "tests/datastore_fixture.h"
+#include "datastore_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

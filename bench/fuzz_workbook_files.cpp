@@ -11,7 +11,7 @@
 
 #include "workbook/excelworkbook.h"
 #include "workbook/xlsxsheet.h"
-#include "tests/sheetlog.h"
+#include "sheetlog.h"
 
 #include <QBuffer>
 #include <QMap>

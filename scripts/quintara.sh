@@ -57,7 +57,13 @@ if [ "$mode" = fuzz ]; then
   done
   exit "$status"
 fi
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# "run" builds the application alone; "test" also builds every test and bench
+# program, so that a bench that no longer compiles is found too.
+case "$mode" in
+  run) options=(-DBUILD_TESTING=OFF -DQUINTARA_BUILD_BENCH=OFF) ;;
+  *) options=(-DBUILD_TESTING=ON -DQUINTARA_BUILD_BENCH=ON) ;;
+esac
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
 cmake --build "$build" -j "$jobs"
 
 case "$mode" in

@@ -1,33 +1,13 @@
-#pragma once
+#include "testutil.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDialog>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPointer>
-#include <QSpinBox>
-#include <QStandardPaths>
-#include <QTableView>
-#include <QTimer>
-#include <QtTest>
-#include <atomic>
-#include <functional>
-#include <memory>
-#include <stdexcept>
-
-// Modal dialogs in tests: a dialog shown with exec() blocks the test until
-// someone closes it, so every way a test can lose track of one must end in a
-// closed dialog and a failed test, within seconds, never in a time-out.
 namespace modaltest {
+
+namespace {
 
 // How long a dialog may stay on top, unanswered, before the test fails.
 constexpr int graceMs = 5000;
 
-inline QString describe(QWidget *w)
+QString describe(QWidget *w)
 {
     QString text = QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"")
         + w->windowTitle() + QLatin1Char('"');
@@ -38,7 +18,7 @@ inline QString describe(QWidget *w)
 
 // Closed from a timer of its own: whatever the application does when the
 // dialog closes (another dialog, say) must not run inside the watcher's tick.
-inline void close(QWidget *w)
+void close(QWidget *w)
 {
     QTimer::singleShot(0, w, [w]() {
         if (!w->isVisible())
@@ -50,7 +30,7 @@ inline void close(QWidget *w)
     });
 }
 
-inline QByteArray currentTest()
+QByteArray currentTest()
 {
     const char *function = QTest::currentTestFunction();
     const char *tag = QTest::currentDataTag();
@@ -60,26 +40,6 @@ inline QByteArray currentTest()
 class Watcher : public QObject
 {
 public:
-    struct Watch
-    {
-        enum State { Pending, Scheduled, Running, Answered };
-        State state = Pending;
-        QByteArray type;
-        std::function<bool(QWidget *)> matches;
-        std::function<void(QWidget *)> callback;
-        int timeoutMs = 0;
-        QByteArray file;
-        int line = 0;
-        QByteArray test;
-        QElapsedTimer clock;       // since armed, then since the dialog was last seen on top
-        QPointer<QWidget> baseline; // the modal already open when armed
-        QPointer<QWidget> dialog;
-        bool closed = false;
-        bool owned = false;
-        std::weak_ptr<void> owner;
-        QMetaObject::Connection finished;
-    };
-
     static Watcher &instance()
     {
         static QPointer<Watcher> watcher;
@@ -240,35 +200,16 @@ private:
     }
 };
 
-template <typename T>
-void watch(std::function<void(T *)> callback, int timeoutMs, const char *file, int line,
-           std::weak_ptr<void> owner = {}, bool owned = false)
-{
-    auto watch = std::make_shared<Watcher::Watch>();
-    watch->type = T::staticMetaObject.className();
-    watch->matches = [](QWidget *w) { return qobject_cast<T *>(w) != nullptr; };
-    watch->callback = [callback](QWidget *w) { callback(qobject_cast<T *>(w)); };
-    watch->timeoutMs = timeoutMs;
-    watch->file = file;
-    watch->line = line;
-    watch->owner = owner;
-    watch->owned = owned;
-    Watcher::instance().add(watch);
-}
+} // namespace
 
-// A fresh token for every copy: a copied catcher must not keep the original's
-// watcher alive.
-struct Lifetime
+void add(std::shared_ptr<Watch> watch)
 {
-    std::shared_ptr<char> token = std::make_shared<char>();
-    Lifetime() = default;
-    Lifetime(const Lifetime &) {}
-    Lifetime &operator=(const Lifetime &) { return *this; }
-};
+    Watcher::instance().add(std::move(watch));
+}
 
 // Watching from the first event on, so that a failed check closes whatever
 // modal dialog is open in every widget test, armed watcher or not.
-inline void startWatching()
+static void startWatching()
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -282,76 +223,42 @@ Q_COREAPP_STARTUP_FUNCTION(startWatching)
 
 } // namespace modaltest
 
-// Waits (on events, not a fixed sleep) up to timeoutMs for a modal dialog of
-// type T to be the active modal widget, then hands it to the callback. Arm it
-// before the call that opens the dialog; it ends with the test function.
-// The test fails, and the dialog is closed, when a check in the callback
-// fails, when the callback leaves the dialog open and unanswered for a few
-// seconds, or when another dialog that nobody answers is in the way.
-template <typename T>
-inline void whenModal(std::function<void(T *)> callback, int timeoutMs = 10000,
-                      const char *file = __builtin_FILE(), int line = __builtin_LINE())
+MessageBoxLog::MessageBoxLog(const QList<QMessageBox::StandardButton> &answers) : answers(answers)
 {
-    modaltest::watch<T>(std::move(callback), timeoutMs, file, line);
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        titles << box->windowTitle();
+        texts << box->text();
+        usable << (box->isEnabled() && box->button(QMessageBox::Ok) && box->button(QMessageBox::Ok)->isEnabled());
+        // A click, so that the static functions report the button.
+        const QMessageBox::StandardButton answer =
+            this->answers.isEmpty() ? QMessageBox::Ok : this->answers.takeFirst();
+        QAbstractButton *button = box->button(answer);
+        if (button && button->isEnabled())
+            button->click();
+        else
+            box->done(answer);
+    });
+    timer.start();
 }
 
-// Closes every message box that opens while it lives, with the given answers
-// in turn and then Ok, and keeps what they said.
-struct MessageBoxLog
+void MessageBoxCatcher::arm(const char *file, int line)
 {
-    QList<QMessageBox::StandardButton> answers;
-    QStringList titles;
-    QStringList texts;
-    QList<bool> usable; // whether the operator could have pressed its Ok button
-    QTimer timer;
-    explicit MessageBoxLog(const QList<QMessageBox::StandardButton> &answers = {}) : answers(answers)
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this]() {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            titles << box->windowTitle();
-            texts << box->text();
-            usable << (box->isEnabled() && box->button(QMessageBox::Ok) && box->button(QMessageBox::Ok)->isEnabled());
-            // A click, so that the static functions report the button.
-            const QMessageBox::StandardButton answer =
-                this->answers.isEmpty() ? QMessageBox::Ok : this->answers.takeFirst();
-            QAbstractButton *button = box->button(answer);
-            if (button && button->isEnabled())
-                button->click();
-            else
-                box->done(answer);
-        });
-        timer.start();
-    }
-};
+    modaltest::watch<QMessageBox>(
+        [this](QMessageBox *box) {
+            seen = true;
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+            box->done(QMessageBox::Ok);
+        },
+        10000, file, line, lifetime.token, true);
+}
 
-// Records the next message box's title and text and closes it with its default button.
-struct MessageBoxCatcher
-{
-    QString title;
-    QString text;
-    bool seen = false;
-    modaltest::Lifetime lifetime;
-    void arm(const char *file = __builtin_FILE(), int line = __builtin_LINE())
-    {
-        modaltest::watch<QMessageBox>(
-            [this](QMessageBox *box) {
-                seen = true;
-                title = box->windowTitle();
-                text = box->text();
-                box->accept();
-                box->done(QMessageBox::Ok);
-            },
-            10000, file, line, lifetime.token, true);
-    }
-};
-
-// Answers a file dialog as an operator would: the path typed into its file
-// name line, then Return. Choosing in the list (selectFile) depends on the
-// directory listing, which arrives later from a thread of its own.
-inline void typeFileName(QFileDialog *dialog, const QString &path)
+void typeFileName(QFileDialog *dialog, const QString &path)
 {
     auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QVERIFY2(edit, "The file dialog has no file name line");
@@ -360,9 +267,7 @@ inline void typeFileName(QFileDialog *dialog, const QString &path)
     QVERIFY2(!dialog->isVisible(), qPrintable(QStringLiteral("The file dialog did not take ") + path));
 }
 
-// Edits a cell as an operator does: F2 opens its editor, the text replaces
-// what it held, Return commits.
-inline void typeIntoCell(QTableView *view, int row, int column, const QString &text)
+void typeIntoCell(QTableView *view, int row, int column, const QString &text)
 {
     QAbstractItemModel *model = view->model();
     QVERIFY(model);
@@ -385,8 +290,7 @@ inline void typeIntoCell(QTableView *view, int row, int column, const QString &t
     QTRY_VERIFY(committed.count() > 0);
 }
 
-// Empties the per-test user directories (set by CTest) before a case starts.
-inline void resetUserDirectories()
+void resetUserDirectories()
 {
     for (auto location : {QStandardPaths::AppDataLocation, QStandardPaths::AppConfigLocation}) {
         QDir dir(QStandardPaths::writableLocation(location));
@@ -395,38 +299,7 @@ inline void resetUserDirectories()
     }
 }
 
-inline QString testDataPath(const QString &name)
+QString testDataPath(const QString &name)
 {
     return qEnvironmentVariable("QUINTARA_TEST_DATA") + QLatin1Char('/') + name;
 }
-
-// While it lives, the fault hook `hook` of the code under test throws at the
-// point named `point`, on whichever thread reaches it.
-class InjectedFault
-{
-public:
-    using Hook = void (*)(const char *point);
-
-    InjectedFault(std::atomic<Hook> &faultHook, const char *point) : hook(faultHook)
-    {
-        failing() = point;
-        hook = &fail;
-    }
-    ~InjectedFault() { hook = nullptr; }
-    InjectedFault(const InjectedFault &) = delete;
-    InjectedFault &operator=(const InjectedFault &) = delete;
-
-private:
-    static QByteArray &failing()
-    {
-        static QByteArray point;
-        return point;
-    }
-    static void fail(const char *point)
-    {
-        if (failing() == point)
-            throw std::runtime_error("injected fault");
-    }
-
-    std::atomic<Hook> &hook;
-};
