@@ -20,7 +20,7 @@ MainWindow::~MainWindow()
 {
     stopCsvWatcher();
     searchFuture.waitForFinished();
-    releaseRowModels();
+    releaseConnectionUsers();
     for (DataSource &source : sources)
         closeDatabase(source.db);
     closeDatabase(database);

@@ -82,8 +82,9 @@ public:
     // Stops the watcher thread as every reload and the shutdown do: stop flag,
     // quit, at most 5 s of waiting, terminate as the last resort.
     void stopCsvWatcher();
-    // Frees the row models of every source; the one place models die at shutdown.
-    void releaseRowModels();
+    // Lets go of what still uses a connection (the shown rows and the current
+    // source's handle, the global-fields model) before the connections close.
+    void releaseConnectionUsers();
 
     // Database files (app/mainwindow_database.cpp).
     QString mainDatabasePath();
@@ -96,6 +97,9 @@ public:
     void startExcelReader();
     QWidget *createWaitingWidget();
     void showInternalSourceTable();
+    // Shows `rows` in the rows table (null: none), then lets go of the model
+    // shown before, so that the view never refers to a model already gone.
+    void showRows(const QSharedPointer<QStandardItemModel> &rows);
     // Tray icon: shown only while a tracked CSV source is current.
     void updateTrayIcon();
 
@@ -191,6 +195,9 @@ public:
     QList<LabelTemplate> templates;
     QList<FieldBound> fieldBounds;
     DataSource currentSource;
+    // The model the rows table shows; it lives at least as long as it is shown
+    // (see DataSource::tables).
+    QSharedPointer<QStandardItemModel> shownRows;
     LabelTemplate currentTemplate;
     QList<FieldBound> columnBounds;
     QList<PrinterParameter> printerParameters;

@@ -56,9 +56,7 @@ void MainWindow::clearTable()
     source.dropDataTable(currentTemplate.id, error);
     if (!source.createDataTable(currentTemplate, error))
         QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), error, QMessageBox::Ok);
-    // The model object stays the same (copies of the source borrow it); it takes the empty table.
-    auto *model = new QStandardItemModel;
-    source.loadDataTable(currentTemplate, model, error);
-    source.setTableModel(currentTemplate.id, model);
+    // The model object stays the same (copies of the source share it); it takes the empty table.
+    source.reloadDataModel(currentTemplate);
     reloadSource();
 }

@@ -168,14 +168,12 @@ void MainWindow::relocateSourceDatabases()
     }
 }
 
-void MainWindow::releaseRowModels()
+void MainWindow::releaseConnectionUsers()
 {
-    for (DataSource &source : sources)
-        source.releaseTableModels();
-    // The copy only borrowed them; its handle goes too, so that closing the
-    // sources' connections next finds them unused.
-    currentSource.tables.clear();
-    currentSource.db = QSqlDatabase();
+    showRows(nullptr);
+    // The copy's handle goes, so that closing the sources' connections next
+    // finds them unused.
+    currentSource = DataSource();
     // The global-fields model holds a handle of the main connection, which is
     // closed next.
     if (QAbstractItemModel *globalFields = ui->globalFieldsView->model()) {

@@ -74,9 +74,7 @@ void MainWindow::on_addSourceBtn_clicked()
             QString error;
             source.createDataTable(labelTemplate, error);
             // Loading the new, empty table gives the model its headers and no rows.
-            auto *model = new QStandardItemModel;
-            source.loadDataTable(labelTemplate, model, error);
-            source.setTableModel(labelTemplate.id, model);
+            source.reloadDataModel(labelTemplate);
         }
     }
 
@@ -167,10 +165,7 @@ void MainWindow::on_deleteSourceBtn_clicked()
         showError(this, error);
     fieldBounds = removeBoundsBySource(fieldBounds, source.id, database);
 
-    // deleteSource frees the row models unless it failed before reaching them;
-    // the copy still holds them then.
     sources.removeAt(idx);
-    source.releaseTableModels();
     currentSource = DataSource();
 
     ui->sourceComboBox->removeItem(idx);
@@ -192,11 +187,7 @@ void MainWindow::on_dataPathLineEdit_textChanged(const QString &text)
             palette.setColor(QPalette::Text, Qt::red);
             ui->dataPathLineEdit->setPalette(palette);
         }
-        // A file's row model belongs to the window and lives only while shown.
-        QAbstractItemModel *shown = ui->tableView->model();
-        ui->tableView->setModel(nullptr);
-        if (shown && shown->parent() == this)
-            shown->deleteLater();
+        showRows(nullptr);
         columnBounds.clear();
         return;
     }

@@ -24,10 +24,6 @@
 
 namespace {
 
-// Row models of file sources belong to the window; this property tells them
-// from the models that internal sources keep in their tables map.
-const char fileRowsProperty[] = "quintaraFileRows";
-
 // Columns as wide as their contents, the last one taking the width left. The
 // flag is switched off first: setting it while it is set does nothing, and the
 // fit to contents has just narrowed the last column.
@@ -127,10 +123,7 @@ void MainWindow::reloadSource()
     ui->addRowBtn->hide();
     ui->removeRowBtn->hide();
     ui->setFieldsBtn->show();
-    QAbstractItemModel *shown = ui->tableView->model();
-    ui->tableView->setModel(nullptr);
-    if (shown && shown->property(fileRowsProperty).toBool())
-        shown->deleteLater();
+    showRows(nullptr);
 
     stopCsvWatcher();
 
@@ -267,17 +260,16 @@ void MainWindow::startExcelReader()
 
 void MainWindow::on_readerFinished()
 {
-    QStandardItemModel *model = nullptr;
+    QSharedPointer<QStandardItemModel> model;
     if (auto *reader = qobject_cast<SourceReader *>(sender())) {
-        model = reader->model;
+        // The window owns the model from here on, like any other it shows.
+        model.reset(reader->model);
         reader->done = true;
     }
     if (!model) {
         readerRunning = false;
         return;
     }
-    model->setParent(this);
-    model->setProperty(fileRowsProperty, true);
 
     QStringList labels;
     labels << GeneralContext::tr("Print");
@@ -290,7 +282,7 @@ void MainWindow::on_readerFinished()
     labels << GeneralContext::tr("Count");
     model->setHorizontalHeaderLabels(labels);
 
-    ui->tableView->setModel(model);
+    showRows(model);
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectItems);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     fitColumns(ui->tableView);
@@ -311,22 +303,28 @@ void MainWindow::on_readerFinished()
         csvWatcherThread->start(QThread::InheritPriority);
     }
 
-    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::recountSelectedRows);
+    connect(model.data(), &QAbstractItemModel::dataChanged, this, &MainWindow::recountSelectedRows);
 }
 
 void MainWindow::showInternalSourceTable()
 {
     // A template without a table shows no model; nothing is added to the map.
-    QStandardItemModel *model = currentSource.tables.value(currentTemplate.id, nullptr);
-    ui->tableView->setModel(model);
+    const QSharedPointer<QStandardItemModel> model = currentSource.tables.value(currentTemplate.id);
+    showRows(model);
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectItems);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->tableView->hideColumn(0);
     fitColumns(ui->tableView);
     if (!model)
         return;
-    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::on_tableView_dataChanged,
+    connect(model.data(), &QAbstractItemModel::dataChanged, this, &MainWindow::on_tableView_dataChanged,
             Qt::UniqueConnection);
-    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::recountSelectedRows,
+    connect(model.data(), &QAbstractItemModel::dataChanged, this, &MainWindow::recountSelectedRows,
             Qt::UniqueConnection);
+}
+
+void MainWindow::showRows(const QSharedPointer<QStandardItemModel> &rows)
+{
+    ui->tableView->setModel(rows.data());
+    shownRows = rows;
 }

@@ -82,9 +82,9 @@ void MainWindow::addTemplate(const QString &name, const QString &document)
         if (source.type != Inside)
             continue;
         source.fields.append(bindTemplateFieldsToSource(added, source.id));
-        auto *model = new QStandardItemModel;
+        const auto model = QSharedPointer<QStandardItemModel>::create();
         model->setHorizontalHeaderLabels(headers);
-        source.setTableModel(added.id, model);
+        source.tables.insert(added.id, model);
 
         if (!beginTransaction(source.db)) {
             showError(this, databaseErrorText(source.db));
@@ -233,17 +233,12 @@ void MainWindow::on_deleteTemplateBtn_clicked()
     }
     fieldBounds = removeBoundsByTemplate(fieldBounds, removed.id, database);
 
-    // The rows table and a running search may still use a model about to go.
-    searchFuture.waitForFinished();
-    currentSource.tables.remove(removed.id);
     for (DataSource &source : sources) {
         if (source.type != Inside)
             continue;
         QString ignored;
         source.dropDataTable(removed.id, ignored);
-        if (ui->tableView->model() && ui->tableView->model() == source.tables.value(removed.id))
-            ui->tableView->setModel(nullptr);
-        source.releaseTableModel(removed.id);
+        source.tables.remove(removed.id);
     }
 
     templates.removeAt(index);

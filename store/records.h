@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QSharedPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -69,16 +70,15 @@ struct DataSource
     QString path;
     QString settings;
     QList<Field> fields;
-    // One row model per template id (internal sources only). Copies share the models.
-    // Lifetime rule: the models have no QObject parent and belong to the record in
-    // MainWindow::sources (or to a record that stands alone); every copy, such as
-    // currentSource, only borrows them. A model object is never swapped for
-    // another: reloading or rebuilding a data table refills the same object, so a
-    // borrowed pointer stays valid until its template or its source is removed.
-    // Models die only through releaseTableModel (template removed),
-    // releaseTableModels (source removed, shutdown: MainWindow::releaseRowModels)
-    // and deleteSource.
-    QMap<QString, QStandardItemModel *> tables;
+    // One row model per template id (internal sources only).
+    // Ownership: a model has no QObject parent and lives as long as someone
+    // holds it: a record here (copies of a record share the models, so an
+    // edit through one copy shows in all) or the main window's shownRows (the
+    // model the rows table shows, file rows included). Nothing deletes a model
+    // by hand; it dies when its last holder lets go. Reloading, rebuilding or
+    // clearing a data table refills the model held here in place; removing a
+    // template or a source drops the entries.
+    QMap<QString, QSharedPointer<QStandardItemModel>> tables;
     QSqlDatabase db;
 
     DataSource() = default;
@@ -122,16 +122,10 @@ struct DataSource
     // reloads the model in place.
     void rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labelTemplate,
                           const QList<FieldBound> &bounds);
-    // Reads the template's model again from its table, in place, so that its
-    // field columns follow the template's current fields.
+    // Reads the template's model again from its table, in place (a template
+    // without one gets a new model), so that its field columns follow the
+    // template's current fields.
     void reloadDataModel(const LabelTemplate &labelTemplate);
-
-    // Row model ownership (see `tables`). setTableModel takes ownership of a new
-    // model; when the template already has one, the old object is kept and
-    // takes over the new one's rows and headers, and `model` is deleted.
-    QStandardItemModel *setTableModel(const QString &templateId, QStandardItemModel *model);
-    void releaseTableModel(const QString &templateId);
-    void releaseTableModels();
 };
 
 // Whether a name is one of the columns print, count and number that every

@@ -369,25 +369,52 @@ bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItem
     return fail(db, error);
 }
 
+namespace {
+
+// Puts a newly loaded model into `tables`. A model already held there stays
+// the object (copies of the record and the rows table show it) and takes over
+// the new one's headers and rows; `loaded` is then left empty.
+void putTableModel(QMap<QString, QSharedPointer<QStandardItemModel>> &tables, const QString &templateId,
+                   const QSharedPointer<QStandardItemModel> &loaded)
+{
+    const QSharedPointer<QStandardItemModel> held = tables.value(templateId);
+    if (!held) {
+        tables.insert(templateId, loaded);
+        return;
+    }
+    held->clear();
+    const int columns = loaded->columnCount();
+    held->setColumnCount(columns);
+    for (int c = 0; c < columns; ++c) {
+        if (QStandardItem *header = loaded->takeHorizontalHeaderItem(c))
+            held->setHorizontalHeaderItem(c, header);
+    }
+    QList<QList<QStandardItem *>> rows;
+    for (int r = loaded->rowCount() - 1; r >= 0; --r)
+        rows.prepend(loaded->takeRow(r));
+    for (const QList<QStandardItem *> &row : qAsConst(rows))
+        held->appendRow(row);
+}
+
+} // namespace
+
 bool DataSource::loadDataTables(const QList<LabelTemplate> &templates, QString &error)
 {
     for (const LabelTemplate &labelTemplate : templates) {
         // Such a template has no table until its ids are changed; the others load.
         if (!dataColumnProblem(labelTemplate.fields).isEmpty())
             continue;
-        auto *model = new QStandardItemModel;
-        if (!loadDataTable(labelTemplate, model, error)) {
-            delete model;
+        const auto model = QSharedPointer<QStandardItemModel>::create();
+        if (!loadDataTable(labelTemplate, model.data(), error))
             return false;
-        }
-        setTableModel(labelTemplate.id, model);
+        putTableModel(tables, labelTemplate.id, model);
     }
     return true;
 }
 
 bool DataSource::addDataRow(const LabelTemplate &labelTemplate, QString &error)
 {
-    QStandardItemModel *model = tables.value(labelTemplate.id);
+    const QSharedPointer<QStandardItemModel> model = tables.value(labelTemplate.id);
     if (!model) {
         error = QCoreApplication::translate("QObject", "The rows of this template are not loaded.");
         return false;
@@ -439,7 +466,7 @@ bool DataSource::updateDataRow(const QString &templateId, const QModelIndex &num
 
 bool DataSource::removeDataRow(const QString &templateId, int row, QString &error)
 {
-    QStandardItemModel *model = tables.value(templateId);
+    const QSharedPointer<QStandardItemModel> model = tables.value(templateId);
     if (!model || row < 0 || row >= model->rowCount())
         return true;
     const QString key = model->index(row, numberColumn).data(Qt::DisplayRole).toString();
@@ -450,7 +477,7 @@ bool DataSource::removeDataRow(const QString &templateId, int row, QString &erro
 void DataSource::addDataColumn(const QString &templateId, const QString &columnName,
                                const QString &headerText)
 {
-    if (QStandardItemModel *model = tables.value(templateId)) {
+    if (const QSharedPointer<QStandardItemModel> model = tables.value(templateId)) {
         const int last = model->columnCount() - 1;
         QList<QStandardItem *> counts;
         if (last >= 0) {
@@ -519,44 +546,8 @@ void DataSource::rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labe
 
 void DataSource::reloadDataModel(const LabelTemplate &labelTemplate)
 {
-    auto *model = new QStandardItemModel;
+    const auto model = QSharedPointer<QStandardItemModel>::create();
     QString ignored;
-    loadDataTable(labelTemplate, model, ignored);
-    setTableModel(labelTemplate.id, model);
-}
-
-QStandardItemModel *DataSource::setTableModel(const QString &templateId, QStandardItemModel *model)
-{
-    QStandardItemModel *held = tables.value(templateId);
-    if (!held || held == model) {
-        tables.insert(templateId, model);
-        return model;
-    }
-    // Copies of this record and the rows table hold `held`: it stays the
-    // object and takes over the new content.
-    held->clear();
-    const int columns = model->columnCount();
-    held->setColumnCount(columns);
-    for (int c = 0; c < columns; ++c) {
-        if (QStandardItem *header = model->takeHorizontalHeaderItem(c))
-            held->setHorizontalHeaderItem(c, header);
-    }
-    QList<QList<QStandardItem *>> rows;
-    for (int r = model->rowCount() - 1; r >= 0; --r)
-        rows.prepend(model->takeRow(r));
-    for (const QList<QStandardItem *> &row : qAsConst(rows))
-        held->appendRow(row);
-    delete model;
-    return held;
-}
-
-void DataSource::releaseTableModel(const QString &templateId)
-{
-    delete tables.take(templateId);
-}
-
-void DataSource::releaseTableModels()
-{
-    qDeleteAll(tables);
-    tables.clear();
+    loadDataTable(labelTemplate, model.data(), ignored);
+    putTableModel(tables, labelTemplate.id, model);
 }

@@ -276,7 +276,7 @@ bool deleteSource(QSqlDatabase db, DataSource &source, QString &error)
         return fail(db, error);
     closeDatabase(source.db);
     QFile::remove(sourceDatabasePath(source.path, source.id));
-    source.releaseTableModels();
+    source.tables.clear();
     for (const Field &field : source.fields) {
         if (!deleteField(db, source.id, field, error))
             return false;
@@ -321,7 +321,6 @@ bool loadSources(QSqlDatabase db, const QList<LabelTemplate> &templates, QList<D
             // A file that is not a database fails only at its first statement;
             // the load below reports it with SQLite's message.
             if (!source.loadDataTables(templates, error)) {
-                source.releaseTableModels();
                 forgetConnection(source.db);
                 return false;
             }

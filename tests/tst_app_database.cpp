@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT id, path FROM SOURCE"),
                  QStringList({"a1moved", dataDirectory(), "a2stays", dataDirectory()}));
         // The rows loaded before the move stay, and later writes reach the moved file.
-        QStandardItemModel *model = w.sources.at(0).tables.value("ab12cd");
+        QStandardItemModel *model = w.sources.at(0).tables.value("ab12cd").data();
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("m0"));
         QVERIFY(w.sources[0].db.isOpen());
         QCOMPARE(w.sources.at(0).db.databaseName(), wanted);

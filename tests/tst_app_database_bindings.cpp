@@ -92,7 +92,7 @@ private slots:
             QCOMPARE(source.fields.size(), 3);
             QCOMPARE(source.fields.last().name, QStringLiteral("C"));
             QVERIFY(w.fieldBounds.contains(FieldBound(source.id, source.fields.last().id, "ab12cd", "fc")));
-            QStandardItemModel *model = source.tables.value("ab12cd");
+            QStandardItemModel *model = source.tables.value("ab12cd").data();
             QCOMPARE(columnHeaders(model), QStringList({"number", "Print", "A", "B", "C", "Count"}));
             QCOMPARE(selectOnFile(sourceDatabasePath(source.path, source.id),
                                   "SELECT name FROM pragma_table_info('AB12CD')"),

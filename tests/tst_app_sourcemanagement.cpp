@@ -205,7 +205,7 @@ void SourceManagementTest::addInternalSource()
     QCOMPARE(source.fields.size(), fieldTotal);
     QCOMPARE(source.tables.size(), templates.size());
     for (const LabelTemplate &t : templates) {
-        QStandardItemModel *model = source.tables.value(t.id);
+        QStandardItemModel *model = source.tables.value(t.id).data();
         QVERIFY(model);
         QStringList expected{"number", "Print"};
         for (const Field &f : t.fields)

@@ -367,7 +367,7 @@ void TestAppSources::internalSourceShowsItsTable()
 
     QStandardItemModel *model = rows(w);
     QVERIFY(model);
-    QCOMPARE(model, w.sources.at(0).tables.value(setup.labelTemplate.id));
+    QCOMPARE(model, w.sources.at(0).tables.value(setup.labelTemplate.id).data());
     QVERIFY(w.ui->tableView->isColumnHidden(0));
     QCOMPARE(model->rowCount(), 2);
     QVERIFY(w.ui->addRowBtn->isVisible());

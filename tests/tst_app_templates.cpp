@@ -193,7 +193,7 @@ private slots:
             QCOMPARE(fieldNames(source.fields.mid(2)), (QStringList{"Name", "Code"}));
             QVERIFY(newBounds.contains(FieldBound(source.id, source.fields.at(2).id, created.id, "n1")));
             QVERIFY(newBounds.contains(FieldBound(source.id, source.fields.at(3).id, created.id, "n2")));
-            QCOMPARE(headersOf(source.tables.value(created.id)),
+            QCOMPARE(headersOf(source.tables.value(created.id).data()),
                      (QStringList{"number", "Print", "Name", "Code", "Count"}));
             QCOMPARE(dataTableColumns(source, created.id), (QStringList{"print", "count", "number", "n1", "n2"}));
         }
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(w.ui->templateComboBox->currentText(), QStringLiteral("First"));
         QCOMPARE(w.currentTemplate.id, w.templates.first().id);
         // The internal source's new, empty table is shown.
-        QStandardItemModel *model = w.sources.at(0).tables.value(w.currentTemplate.id);
+        QStandardItemModel *model = w.sources.at(0).tables.value(w.currentTemplate.id).data();
         QVERIFY(model);
         QCOMPARE(w.ui->tableView->model(), model);
         QCOMPARE(model->rowCount(), 0);
@@ -419,10 +419,10 @@ private slots:
             QCOMPARE(boundIds, fieldIds);
             QCOMPARE(source.fields.size(), fieldIds.size());
             QCOMPARE(dataTableColumns(source, first.labelTemplate.id), columns);
-            QCOMPARE(headersOf(source.tables.value(first.labelTemplate.id)), headers);
+            QCOMPARE(headersOf(source.tables.value(first.labelTemplate.id).data()), headers);
         }
         // The rows are kept and shown again.
-        QCOMPARE(w.ui->tableView->model(), w.sources.at(0).tables.value(first.labelTemplate.id));
+        QCOMPARE(w.ui->tableView->model(), w.sources.at(0).tables.value(first.labelTemplate.id).data());
         QCOMPARE(w.ui->tableView->model()->rowCount(), 1);
         QCOMPARE(rowValues(w.ui->tableView->model(), 0), row);
     }
@@ -476,7 +476,7 @@ private slots:
             QAbstractItemModel *rows = w.ui->tableView->model();
             QVERIFY(rows);
             QCOMPARE(fieldHeaders(rows), headers);
-            QCOMPARE(fieldHeaders(w.sources.at(2).tables.value(first.labelTemplate.id)), headers);
+            QCOMPARE(fieldHeaders(w.sources.at(2).tables.value(first.labelTemplate.id).data()), headers);
             for (const QString &edit : typed) {
                 typeIntoCell(w.ui->tableView, 0, headersOf(rows).indexOf(edit.section('=', 0, 0)), edit.section('=', 1));
                 if (QTest::currentTestFailed())
@@ -716,7 +716,7 @@ private slots:
         MessageBoxLog boxes;
         QVERIFY(startWindow(again));
         QCOMPARE(boxes.texts, QStringList());
-        const QStandardItemModel *rows = again.sources.at(0).tables.value(id);
+        const QStandardItemModel *rows = again.sources.at(0).tables.value(id).data();
         QVERIFY(rows);
         QCOMPARE(headersOf(rows), headers);
         QCOMPARE(rowValues(rows, rows->rowCount() - 1).mid(column - 2), (QStringList{"v1", "v2"}));
@@ -813,7 +813,7 @@ private slots:
         MessageBoxLog boxes;
         QVERIFY(startWindow(again));
         QCOMPARE(boxes.texts, QStringList());
-        QCOMPARE(rowValues(again.sources.at(0).tables.value(broken.id), 0), (QStringList{"x", "y"}));
+        QCOMPARE(rowValues(again.sources.at(0).tables.value(broken.id).data(), 0), (QStringList{"x", "y"}));
     }
 
     void copyTemplate_data()
@@ -867,7 +867,7 @@ private slots:
         QCOMPARE(boundsOfTemplate(w.fieldBounds, copy.id).size(), 4);
         expectStoredBoundsInStep(w);
         for (int i : {0, 2}) {
-            QCOMPARE(headersOf(w.sources.at(i).tables.value(copy.id)), (QStringList{"number", "Print", "A", "B", "Count"}));
+            QCOMPARE(headersOf(w.sources.at(i).tables.value(copy.id).data()), (QStringList{"number", "Print", "A", "B", "Count"}));
             QCOMPARE(dataTableColumns(w.sources.at(i), copy.id).size(), 5);
         }
         // The original keeps its rows.
@@ -994,7 +994,7 @@ private slots:
             for (int i : {0, 2}) {
                 QCOMPARE(w.sources.at(i).fields.size(), 2);
                 QCOMPARE(dataTableColumns(w.sources.at(i), id), columns);
-                QCOMPARE(headersOf(w.sources.at(i).tables.value(id)), headers);
+                QCOMPARE(headersOf(w.sources.at(i).tables.value(id).data()), headers);
             }
             QCOMPARE(w.templates.size(), 1);
             QCOMPARE(w.templates.first().xml, labels::twoFields);
@@ -1003,7 +1003,7 @@ private slots:
             QVERIFY(!w.currentTemplate.xml.contains("ExpressionData"));
             QCOMPARE(w.ui->templateComboBox->count(), 1);
             QCOMPARE(w.ui->templateComboBox->itemText(0), QStringLiteral("Label"));
-            QCOMPARE(w.ui->tableView->model(), w.sources.at(0).tables.value(id));
+            QCOMPARE(w.ui->tableView->model(), w.sources.at(0).tables.value(id).data());
             QCOMPARE(rowValues(w.ui->tableView->model(), 0), (QStringList{"a", "b"}));
             QVERIFY(w.isEnabled());
         }

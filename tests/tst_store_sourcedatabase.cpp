@@ -80,7 +80,7 @@ private:
         QVERIFY2(source.loadDataTables({labelTemplate}, error), qPrintable(error));
     }
 
-    QStandardItemModel *model() { return source.tables.value(labelTemplate.id); }
+    QStandardItemModel *model() { return source.tables.value(labelTemplate.id).data(); }
 
     // Rows n0.. with field "fa" v0.., stored in one transaction.
     void storeRows(int count)
@@ -117,7 +117,7 @@ private slots:
 
     void cleanup()
     {
-        source.releaseTableModels();
+        source.tables.clear();
         closeDatabase(source.db);
         closeDatabase(mainDb);
     }
@@ -552,22 +552,27 @@ private slots:
         QCOMPARE(stored({"number", "fa"}), QStringList({"n1", "a"}));
     }
 
-    void setTableModelKeepsTheHeldObject()
+    // Whoever holds a model keeps it: a reload refills the object that copies
+    // and a viewer hold, and a model dropped from every record lives on while
+    // a viewer still holds it.
+    void modelLivesWhileHeld()
     {
         loadModel();
-        QPointer<QStandardItemModel> held = model();
-        auto *replacement = new QStandardItemModel;
-        replacement->setHorizontalHeaderLabels({"number", "Print", "Count"});
-        replacement->appendRow({new QStandardItem("k"), new QStandardItem, new QStandardItem("1")});
-        QPointer<QStandardItemModel> gone = replacement;
-        QCOMPARE(source.setTableModel(labelTemplate.id, replacement), held.data());
-        QVERIFY(gone.isNull());
-        QCOMPARE(headers(held), QStringList({"number", "Print", "Count"}));
-        QCOMPARE(held->index(0, 0).data().toString(), QStringLiteral("k"));
+        QSharedPointer<QStandardItemModel> shown = source.tables.value(labelTemplate.id);
+        QPointer<QStandardItemModel> held = shown.data();
+        DataSource copy = source;
+        QVERIFY(insertRow(source.db, "ab12cd", {"print", "count", "number", "fa", "fb"}, {"true", "2", "k", "a", "b"}));
+        source.reloadDataModel(labelTemplate);
+        QCOMPARE(source.tables.value(labelTemplate.id), shown);
+        QCOMPARE(copy.tables.value(labelTemplate.id), shown);
+        QCOMPARE(rows(held), QStringList({"k|X|a|b|2"}));
 
-        source.releaseTableModel(labelTemplate.id);
+        source.tables.remove(labelTemplate.id);
+        copy = DataSource();
+        QVERIFY(!held.isNull());
+        QCOMPARE(rows(held), QStringList({"k|X|a|b|2"}));
+        shown.reset();
         QVERIFY(held.isNull());
-        QVERIFY(source.tables.isEmpty());
     }
 };
 

@@ -102,10 +102,8 @@ private slots:
 
     void cleanup()
     {
-        for (DataSource &s : loaded) {
-            s.releaseTableModels();
+        for (DataSource &s : loaded)
             closeDatabase(s.db);
-        }
         loaded.clear();
         closeDatabase(db);
     }
@@ -397,7 +395,7 @@ private slots:
         const DataSource &s = loaded.at(0);
         QCOMPARE(s.path, storedPath); // the stored path stays until relocation
         QCOMPARE(s.db.databaseName(), file);
-        QStandardItemModel *model = s.tables.value("aa11");
+        QStandardItemModel *model = s.tables.value("aa11").data();
         QVERIFY(model);
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("n1"));
@@ -458,7 +456,7 @@ private slots:
         QVERIFY(saveField(db, "other", Field("sf1", "stays"), error));
         QVERIFY(openDatabase(s.db, sourceDatabasePath(dir.path(), "s9")));
         QVERIFY(s.loadDataTables({t}, error));
-        QPointer<QStandardItemModel> model = s.tables.value("dd44");
+        QPointer<QStandardItemModel> model = s.tables.value("dd44").data();
         QVERIFY(QFile::exists(sourceDatabasePath(dir.path(), "s9")));
 
         QVERIFY(deleteSource(db, s, error));
