@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardItemModel>
 
 void MainWindow::on_customContextMenu_requested(const QPoint &pos)
 {

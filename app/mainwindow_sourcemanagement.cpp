@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QStandardItemModel>
 
 namespace {
 
