@@ -7,7 +7,7 @@
 #include "sources/watcherdatabase.h"
 #include "store/configuration.h"
 #include "mainwindow_fixture.h"
-#include "specialfiles.h"
+#include "nonregularfiles.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -425,7 +425,7 @@ void TestAppSources::noSourcesAndNoTemplates()
 void TestAppSources::badInputEndsCleanly_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("file");     // fixture name, "" for a missing file, or a kind of special file
+    QTest::addColumn<QString>("file");     // fixture name, "" for a missing file, or a kind of non-regular file
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("message");  // expected box text prefix; empty: no box, an empty table
     const QString csv = csvSettings();
@@ -460,10 +460,10 @@ void TestAppSources::badInputEndsCleanly()
     QString path;
     if (file.isEmpty()) {
         path = dir.filePath(QStringLiteral("nowhere.") + kind);
-    } else if (specialFileKinds().contains(file)) {
-        path = dir.filePath(QStringLiteral("special.") + kind);
-        removeSpecialFile(path);
-        QVERIFY(makeSpecialFile(file, path));
+    } else if (nonRegularFileKinds().contains(file)) {
+        path = dir.filePath(QStringLiteral("nonregular.") + kind);
+        removeNonRegularFile(path);
+        QVERIFY(makeNonRegularFile(file, path));
     } else {
         path = copyFixture(file, QStringLiteral("bad.") + kind);
     }

@@ -4,7 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "mainwindow_fixture.h"
-#include "specialfiles.h"
+#include "nonregularfiles.h"
 #include "sources/sourcesettings.h"
 #include "testutil.h"
 
@@ -434,7 +434,7 @@ private slots:
         QFETCH(QString, suffix);
         QTemporaryDir files;
         const QString path = files.filePath(QStringLiteral("data.") + suffix);
-        QVERIFY(makeSpecialFile(QStringLiteral("fifo"), path));
+        QVERIFY(makeNonRegularFile(QStringLiteral("fifo"), path));
         LabelTemplate label;
         label.id = QStringLiteral("ab12cd");
         label.name = QStringLiteral("Label");

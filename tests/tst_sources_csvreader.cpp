@@ -7,7 +7,7 @@
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
 #include "sources_readerharness.h"
-#include "specialfiles.h"
+#include "nonregularfiles.h"
 #include "testutil.h"
 #include "xmllimits_fixture.h"
 
@@ -499,7 +499,7 @@ void TestCsvReader::pathsThatNameNoFile_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("kind");
     for (const char *format : {"csv", "xlsx", "xls"}) {
-        for (const QString &kind : specialFileKinds())
+        for (const QString &kind : nonRegularFileKinds())
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(format), kind))) << format << kind;
     }
 }
@@ -513,7 +513,7 @@ void TestCsvReader::pathsThatNameNoFile()
     QFETCH(QString, kind);
     const QString path = dir.filePath(QStringLiteral("nofile-%1.%2").arg(QTest::currentDataTag()).arg(format))
                              .replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(','));
-    removeSpecialFile(path);
+    removeNonRegularFile(path);
     const bool csv = format == QLatin1String("csv");
     auto makeReader = [&]() -> SourceReader * {
         if (csv)
@@ -533,25 +533,25 @@ void TestCsvReader::pathsThatNameNoFile()
         return QFile::copy(testDataPath(QStringLiteral("wb_sample.") + format), path);
     };
 
-    QVERIFY(makeSpecialFile(kind, path));
+    QVERIFY(makeNonRegularFile(kind, path));
     std::unique_ptr<SourceReader> refused(makeReader());
     QString error;
     QVERIFY(!refused->loadSettings(error));
     QCOMPARE(error, QStringLiteral("Source file does not exist!"));
 
-    removeSpecialFile(path);
+    removeNonRegularFile(path);
     QVERIFY(makeFile());
     SourceReader *reader = makeReader();
     QVERIFY(reader->loadSettings(error));
-    removeSpecialFile(path);
-    QVERIFY(makeSpecialFile(kind, path));
+    removeNonRegularFile(path);
+    QVERIFY(makeNonRegularFile(kind, path));
     QElapsedTimer timer;
     timer.start();
     const auto model = runReaderThread(reader);
     QVERIFY2(timer.elapsed() < 20000, "the reader waited on the path");
     QVERIFY(model);
     QCOMPARE(model->rowCount(), 0);
-    removeSpecialFile(path);
+    removeNonRegularFile(path);
 }
 
 void TestCsvReader::failedLoadGivesEmptyTableAndKeepsRecords_data()

@@ -10,7 +10,7 @@
 #include "ui_sourceexceldialog.h"
 #include "ui_sourceinsidedialog.h"
 #include "sources_xlsxpackage.h"
-#include "specialfiles.h"
+#include "nonregularfiles.h"
 #include "testutil.h"
 
 #include <QFileDialog>
@@ -311,7 +311,7 @@ void SourceDialogsTest::pathsThatNameNoFile_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("kind");
     for (const char *suffix : {"csv", "xlsx", "xls"}) {
-        for (const QString &kind : specialFileKinds())
+        for (const QString &kind : nonRegularFileKinds())
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(suffix), kind))) << suffix << kind;
     }
 }
@@ -323,8 +323,8 @@ void SourceDialogsTest::pathsThatNameNoFile()
     QFETCH(QString, suffix);
     QFETCH(QString, kind);
     const QString path = dir.filePath(QStringLiteral("nofile.") + suffix);
-    removeSpecialFile(path);
-    QVERIFY(makeSpecialFile(kind, path));
+    removeNonRegularFile(path);
+    QVERIFY(makeNonRegularFile(kind, path));
     MessageBoxLog boxes;
     if (suffix == QLatin1String("csv")) {
         SourceCsvDialog d(newSource(Csv), QString());
@@ -347,7 +347,7 @@ void SourceDialogsTest::pathsThatNameNoFile()
         QVERIFY(!d.ui->nextBtn->isEnabled());
     }
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
-    removeSpecialFile(path);
+    removeNonRegularFile(path);
 }
 
 void SourceDialogsTest::csvFixedWidthColumnsKeepTheirIds()

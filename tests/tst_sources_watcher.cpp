@@ -4,7 +4,7 @@
 #include "sources/watcherdatabase.h"
 #include "store/tableaccess.h"
 #include "sources_readerharness.h"
-#include "specialfiles.h"
+#include "nonregularfiles.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -812,7 +812,7 @@ void TestWatcher::loadedAndWatchedLinesGiveTheSameCells()
 void TestWatcher::pathThatIsNoFileIsNeverOpened_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const QString &kind : specialFileKinds())
+    for (const QString &kind : nonRegularFileKinds())
         QTest::newRow(qPrintable(kind)) << kind;
 }
 
@@ -822,8 +822,8 @@ void TestWatcher::pathThatIsNoFileIsNeverOpened()
     // would neither report nor stop when asked.
     QFETCH(QString, kind);
     const QString path = dir.filePath(QStringLiteral("piped.csv"));
-    removeSpecialFile(path);
-    QVERIFY(makeSpecialFile(kind, path));
+    removeNonRegularFile(path);
+    QVERIFY(makeNonRegularFile(kind, path));
     const DataSource s = source(path, csvSettingsText("ASCII", ";", false, true, false, false));
     QVERIFY(watcher->setParameters(path, s.fields, boundsFor(s.id, {"f0", "f1"}), s.settings, s.id));
     watcher->clearStop();
@@ -837,13 +837,13 @@ void TestWatcher::pathThatIsNoFileIsNeverOpened()
     }
 
     // A file there again is watched as any other.
-    removeSpecialFile(path);
+    removeNonRegularFile(path);
     writeFile(QStringLiteral("piped.csv"), "b;2\n");
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
     QCOMPARE(got.at(0), row("b", "2"));
     askToStop();
     QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 5000);
-    removeSpecialFile(path);
+    removeNonRegularFile(path);
 }
 
 QTEST_GUILESS_MAIN(TestWatcher)

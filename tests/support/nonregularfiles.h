@@ -15,14 +15,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-inline QStringList specialFileKinds()
+inline QStringList nonRegularFileKinds()
 {
     return {QStringLiteral("fifo"), QStringLiteral("socket"), QStringLiteral("device"),
             QStringLiteral("directory"), QStringLiteral("link to a fifo")};
 }
 
 // Makes `path` (which must not exist) the thing named by kind; false when it cannot.
-inline bool makeSpecialFile(const QString &kind, const QString &path)
+inline bool makeNonRegularFile(const QString &kind, const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     if (kind == QLatin1String("fifo"))
@@ -50,8 +50,8 @@ inline bool makeSpecialFile(const QString &kind, const QString &path)
     return false;
 }
 
-// Removes what makeSpecialFile made, so that a path can be used again.
-inline void removeSpecialFile(const QString &path)
+// Removes what makeNonRegularFile made, so that a path can be used again.
+inline void removeNonRegularFile(const QString &path)
 {
     QFile::remove(path + QStringLiteral(".target"));
     if (!QFile::remove(path))
