@@ -212,6 +212,21 @@ private slots:
         QTest::newRow("small negative") << 36 << "-1.5e-07";
     }
 
+    // .xls numbers in elapsed, date and time formats keep their value; the
+    // text shows the elapsed total, the date or the time of day.
+    void xlsFormatsOfElapsedTimeDateAndTime()
+    {
+        ExcelWorkbook xls;
+        QString error;
+        QVERIFY2(xls.open(testDataPath("wb_elapsed.xls"), error), qPrintable(error));
+        QVERIFY2(xls.selectSheet(0, &error), qPrintable(error));
+        const QStringList texts{"295:12:00", "17712:00", "1062720", "1900-01-12", "07:12:00"};
+        for (int column = 1; column <= texts.size(); ++column) {
+            QCOMPARE(xls.cellValue(1, column).toDouble(), 12.3);
+            QCOMPARE(xls.cellText(1, column), texts.at(column - 1));
+        }
+    }
+
     // Both readers give a number the text a spreadsheet shows for it.
     void numbersAsTheSheetShowsThem()
     {

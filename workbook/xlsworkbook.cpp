@@ -847,7 +847,8 @@ bool XlsWorkbook::parseGlobals(QString &error)
     for (size_t i = 0; i < xfFormats.size(); ++i) {
         const auto custom = formats.constFind(xfFormats[i]);
         const Kind kind = custom != formats.constEnd() ? formatKind(*custom) : builtInFormatKind(xfFormats[i]);
-        xfKinds[i] = quint8(NumberCell + (kind - Number));
+        // Kind has Text between Number and the date kinds; CellType does not.
+        xfKinds[i] = kind >= Date ? quint8(DateCell + (kind - Date)) : quint8(NumberCell);
     }
     return true;
 }
@@ -1135,7 +1136,7 @@ XlsWorkbook::Kind XlsWorkbook::cell(int row, int column, double *number, QString
     case ElapsedSecondsCell:
         if (number)
             *number = c->number;
-        return Kind(Number + (c->type - NumberCell));
+        return c->type == NumberCell ? Number : Kind(Date + (c->type - DateCell));
     case SharedText:
         if (text)
             *text = sharedStrings.at(int(c->index));

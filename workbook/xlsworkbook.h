@@ -119,7 +119,7 @@ public:
     static int codePageFor(const QByteArray &charset);
 
 private:
-    // The number kinds first, in the order of Kind from Number on.
+    // The number kinds first: NumberCell, then the date kinds in the order of Kind from Date on.
     enum CellType : quint8 {
         NumberCell, DateCell, DateTimeCell, TimeCell, ElapsedHoursCell, ElapsedMinutesCell, ElapsedSecondsCell,
         SharedText, LocalText, ErrorCell

@@ -795,6 +795,10 @@ bool XlsxDocument::loadSheet(int index, QString &error, const RowsRead &rowsRead
     }
     const QString part = sheetParts.at(index);
     if (!part.isEmpty() && !readSheet(part, names.at(index), error, rowsRead)) {
+        // Rows told of may still be looked at by the caller's threads: they
+        // are taken back before the cells they look at go.
+        if (rowsRead)
+            rowsRead(0);
         clearSheet();
         return false;
     }

@@ -659,6 +659,15 @@ def numbers_file():
     open(out('wb_numbers.xls'), 'wb').write(compound_file('Workbook', stream, mini=True))
 
 
+def elapsed_xls():
+    """wb_elapsed.xls: 12.3 in elapsed, date and time formats, and no shared strings."""
+    codes = ['[h]:mm:ss', '[mm]:ss', '[ss]', 'DD.MM.YYYY', 'hh:mm:ss']
+    body = dimensions(1, len(codes)) + b''.join(number(0, c, 12.3, c + 1) for c in range(len(codes)))
+    stream = biff8_stream([('Elapsed', 0, body)], formats=[(164 + i, code) for i, code in enumerate(codes)],
+                          xfs=[0] + [164 + i for i in range(len(codes))])
+    open(out('wb_elapsed.xls'), 'wb').write(compound_file('Workbook', stream, mini=True))
+
+
 def damaged_xls_files():
     sst = sst_records([('a', 0, b''), ('b', 0, b'')], 8224)
     cells = dimensions(1, 2) + label_sst(0, 0, 0) + label_sst(0, 1, 1)
@@ -722,4 +731,5 @@ if __name__ == '__main__':
     biff8_records_file()
     hidden_column_file()
     numbers_file()
+    elapsed_xls()
     damaged_xls_files()
