@@ -113,26 +113,22 @@ SearchSnapshot SearchSnapshot::take(const QAbstractItemModel *model, int first, 
     texts->cells = static_cast<QString *>(std::malloc(sizeof(QString) * size_t(rows) * size_t(columns)));
     if (!texts->cells)
         throw std::bad_alloc();
+    // Every cell is an empty text before anything can fail, so that the texts
+    // can be freed whole however the copy ends.
+    QString *cells = texts->cells;
+    const qint64 count = qint64(rows) * columns;
+    for (qint64 i = 0; i < count; ++i)
+        new (cells + i) QString();
     texts->rows = rows;
     texts->columns = columns;
-    QString *cells = texts->cells;
 
-    // Fills the cells of rows begin..end-1 with text(row, column). Every cell
-    // is built, also when the copy fails part-way, so that the texts can be
-    // freed whole.
+    // Fills the cells of rows begin..end-1 with text(row, column).
     const auto copy = [=](int begin, int end, const auto &text) {
+        searchFaultPoint("snapshot");
         QString *out = cells + qint64(begin) * columns;
-        QString *const stop = cells + qint64(end) * columns;
-        try {
-            searchFaultPoint("snapshot");
-            for (int row = begin; row < end; ++row) {
-                for (int column = first; column <= last; ++column, ++out)
-                    new (out) QString(text(row, column));
-            }
-        } catch (...) {
-            while (out != stop)
-                new (out++) QString();
-            throw;
+        for (int row = begin; row < end; ++row) {
+            for (int column = first; column <= last; ++column, ++out)
+                *out = text(row, column);
         }
     };
     // A standard item model (the rows table always shows one) only reads its

@@ -179,7 +179,7 @@ private:
     QHash<QString, QString> names;
 };
 
-// The statement builders below append piece by piece: a print's formulas
+// The statement builders below append one part at a time: a print's formulas
 // run a few statements per label, and each builds its text anew.
 
 // Column names lower-cased and quoted, joined by ", ".

@@ -408,6 +408,13 @@ private slots:
         QVERIFY2(write(4, "added"), qPrintable(error));
         QCOMPARE(stored({"fa"}).last(), QString("added"));
 
+        // Two rows that share a number (outside edits): only the row read is written.
+        exec("UPDATE AB12CD SET number = 'n0' WHERE number = 'n2'");
+        loadModel();
+        QCOMPARE(model()->index(2, 0).data().toString(), QString("n0"));
+        QVERIFY2(write(2, "shared"), qPrintable(error));
+        QCOMPARE(stored({"number", "fa"}).mid(0, 6), QStringList({"n0", "zero", "n1", "one", "n0", "shared"}));
+
         exec("DROP TABLE AB12CD");
         QVERIFY(!write(2, "gone"));
         QVERIFY2(error.contains("no such table"), qPrintable(error));
