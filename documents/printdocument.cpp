@@ -368,7 +368,8 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
     int formulaItems = 0;
     for (const RecordSource &item : qAsConst(items))
         formulaItems += item.isFormula ? 1 : 0;
-    resultEnds.reserve(formulaItems * counts.size());
+    // Counted in 64 bits: at tens of millions of labels the product leaves int.
+    resultEnds.reserve(int(qMin<qint64>(qint64(formulaItems) * counts.size(), maxDocumentLength / qint64(sizeof(int)))));
     {
         // The formulas run the same few statements for every label: each is
         // prepared once for the whole document, its values still read per label.
@@ -405,7 +406,7 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
             // Running numbers mostly keep their width: the first label's
             // results tell how much room all of them take.
             if (row == 0 && !results.isEmpty())
-                results.reserve(results.size() * counts.size() + 16);
+                results.reserve(int(qMin<qint64>(qint64(results.size()) * counts.size() + 16, maxDocumentLength)));
         }
     }
 
