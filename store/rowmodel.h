@@ -21,6 +21,27 @@ const Qt::ItemFlags checkItemFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | 
 // Field cells of file rows while table editing is disabled.
 const Qt::ItemFlags readOnlyItemFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 
+// A cell whose text is kept beside the item rather than in its list of role
+// values: a table of a million rows holds millions of such cells, and that
+// list is an allocation of its own per cell. It behaves as a QStandardItem
+// holding the same text under the display and edit roles; any other value of
+// those roles is kept as QStandardItem keeps it.
+class TextItem : public QStandardItem
+{
+public:
+    explicit TextItem(const QString &text);
+    QVariant data(int role = Qt::UserRole + 1) const override;
+    void setData(const QVariant &value, int role = Qt::UserRole + 1) override;
+    QStandardItem *clone() const override;
+
+protected:
+    TextItem(const TextItem &other) = default;
+
+private:
+    // Null while the roles hold no text (nothing, or a value of another type).
+    QString shown;
+};
+
 inline QStandardItem *makeCheckItem(bool checked)
 {
     auto *item = new QStandardItem;
@@ -38,7 +59,7 @@ inline QStandardItem *makeCountItem(int count)
 
 inline QStandardItem *makeFieldItem(const QString &value, bool readOnly = false)
 {
-    auto *item = new QStandardItem(value);
+    auto *item = new TextItem(value);
     if (readOnly)
         item->setFlags(readOnlyItemFlags);
     return item;

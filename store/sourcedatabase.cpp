@@ -117,7 +117,7 @@ BuiltDataRows buildDataRows(const QVector<QByteArray> &packed, int width, bool w
         built.rows << QList<QStandardItem *>();
         QList<QStandardItem *> &items = built.rows.last();
         items.reserve(fields + 3);
-        auto *number = new QStandardItem(values.at(2));
+        auto *number = new TextItem(values.at(2));
         items << number;
         bool isRowId = false;
         const qlonglong rowId = withRowId ? values.at(width - 1).toLongLong(&isRowId) : 0;

@@ -559,6 +559,75 @@ private slots:
         QCOMPARE(stored({"number", "fa"}), QStringList({"n1", "a"}));
     }
 
+    // A text cell keeps its text beside the item, yet answers and tells the
+    // model of changes as a QStandardItem does: the same values under every
+    // role, and a change told exactly when a QStandardItem tells it.
+    void textItemBehavesAsAStandardItem_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QVariantList>("changes"); // {role, value} pairs
+
+        const int display = Qt::DisplayRole;
+        const int edit = Qt::EditRole;
+        const int user = Qt::UserRole + 1;
+        QTest::newRow("same text again") << "a" << QVariantList{QVariantList{display, "a"}, QVariantList{edit, "a"}};
+        QTest::newRow("edited text") << "a" << QVariantList{QVariantList{edit, "b"}, QVariantList{display, "c"}};
+        QTest::newRow("empty and null texts")
+            << "a" << QVariantList{QVariantList{display, ""}, QVariantList{display, QString()}, QVariantList{edit, ""}};
+        QTest::newRow("null text at first") << QString() << QVariantList{QVariantList{display, QString()}, QVariantList{display, "x"}};
+        QTest::newRow("number in between")
+            << "a" << QVariantList{QVariantList{edit, 5}, QVariantList{edit, 5}, QVariantList{display, "5"}, QVariantList{edit, 6}};
+        QTest::newRow("removed and set again")
+            << "a" << QVariantList{QVariantList{display, QVariant()}, QVariantList{display, QVariant()}, QVariantList{display, "a"}};
+        QTest::newRow("other roles untouched")
+            << "a" << QVariantList{QVariantList{user, "u"}, QVariantList{Qt::CheckStateRole, Qt::Checked}, QVariantList{display, "b"}, QVariantList{user, QVariant()}};
+    }
+
+    void textItemBehavesAsAStandardItem()
+    {
+        QFETCH(QString, initial);
+        QFETCH(QVariantList, changes);
+        QStandardItemModel standardModel;
+        QStandardItemModel textModel;
+        standardModel.appendRow(new QStandardItem(initial));
+        textModel.appendRow(makeFieldItem(initial));
+        QStandardItem *standard = standardModel.item(0);
+        QStandardItem *text = textModel.item(0);
+        QSignalSpy standardChanges(&standardModel, &QAbstractItemModel::dataChanged);
+        QSignalSpy textChanges(&textModel, &QAbstractItemModel::dataChanged);
+        const auto sameValues = [&](const QString &when) {
+            for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::CheckStateRole), int(Qt::UserRole + 1)}) {
+                const QVariant expected = standard->data(role);
+                const QVariant actual = text->data(role);
+                const QVariant viaModel = textModel.index(0, 0).data(role);
+                const QString what = QStringLiteral("%1, role %2: %3 / %4").arg(when).arg(role).arg(expected.typeName(), actual.typeName());
+                QVERIFY2(actual.isValid() == expected.isValid() && actual.userType() == expected.userType()
+                             && actual == expected && viaModel == expected && actual.toString().isNull() == expected.toString().isNull(),
+                         qPrintable(what));
+            }
+            QVERIFY2(textChanges.count() == standardChanges.count(),
+                     qPrintable(QStringLiteral("%1: %2 changes told, %3 expected").arg(when).arg(textChanges.count()).arg(standardChanges.count())));
+            QCOMPARE(text->text(), standard->text());
+        };
+        sameValues(QStringLiteral("at first"));
+        for (int i = 0; i < changes.size(); ++i) {
+            const QVariantList change = changes.at(i).toList();
+            standard->setData(change.at(1), change.at(0).toInt());
+            text->setData(change.at(1), change.at(0).toInt());
+            sameValues(QStringLiteral("after change %1").arg(i));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Through the model, as the table's editor writes, and in a copy.
+        QVERIFY(standardModel.setData(standardModel.index(0, 0), "typed", Qt::EditRole));
+        QVERIFY(textModel.setData(textModel.index(0, 0), "typed", Qt::EditRole));
+        sameValues(QStringLiteral("typed"));
+        std::unique_ptr<QStandardItem> copy(text->clone());
+        QCOMPARE(copy->text(), QStringLiteral("typed"));
+        QCOMPARE(copy->data(Qt::UserRole + 1), standard->data(Qt::UserRole + 1));
+        QVERIFY(dynamic_cast<TextItem *>(copy.get()));
+    }
+
     // Whoever holds a model keeps it: a reload refills the object that copies
     // and a viewer hold, and a model dropped from every record lives on while
     // a viewer still holds it.

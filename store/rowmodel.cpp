@@ -1,0 +1,58 @@
+#include "store/rowmodel.h"
+
+TextItem::TextItem(const QString &text)
+{
+    // As QStandardItem(text) keeps it: a null text is a value too.
+    if (text.isNull())
+        QStandardItem::setData(text, Qt::DisplayRole);
+    else
+        shown = text;
+}
+
+QVariant TextItem::data(int role) const
+{
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && !shown.isNull())
+        return shown;
+    return QStandardItem::data(role);
+}
+
+void TextItem::setData(const QVariant &value, int role)
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
+        QStandardItem::setData(value, role);
+        return;
+    }
+    const bool isText = value.userType() == QMetaType::QString;
+    // An equal text tells nobody, as with any QStandardItem (a null text
+    // equals an empty one there).
+    if (isText && !shown.isNull() && value.toString() == shown)
+        return;
+    if (isText && !value.toString().isNull()) {
+        const bool held = !shown.isNull();
+        shown = value.toString();
+        if (held) {
+            emitDataChanged();
+            return;
+        }
+        // A value of another kind held until now goes, and its removal tells
+        // the model once.
+        if (QStandardItem::data(Qt::DisplayRole).isValid())
+            QStandardItem::setData(QVariant(), Qt::DisplayRole);
+        else
+            emitDataChanged();
+        return;
+    }
+    if (!shown.isNull()) {
+        shown = QString();
+        if (!value.isValid()) {
+            emitDataChanged();
+            return;
+        }
+    }
+    QStandardItem::setData(value, role);
+}
+
+QStandardItem *TextItem::clone() const
+{
+    return new TextItem(*this);
+}
