@@ -40,13 +40,13 @@ QString calculateFormula(const QString &formula, QSqlDatabase db, const QStringL
 }
 
 QString calculateFormula(const ParsedFormula &formula, QSqlDatabase db, const QStringList &rowValues,
-                         bool saveResults, QString &error)
+                         bool saveResults, QString &error, GlobalFieldValues *globals)
 {
     if (formula.empty) {
         error = QObject::tr("The formula is empty");
         return QString();
     }
-    FormulaEvaluator evaluator(db, rowValues, saveResults);
+    FormulaEvaluator evaluator(db, rowValues, saveResults, globals);
     const QString result = evaluator.evaluate(formula);
     if (result.isEmpty())
         error = evaluator.errorText;
@@ -61,8 +61,9 @@ ParsedFormula::ParsedFormula(const QString &formula) : empty(formula.isEmpty())
 }
 
 FormulaEvaluator::FormulaEvaluator(QSqlDatabase database, const QStringList &rowValues,
-                                   bool saveResults)
-    : database(database), rowValues(rowValues), saveResults(saveResults)
+                                   bool saveResults, GlobalFieldValues *globals)
+    : database(database), rowValues(rowValues), saveResults(saveResults), sharedGlobals(globals),
+      ownGlobals(database)
 {
 }
 
@@ -240,8 +241,7 @@ QString FormulaEvaluator::evaluateDynamicValue(const QJsonValue &value)
             stored = formatted;
             stored.remove(QLocale().groupSeparator());
         }
-        if (!saveGlobalFieldValue(database, header.value(QLatin1String("save_field")).toString(),
-                                  stored, errorText))
+        if (!globalFields().save(header.value(QLatin1String("save_field")).toString(), stored, errorText))
             return QString();
     }
     return formatted;
@@ -277,11 +277,11 @@ QVariant FormulaEvaluator::commonValue(const QString &name)
 
 QVariant FormulaEvaluator::globalFieldValue(const QString &id)
 {
-    // Read afresh every time: a value stored for the previous label must be seen.
-    QList<GlobalField> fields;
-    if (!selectGlobalFields(database, fields, errorText))
+    // A value stored for the previous label is seen: it was kept as stored.
+    const QList<GlobalField> *fields = globalFields().fields(errorText);
+    if (!fields)
         return QVariant();
-    for (const GlobalField &field : qAsConst(fields)) {
+    for (const GlobalField &field : *fields) {
         if (field.id != id)
             continue;
         if (!field.value.isValid() || field.value.isNull() || field.value.toString().isEmpty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/globalfields.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -29,9 +31,10 @@ public:
     QJsonArray elements;
 };
 
-// The same for a formula read before.
+// The same for a formula read before. The formulas of one print share
+// `globals`; without it each evaluation reads the global fields afresh.
 QString calculateFormula(const ParsedFormula &formula, QSqlDatabase db, const QStringList &rowValues,
-                         bool saveResults, QString &error);
+                         bool saveResults, QString &error, GlobalFieldValues *globals = nullptr);
 
 // The context of one evaluation.
 class FormulaEvaluator
@@ -43,7 +46,8 @@ public:
     bool saveResults = false;
     QString errorText;
 
-    FormulaEvaluator(QSqlDatabase database, const QStringList &rowValues, bool saveResults);
+    FormulaEvaluator(QSqlDatabase database, const QStringList &rowValues, bool saveResults,
+                     GlobalFieldValues *globals = nullptr);
 
     QString evaluate(const QString &formula);
     QString evaluate(const ParsedFormula &formula);
@@ -63,4 +67,10 @@ public:
 
     // The form in which date-times travel between steps and are stored.
     static const QString dateTimeFormat;
+
+private:
+    GlobalFieldValues &globalFields() { return sharedGlobals ? *sharedGlobals : ownGlobals; }
+
+    GlobalFieldValues *sharedGlobals;
+    GlobalFieldValues ownGlobals;
 };

@@ -68,14 +68,40 @@ bool updateGlobalField(QSqlDatabase db, const GlobalField &field, QString &error
 
 bool saveGlobalFieldValue(QSqlDatabase db, const QString &id, const QVariant &value, QString &error)
 {
-    QList<GlobalField> fields;
-    if (!selectGlobalFields(db, fields, error))
+    return GlobalFieldValues(db).save(id, value, error);
+}
+
+const QList<GlobalField> *GlobalFieldValues::fields(QString &error)
+{
+    if (!read) {
+        QList<GlobalField> fields;
+        if (!selectGlobalFields(db, fields, error))
+            return nullptr;
+        kept = fields;
+        read = true;
+    }
+    return &kept;
+}
+
+bool GlobalFieldValues::save(const QString &id, const QVariant &value, QString &error)
+{
+    if (!fields(error))
         return false;
-    for (GlobalField &field : fields) {
-        if (field.id.compare(id, Qt::CaseInsensitive) == 0) {
-            field.value = value;
-            return updateGlobalField(db, field, error);
+    for (const GlobalField &field : qAsConst(kept)) {
+        if (field.id.compare(id, Qt::CaseInsensitive) != 0)
+            continue;
+        GlobalField written = field;
+        written.value = value;
+        if (!updateGlobalField(db, written, error))
+            return false;
+        // The update wrote every row of that very id, as a new read would show.
+        for (GlobalField &row : kept) {
+            if (row.id == written.id) {
+                row.name = written.name;
+                row.value = QVariant(value.toString());
+            }
         }
+        return true;
     }
     return true;
 }

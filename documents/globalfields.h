@@ -31,6 +31,26 @@ bool updateGlobalField(QSqlDatabase db, const GlobalField &field, QString &error
 // case; an id that no field has writes nothing and succeeds.
 bool saveGlobalFieldValue(QSqlDatabase db, const QString &id, const QVariant &value, QString &error);
 
+// The global fields as the formulas of one print see them: read from the
+// database at the first use and kept; a value stored goes to its row at once
+// and into what is kept. A print of many labels thus reads the table once
+// instead of once or twice per label. Only for as long as nothing else
+// writes the table, as while a print document is built.
+class GlobalFieldValues
+{
+public:
+    explicit GlobalFieldValues(QSqlDatabase db) : db(db) {}
+    // The fields in table order, or null with the database's message.
+    const QList<GlobalField> *fields(QString &error);
+    // As saveGlobalFieldValue.
+    bool save(const QString &id, const QVariant &value, QString &error);
+
+private:
+    QSqlDatabase db;
+    QList<GlobalField> kept;
+    bool read = false;
+};
+
 // Adds a row named "Global field N" with a new id through the view's model.
 bool appendGlobalField(QSqlTableModel *model, QString &error);
 // Removes the given rows, the one selected last first. Before removing a field

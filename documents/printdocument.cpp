@@ -374,6 +374,7 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
         // The formulas run the same few statements for every label: each is
         // prepared once for the whole document, its values still read per label.
         const StatementReuse reuse(db);
+        GlobalFieldValues globals(db);
         QStringList rowValues;
         for (int row = 0; row < counts.size(); ++row) {
             if (anyFormula) {
@@ -386,7 +387,7 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
                 QString value = item.values ? item.values->value(row) : QString();
                 if (item.isFormula) {
                     QString error;
-                    value = calculateFormula(item.formula, db, rowValues, true, error);
+                    value = calculateFormula(item.formula, db, rowValues, true, error, &globals);
                     if (value.isEmpty()) {
                         finish();
                         ok = false;

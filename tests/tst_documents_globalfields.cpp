@@ -197,6 +197,59 @@ private slots:
         QCOMPARE(stored(), (QStringList{"Renamed=9@" + idA, "Second=42@" + idB, "Upper=0@" + idA.toUpper()}));
     }
 
+    // What a print keeps of the global fields is what reading the table
+    // again would give, after each value it stored: rows whose ids differ in
+    // letter case, two rows of one id, an id no row has, and a write the
+    // database refuses, which keeps nothing.
+    void keptValuesFollowTheTable()
+    {
+        fill({"First", "Second"});
+        QSqlQuery query(db);
+        QVERIFY(query.exec("INSERT INTO GLOBAL_FIELDS (name, value, id) VALUES ('Upper', '0', '" + idA.toUpper() + "')"));
+        QVERIFY(query.exec("INSERT INTO GLOBAL_FIELDS (name, value, id) VALUES ('Twin', '5', '" + idB + "')"));
+        QVERIFY(query.exec("CREATE TRIGGER unlucky BEFORE UPDATE ON GLOBAL_FIELDS WHEN NEW.value = '13' "
+                           "BEGIN SELECT RAISE(ABORT, 'thirteen refused'); END"));
+        GlobalFieldValues globals(db);
+        const auto kept = [&]() {
+            QString error;
+            const QList<GlobalField> *fields = globals.fields(error);
+            if (!fields)
+                return QStringList{"<not read: " + error + ">"};
+            QStringList out;
+            for (const GlobalField &f : *fields)
+                out << f.name + "=" + f.value.toString() + "@" + f.id;
+            return out;
+        };
+        QCOMPARE(kept(), stored());
+        const QList<QPair<QString, QString>> saves{{idB, "7"}, {idA.toUpper(), "8"}, {idA, "9"}, {"{unknown}", "1"},
+                                                   {idB.toUpper(), "10"}, {idA, "13"}};
+        for (const auto &save : saves) {
+            QString error;
+            const bool saved = globals.save(save.first, save.second, error);
+            QCOMPARE(saved, save.second != "13");
+            QCOMPARE(error.contains("thirteen refused"), !saved);
+            QCOMPARE(kept(), stored());
+        }
+        QCOMPARE(stored(), (QStringList{"First=9@" + idA, "Second=10@" + idB, "Upper=0@" + idA.toUpper(),
+                                        "Second=10@" + idB}));
+        QVERIFY(query.exec("DROP TRIGGER unlucky"));
+
+        // A table that cannot be read fails every read and store alike.
+        QTemporaryDir other;
+        QSqlDatabase empty;
+        QVERIFY(openDatabase(empty, other.filePath("empty.sqlite")));
+        {
+            GlobalFieldValues none(empty);
+            QString error;
+            QVERIFY(!none.fields(error));
+            QVERIFY2(error.contains("no such table"), qPrintable(error));
+            error.clear();
+            QVERIFY(!none.save(idA, "1", error));
+            QVERIFY2(error.contains("no such table"), qPrintable(error));
+        }
+        closeDatabase(empty);
+    }
+
     void storesFailWithoutTable()
     {
         QTemporaryDir other;
