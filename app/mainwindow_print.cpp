@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QSqlTableModel>
 
+#include <new>
+
 namespace {
 
 const QString labelsInsteadOfCopiesOption = QStringLiteral("LabelsInsteadOfCopies");
@@ -194,7 +196,12 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
             return false;
         }
         QList<int> labelCounts;
-        expandCopiesToLabels(valuesById, columns, counts, values, rowColumns, labelCounts);
+        try {
+            expandCopiesToLabels(valuesById, columns, counts, values, rowColumns, labelCounts);
+        } catch (const std::bad_alloc &) {
+            showError(this, GeneralContext::tr("There is not enough memory to print %1 labels.").arg(labels));
+            return false;
+        }
         counts = labelCounts;
     }
 

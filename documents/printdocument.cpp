@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <new>
 #include <limits>
 #include <vector>
 
@@ -237,6 +238,11 @@ QString documentTooLong(qint64 length)
         .arg(maxDocumentLength);
 }
 
+QString notEnoughMemory(int labels)
+{
+    return QObject::tr("There is not enough memory to print %1 labels.").arg(labels);
+}
+
 } // namespace
 
 int uncarriableCharacter(const QString &text)
@@ -349,9 +355,11 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
     // Running numbers write a global field per label; one transaction saves the
     // cost of a disk sync per write. It is committed on failure as well, since
     // what the rows before the failure stored must stay stored.
-    const bool ownTransaction = anyFormula && !counts.isEmpty() && db.isOpen() && db.transaction();
+    bool ownTransaction = anyFormula && !counts.isEmpty() && db.isOpen() && db.transaction();
     auto finish = [&]() {
-        if (ownTransaction && !db.commit()) {
+        const bool open = ownTransaction;
+        ownTransaction = false;
+        if (open && !db.commit()) {
             const QString error = databaseErrorText(db);
             db.rollback();
             return error;
@@ -368,9 +376,10 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
     int formulaItems = 0;
     for (const RecordSource &item : qAsConst(items))
         formulaItems += item.isFormula ? 1 : 0;
-    // Counted in 64 bits: at tens of millions of labels the product leaves int.
-    resultEnds.reserve(int(qMin<qint64>(qint64(formulaItems) * counts.size(), maxDocumentLength / qint64(sizeof(int)))));
-    {
+    try {
+        // Counted in 64 bits: at tens of millions of labels the product leaves int.
+        resultEnds.reserve(
+            int(qMin<qint64>(qint64(formulaItems) * counts.size(), maxDocumentLength / qint64(sizeof(int)))));
         // The formulas run the same few statements for every label: each is
         // prepared once for the whole document, its values still read per label.
         const StatementReuse reuse(db);
@@ -409,6 +418,11 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
             if (row == 0 && !results.isEmpty())
                 results.reserve(int(qMin<qint64>(qint64(results.size()) * counts.size() + 16, maxDocumentLength)));
         }
+    } catch (const std::bad_alloc &) {
+        // What the labels before stored stays stored, as on any other failure.
+        finish();
+        ok = false;
+        return notEnoughMemory(counts.size());
     }
 
     const QString commitError = finish();
@@ -452,7 +466,13 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
         return documentTooLong(length);
     }
 
-    QString text(int(length), Qt::Uninitialized);
+    QString text;
+    try {
+        text = QString(int(length), Qt::Uninitialized);
+    } catch (const std::bad_alloc &) {
+        ok = false;
+        return notEnoughMemory(counts.size());
+    }
     QChar *out = LabelText::write(text.data(), head);
     int result = 0;
     for (int row = 0; row < counts.size(); ++row) {

@@ -460,23 +460,32 @@ private slots:
     void copiesAsLabelsUpToWhatADocumentHolds_data()
     {
         QTest::addColumn<QString>("copies");
+        QTest::addColumn<bool>("memoryShort");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("150000 labels") << "150000" << QStringList();
+        QTest::newRow("150000 labels") << "150000" << false << QStringList();
         QTest::newRow("more than a document holds")
-            << "2147483647"
+            << "2147483647" << false
             << QStringList{"Warning: Too many labels: 2147483648 were asked for, at most 44739242 can be printed at "
                            "once."};
+        QTest::newRow("more than the memory holds")
+            << "44739241" << true << QStringList{"Error: There is not enough memory to print 44739242 labels."};
     }
 
     void copiesAsLabelsUpToWhatADocumentHolds()
     {
         QFETCH(QString, copies);
+        QFETCH(bool, memoryShort);
         QFETCH(QStringList, shown);
         MainWindow w;
         start(w, {{"true", copies, "a1", "b1"}, {"true", "1", "a2", "b2"}});
         clickOption(w, w.ui->labelsInsteadOfCopiesCheckBox);
         BoxCollector boxes;
-        clickPrint(w);
+        {
+            std::unique_ptr<AddressSpaceCap> cap(memoryShort ? new AddressSpaceCap(64) : nullptr);
+            if (cap && !cap->applied())
+                QSKIP("the address space cannot be capped here");
+            clickPrint(w);
+        }
         QCOMPARE(boxes.shown(), shown);
         if (!shown.isEmpty()) {
             QCOMPARE(spooledJobs(), QStringList());

@@ -440,6 +440,63 @@ private slots:
         QVERIFY(printed.contains(QString("Value=\"No. %1\"").arg(stored.toInt() + 1)));
     }
 
+    // A print that runs out of memory says so and keeps what its labels
+    // stored, as any failed print does: while the formulas' results are kept
+    // (the transaction still open) and when the document's own buffer is
+    // made (all labels stored). The next print goes on from there.
+    void memoryRunningOutFailsThePrintCleanly_data()
+    {
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("labels");
+        QTest::addColumn<QString>("stored");
+        const QString longText = QString(1000, QLatin1Char('x'));
+        QTest::newRow("while the results are kept")
+            << formulaItem("text", "n", "Number",
+                           json({QJsonObject{{"element_type", "static"}, {"element_value", longText}},
+                                 QJsonObject{{"element_type", "dynamic"},
+                                             {"element_value", QJsonArray{QJsonObject{{"value_type", "int"}, {"save_field", counterId}},
+                                                                          QJsonObject{{"value_part_type", "variable"},
+                                                                                      {"value_part_table", "GLOBAL_FIELDS"},
+                                                                                      {"value_part", counterId},
+                                                                                      {"value_part_action", "+"}},
+                                                                          QJsonObject{{"value_part_type", "fixed"}, {"value_part", 1}}}}}}))
+            << QStringList() << 1000000 << "1";
+        // One long value shared by every label: the document is ten times it.
+        QTest::newRow("for the document")
+            << "<text id=\"a\" fieldname=\"A\" static=\"false\"/>" + formulaItem("text", "n", "Number", runningNumber())
+            << QStringList(QVector<QString>(10, QString(20000000, QLatin1Char('v'))).toList()) << 10 << "10";
+    }
+
+    void memoryRunningOutFailsThePrintCleanly()
+    {
+        QFETCH(QString, items);
+        QFETCH(QStringList, values);
+        QFETCH(int, labels);
+        QFETCH(QString, stored);
+        const QList<int> counts = QVector<int>(labels, 1).toList();
+        const ValuesById byId{{"a", values}};
+        bool ok = true;
+        QString message;
+        {
+            const AddressSpaceCap cap(256);
+            if (!cap.applied())
+                QSKIP("the address space cannot be capped here");
+            message = buildPrintDocument(templateDocument(items), byId, {values}, counts, db, ok);
+        }
+        QVERIFY(!ok);
+        QCOMPARE(message, QStringLiteral("There is not enough memory to print %1 labels.").arg(labels));
+        QCOMPARE(committedCounter(), stored);
+        QVERIFY(db.transaction());
+        QVERIFY(db.rollback());
+
+        ok = false;
+        const QString printed = buildPrintDocument(templateDocument(formulaItem("text", "n", "Number", runningNumber())),
+                                                   {}, {}, {1}, db, ok);
+        QVERIFY2(ok, qPrintable(printed));
+        QVERIFY(printed.contains(QString("Value=\"No. %1\"").arg(stored.toInt() + 1)));
+    }
+
     // Values may hold control characters (a GS1 group separator from a
     // workbook, anything from a CSV file). Those XML can carry go out as
     // character references; a value with one it cannot carry is refused.

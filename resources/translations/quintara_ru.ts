@@ -695,6 +695,10 @@ When it&apos;s deselected, the value in the column represent number of label exa
         <translation>Количество печатаемых этикеток превышает максимальное значение %1.</translation>
     </message>
     <message>
+        <source>There is not enough memory to print %1 labels.</source>
+        <translation>Недостаточно памяти для печати этикеток: %1.</translation>
+    </message>
+    <message>
         <source>Too many labels: %1 were asked for, at most %2 can be printed at once.</source>
         <translation>Слишком много этикеток: запрошено %1, за один раз можно напечатать не более %2.</translation>
     </message>

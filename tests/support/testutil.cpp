@@ -303,3 +303,32 @@ QString testDataPath(const QString &name)
 {
     return qEnvironmentVariable("QUINTARA_TEST_DATA") + QLatin1Char('/') + name;
 }
+
+AddressSpaceCap::AddressSpaceCap(qint64 roomMb)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    Q_UNUSED(roomMb);
+#else
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly) || getrlimit(RLIMIT_AS, &before) != 0)
+        return;
+    qint64 mappedKb = -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            mappedKb = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+    }
+    if (mappedKb < 0)
+        return;
+    rlimit cap = before;
+    cap.rlim_cur = rlim_t((mappedKb + roomMb * 1024) * 1024);
+    if (before.rlim_max != RLIM_INFINITY && cap.rlim_cur > before.rlim_max)
+        return;
+    capped = setrlimit(RLIMIT_AS, &cap) == 0;
+#endif
+}
+
+AddressSpaceCap::~AddressSpaceCap()
+{
+    if (capped)
+        setrlimit(RLIMIT_AS, &before);
+}

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 
 // Modal dialogs in tests: a dialog shown with exec() blocks the test until
 // someone closes it, so every way a test can lose track of one must end in a
@@ -154,4 +155,22 @@ private:
     }
 
     std::atomic<Hook> &hook;
+};
+
+// While it lives, the process may map at most `roomMb` more megabytes than it
+// has mapped now: an allocation beyond that fails at once, as it would on a
+// machine out of memory, without touching the memory. Not available under
+// the address sanitizer, whose own mappings the cap would break.
+class AddressSpaceCap
+{
+public:
+    explicit AddressSpaceCap(qint64 roomMb);
+    ~AddressSpaceCap();
+    AddressSpaceCap(const AddressSpaceCap &) = delete;
+    AddressSpaceCap &operator=(const AddressSpaceCap &) = delete;
+    bool applied() const { return capped; }
+
+private:
+    rlimit before{};
+    bool capped = false;
 };
