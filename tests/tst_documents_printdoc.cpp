@@ -235,6 +235,21 @@ class TestPrintDocument : public QObject
         return value;
     }
 
+    // After a failed print: the counter holds what the labels before the
+    // failure stored, no transaction is left open on the connection, and the
+    // next print goes on from there.
+    void keptAfterAFailure(const QString &stored)
+    {
+        QCOMPARE(committedCounter(), stored);
+        QVERIFY(db.transaction());
+        QVERIFY(db.rollback());
+        bool ok = false;
+        const QString printed = buildPrintDocument(templateDocument(formulaItem("text", "n", "Number", runningNumber())),
+                                                   {}, {}, {1}, db, ok);
+        QVERIFY2(ok, qPrintable(printed));
+        QVERIFY(printed.contains(QString("Value=\"No. %1\"").arg(stored.toInt() + 1)));
+    }
+
     void setCounter(const QString &value)
     {
         QString error;
@@ -427,17 +442,7 @@ private slots:
         QVERIFY(!ok);
         QCOMPARE(message, QStringLiteral("Failed to calculate formula for the field \"Code\". Error: "
                                          "Cannot get a substring, check that start index and count are valid."));
-        QCOMPARE(committedCounter(), stored);
-        // No transaction is left open on the connection.
-        QVERIFY(db.transaction());
-        QVERIFY(db.rollback());
-
-        // The next print goes on from there.
-        ok = false;
-        const QString printed = buildPrintDocument(templateDocument(formulaItem("text", "n", "Number", runningNumber())),
-                                                   {}, {}, {1}, db, ok);
-        QVERIFY2(ok, qPrintable(printed));
-        QVERIFY(printed.contains(QString("Value=\"No. %1\"").arg(stored.toInt() + 1)));
+        keptAfterAFailure(stored);
     }
 
     // A print that runs out of memory says so and keeps what its labels
@@ -486,15 +491,7 @@ private slots:
         }
         QVERIFY(!ok);
         QCOMPARE(message, QStringLiteral("There is not enough memory to print %1 labels.").arg(labels));
-        QCOMPARE(committedCounter(), stored);
-        QVERIFY(db.transaction());
-        QVERIFY(db.rollback());
-
-        ok = false;
-        const QString printed = buildPrintDocument(templateDocument(formulaItem("text", "n", "Number", runningNumber())),
-                                                   {}, {}, {1}, db, ok);
-        QVERIFY2(ok, qPrintable(printed));
-        QVERIFY(printed.contains(QString("Value=\"No. %1\"").arg(stored.toInt() + 1)));
+        keptAfterAFailure(stored);
     }
 
     // Values may hold control characters (a GS1 group separator from a
