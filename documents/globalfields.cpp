@@ -66,18 +66,11 @@ bool updateGlobalField(QSqlDatabase db, const GlobalField &field, QString &error
     return false;
 }
 
-bool saveGlobalFieldValue(QSqlDatabase db, const QString &id, const QVariant &value, QString &error)
-{
-    return GlobalFieldValues(db).save(id, value, error);
-}
-
 const QList<GlobalField> *GlobalFieldValues::fields(QString &error)
 {
     if (!read) {
-        QList<GlobalField> fields;
-        if (!selectGlobalFields(db, fields, error))
+        if (!selectGlobalFields(db, kept, error))
             return nullptr;
-        kept = fields;
         read = true;
     }
     return &kept;

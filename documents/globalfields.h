@@ -27,9 +27,6 @@ bool createGlobalFieldsTable(QSqlDatabase db, QString &error);
 bool selectGlobalFields(QSqlDatabase db, QList<GlobalField> &out, QString &error);
 // Writes name, value and id of the rows whose id equals the record's id.
 bool updateGlobalField(QSqlDatabase db, const GlobalField &field, QString &error);
-// Stores a formula result into the first field whose id matches in any letter
-// case; an id that no field has writes nothing and succeeds.
-bool saveGlobalFieldValue(QSqlDatabase db, const QString &id, const QVariant &value, QString &error);
 
 // The global fields as the formulas of one print see them: read from the
 // database at the first use and kept; a value stored goes to its row at once
@@ -42,7 +39,8 @@ public:
     explicit GlobalFieldValues(QSqlDatabase db) : db(db) {}
     // The fields in table order, or null with the database's message.
     const QList<GlobalField> *fields(QString &error);
-    // As saveGlobalFieldValue.
+    // Stores a formula result into the first field whose id matches in any
+    // letter case; an id that no field has writes nothing and succeeds.
     bool save(const QString &id, const QVariant &value, QString &error);
 
 private:

@@ -419,7 +419,10 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
                 results.reserve(int(qMin<qint64>(qint64(results.size()) * counts.size() + 16, maxDocumentLength)));
         }
     } catch (const std::bad_alloc &) {
-        // What the labels before stored stays stored, as on any other failure.
+        // What the labels before stored stays stored, as on any other failure;
+        // the results go first, so that the commit has room.
+        results = QString();
+        resultEnds = QVector<int>();
         finish();
         ok = false;
         return notEnoughMemory(counts.size());

@@ -23,9 +23,10 @@ void TextItem::setData(const QVariant &value, int role)
         return;
     }
     const bool isText = value.userType() == QMetaType::QString;
-    // An equal text tells nobody, as with any QStandardItem (a null text
-    // equals an empty one there).
-    if (isText && !shown.isNull() && value.toString() == shown)
+    // An equal text tells nobody and changes nothing, as with any
+    // QStandardItem (where a null text equals an empty one).
+    const QVariant current = data(Qt::DisplayRole);
+    if (isText && current.userType() == QMetaType::QString && current.toString() == value.toString())
         return;
     if (isText && !value.toString().isNull()) {
         const bool held = !shown.isNull();

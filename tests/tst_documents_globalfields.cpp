@@ -178,22 +178,22 @@ private slots:
         QCOMPARE(stored(), (QStringList{"Renamed=7@" + idA, "Second=2@" + idB}));
 
         // Stored under the id in any letter case; name and id are kept.
-        QVERIFY(saveGlobalFieldValue(db, idB.toUpper(), QVariant("42"), error));
+        QVERIFY(GlobalFieldValues(db).save(idB.toUpper(), QVariant("42"), error));
         QCOMPARE(stored(), (QStringList{"Renamed=7@" + idA, "Second=42@" + idB}));
 
         // An id no field has writes nothing and succeeds.
-        QVERIFY(saveGlobalFieldValue(db, "{unknown}", QVariant("9"), error));
+        QVERIFY(GlobalFieldValues(db).save("{unknown}", QVariant("9"), error));
         QCOMPARE(stored(), (QStringList{"Renamed=7@" + idA, "Second=42@" + idB}));
 
         // Under the id as stored, only that field's value changes.
-        QVERIFY(saveGlobalFieldValue(db, idA, QVariant("8"), error));
+        QVERIFY(GlobalFieldValues(db).save(idA, QVariant("8"), error));
         QCOMPARE(stored(), (QStringList{"Renamed=8@" + idA, "Second=42@" + idB}));
 
         // Two ids that differ only in letter case: the first field in table
         // order takes the value, also when the other one matches exactly.
         QSqlQuery query(db);
         QVERIFY(query.exec("INSERT INTO GLOBAL_FIELDS (name, value, id) VALUES ('Upper', '0', '" + idA.toUpper() + "')"));
-        QVERIFY(saveGlobalFieldValue(db, idA.toUpper(), QVariant("9"), error));
+        QVERIFY(GlobalFieldValues(db).save(idA.toUpper(), QVariant("9"), error));
         QCOMPARE(stored(), (QStringList{"Renamed=9@" + idA, "Second=42@" + idB, "Upper=0@" + idA.toUpper()}));
     }
 
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(!selectGlobalFields(empty, fields, error));
         QVERIFY2(error.contains("no such table"), qPrintable(error));
         error.clear();
-        QVERIFY(!saveGlobalFieldValue(empty, idA, QVariant("1"), error));
+        QVERIFY(!GlobalFieldValues(empty).save(idA, QVariant("1"), error));
         QVERIFY(!error.isEmpty());
         error.clear();
         QVERIFY(!updateGlobalField(empty, GlobalField("a", "1", idA), error));

@@ -574,7 +574,8 @@ private slots:
         QTest::newRow("edited text") << "a" << QVariantList{QVariantList{edit, "b"}, QVariantList{display, "c"}};
         QTest::newRow("empty and null texts")
             << "a" << QVariantList{QVariantList{display, ""}, QVariantList{display, QString()}, QVariantList{edit, ""}};
-        QTest::newRow("null text at first") << QString() << QVariantList{QVariantList{display, QString()}, QVariantList{display, "x"}};
+        QTest::newRow("null text at first")
+            << QString() << QVariantList{QVariantList{display, QString()}, QVariantList{edit, ""}, QVariantList{display, "x"}};
         QTest::newRow("number in between")
             << "a" << QVariantList{QVariantList{edit, 5}, QVariantList{edit, 5}, QVariantList{display, "5"}, QVariantList{edit, 6}};
         QTest::newRow("removed and set again")

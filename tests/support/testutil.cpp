@@ -1,5 +1,8 @@
 #include "testutil.h"
 
+#include <limits>
+#include <sys/resource.h>
+
 namespace modaltest {
 
 namespace {
@@ -304,31 +307,43 @@ QString testDataPath(const QString &name)
     return qEnvironmentVariable("QUINTARA_TEST_DATA") + QLatin1Char('/') + name;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUINTARA_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QUINTARA_SANITIZED
+#endif
+#endif
+
 AddressSpaceCap::AddressSpaceCap(qint64 roomMb)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef QUINTARA_SANITIZED
     Q_UNUSED(roomMb);
 #else
+    rlimit limit{};
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly) || getrlimit(RLIMIT_AS, &before) != 0)
+    if (!status.open(QIODevice::ReadOnly) || getrlimit(RLIMIT_AS, &limit) != 0)
         return;
-    qint64 mappedKb = -1;
+    quint64 mappedKb = 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith("VmSize:"))
-            mappedKb = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+            mappedKb = line.mid(7).trimmed().split(' ').value(0).toULongLong();
     }
-    if (mappedKb < 0)
+    const quint64 cap = (mappedKb + quint64(roomMb) * 1024) * 1024;
+    if (mappedKb == 0 || cap > quint64(std::numeric_limits<rlim_t>::max())
+        || (limit.rlim_max != RLIM_INFINITY && cap > quint64(limit.rlim_max)))
         return;
-    rlimit cap = before;
-    cap.rlim_cur = rlim_t((mappedKb + roomMb * 1024) * 1024);
-    if (before.rlim_max != RLIM_INFINITY && cap.rlim_cur > before.rlim_max)
-        return;
-    capped = setrlimit(RLIMIT_AS, &cap) == 0;
+    softBefore = quint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(cap);
+    capped = setrlimit(RLIMIT_AS, &limit) == 0;
 #endif
 }
 
 AddressSpaceCap::~AddressSpaceCap()
 {
-    if (capped)
-        setrlimit(RLIMIT_AS, &before);
+    rlimit limit{};
+    if (capped && getrlimit(RLIMIT_AS, &limit) == 0) {
+        limit.rlim_cur = rlim_t(softBefore);
+        setrlimit(RLIMIT_AS, &limit);
+    }
 }

@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <sys/resource.h>
 
 // Modal dialogs in tests: a dialog shown with exec() blocks the test until
 // someone closes it, so every way a test can lose track of one must end in a
@@ -157,10 +156,11 @@ private:
     std::atomic<Hook> &hook;
 };
 
-// While it lives, the process may map at most `roomMb` more megabytes than it
-// has mapped now: an allocation beyond that fails at once, as it would on a
-// machine out of memory, without touching the memory. Not available under
-// the address sanitizer, whose own mappings the cap would break.
+// While it lives, the whole process (every thread) may map at most `roomMb`
+// more megabytes than it has mapped now: an allocation beyond that fails at
+// once, as it would on a machine out of memory, without touching the memory.
+// Not applied under a sanitizer, whose own mappings the cap would break, nor
+// where the hard limit is lower.
 class AddressSpaceCap
 {
 public:
@@ -171,6 +171,6 @@ public:
     bool applied() const { return capped; }
 
 private:
-    rlimit before{};
+    quint64 softBefore = 0;
     bool capped = false;
 };
