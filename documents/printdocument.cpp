@@ -10,8 +10,8 @@
 #include <QVector>
 
 #include <algorithm>
-#include <new>
 #include <limits>
+#include <new>
 #include <vector>
 
 using namespace TemplateDocument;
