@@ -23,6 +23,7 @@
 // times, the peak resident memory (VmHWM) and the watcher's latencies.
 
 #include "benchutil.h"
+#include "sources_readerharness.h"
 #include "sources/autoupdatecsvfile.h"
 #include "sources/csvreader.h"
 #include "workbook/excelworkbook.h"
@@ -374,31 +375,6 @@ bool writeXls(const QString &path, int rows)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-template <typename Reader>
-std::unique_ptr<QStandardItemModel> runReader(Reader *reader)
-{
-    QStandardItemModel *model = nullptr;
-    auto *thread = new QThread;
-    reader->moveToThread(thread);
-    QObject context;
-    QObject::connect(thread, &QThread::started, reader, &Reader::process);
-    QObject::connect(reader, &Reader::finished, thread, &QThread::quit);
-    QObject::connect(reader, &Reader::finished, reader, &QObject::deleteLater);
-    QObject::connect(reader, &Reader::returnValues, &context, [&model, reader]() {
-        model = reader->model;
-        reader->done = true;
-    });
-    thread->start();
-    while (!model)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    // finished quits the thread through a queued call, so keep events flowing.
-    while (!thread->isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    thread->wait();
-    delete thread;
-    return std::unique_ptr<QStandardItemModel>(model);
-}
-
 struct LoadFigures
 {
     qint64 ms = 0;
@@ -418,7 +394,7 @@ LoadFigures measureLoad(Reader *reader)
     benchutil::resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
-    auto model = runReader(reader);
+    auto model = runReaderThread(reader, {}, -1);
     LoadFigures figures;
     figures.ms = timer.elapsed();
     figures.peakMb = benchutil::memoryKb("VmHWM:") / 1024;
@@ -541,7 +517,7 @@ int measureWatcher(const QString &path)
         delete reader;
         return 1;
     }
-    runReader(reader);
+    runReaderThread(reader, {}, -1);
 
     QThread thread;
     watcher.moveToThread(&thread);

@@ -8,14 +8,20 @@
 
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
 // atHandOver runs on this thread when returnValues arrives, before done is set.
+// Gives up waiting after `timeoutMs` (a test's bound); a negative value waits
+// as long as the reader takes (a benchmark's large load). Sleeps while it
+// waits, so that the reader's threads have the processors to themselves.
 template <typename Reader>
-std::unique_ptr<QStandardItemModel> runReaderThread(Reader *reader, const std::function<void()> &atHandOver = {})
+std::unique_ptr<QStandardItemModel> runReaderThread(Reader *reader, const std::function<void()> &atHandOver = {},
+                                                    int timeoutMs = 60000)
 {
     QStandardItemModel *model = nullptr;
     auto *thread = new QThread;
@@ -30,14 +36,14 @@ std::unique_ptr<QStandardItemModel> runReaderThread(Reader *reader, const std::f
         model = reader->model;
         reader->done = true;
     });
-    bool threadDone = false;
-    QObject::connect(thread, &QThread::finished, &context, [&threadDone]() { threadDone = true; });
+    QEventLoop loop;
+    // Queued from the reader's thread, so it arrives once the loop runs.
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    if (timeoutMs >= 0)
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     thread->start();
-    QElapsedTimer timer;
-    timer.start();
-    while (!threadDone && timer.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (threadDone)
+    loop.exec();
+    if (thread->isFinished())
         thread->wait();
     delete thread;
     return std::unique_ptr<QStandardItemModel>(model);
