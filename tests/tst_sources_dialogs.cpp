@@ -811,19 +811,30 @@ void SourceDialogsTest::excelStoredXlsThatCannotBeOpened_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");  // empty: no such file
+    QTest::addColumn<QString>("kind");      // a kind of non-regular file made at the path instead
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("damaged") << "stored.xls" << QByteArray(3000, '\x01')
+    QTest::newRow("damaged") << "stored.xls" << QByteArray(3000, '\x01') << ""
                              << QStringList{"Cannot open Excel file: ", "Can't open excel file"};
-    QTest::newRow("missing") << "gone.xls" << QByteArray() << QStringList{"Can't open excel file"};
+    QTest::newRow("missing") << "gone.xls" << QByteArray() << "" << QStringList{"Can't open excel file"};
+    // No regular file is a missing file: nothing waits on it, and it is told of as one.
+    QTest::newRow("fifo") << "fifo.xls" << QByteArray() << "fifo" << QStringList{"Can't open excel file"};
+    QTest::newRow("directory") << "folder.xls" << QByteArray() << "directory" << QStringList{"Can't open excel file"};
+    QTest::newRow("missing .xlsx") << "gone.xlsx" << QByteArray() << "" << QStringList{};
+    QTest::newRow("fifo as .xlsx") << "fifo.xlsx" << QByteArray() << "fifo" << QStringList{};
 }
 
 void SourceDialogsTest::excelStoredXlsThatCannotBeOpened()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, kind);
     QFETCH(QStringList, texts);
     DataSource stored = newSource(Excel);
     stored.path = bytes.isEmpty() ? dir.filePath(name) : writeFile(name, bytes);
+    if (!kind.isEmpty()) {
+        removeNonRegularFile(stored.path);
+        QVERIFY(makeNonRegularFile(kind, stored.path));
+    }
     stored.settings = excelSettingsText(QStringLiteral("Лист1"), true, false, -1);
     stored.fields = {Field(QStringLiteral("0"), QStringLiteral("Наименование"))};
     MessageBoxLog boxes;
@@ -837,6 +848,8 @@ void SourceDialogsTest::excelStoredXlsThatCannotBeOpened()
     QCOMPARE(d.ui->sheetsComboBox->count(), 0);
     QCOMPARE(d.ui->fieldsList->count(), 0);
     QVERIFY(!d.ui->nextBtn->isEnabled());
+    if (!kind.isEmpty())
+        removeNonRegularFile(stored.path);
 }
 
 void SourceDialogsTest::excelWorkbookOpenedOncePerPath_data()
