@@ -1,6 +1,7 @@
 #include "sources/excelreader.h"
 
 #include "workbook/excelworkbook.h"
+#include "sources/excelcolumns.h"
 #include "sources/readerprotocol.h"
 #include "sources/sourcesettings.h"
 #include "store/configuration.h"
@@ -14,14 +15,14 @@
 
 namespace {
 
-// Sheet columns of the bindings (0-based; 0 when the id is not a number).
-QVector<int> boundColumns(const QList<FieldBound> &bounds)
+// List positions of the bindings' fields (0 when the id is not a number).
+QVector<int> boundPositions(const QList<FieldBound> &bounds)
 {
-    QVector<int> columns;
-    columns.reserve(bounds.size());
+    QVector<int> positions;
+    positions.reserve(bounds.size());
     for (const FieldBound &bound : bounds)
-        columns << bound.sourceFieldId.toInt(nullptr, 10);
-    return columns;
+        positions << bound.sourceFieldId.toInt(nullptr, 10);
+    return positions;
 }
 
 // The rows of sheet rows first .. last, built on a pool thread. rowTexts(row,
@@ -261,8 +262,9 @@ void ExcelReader::readXlsx()
     const int named = book.sheetIndex(sheet, Qt::CaseSensitive);
     const int sheetIndex = named >= 0 ? named : book.currentSheet();
 
-    // Rows are made while the sheet is still read.
-    QVector<int> columns = boundColumns(columnBounds);
+    // Rows are made while the sheet is still read. The dialog lists every
+    // column of an .xlsx sheet, so a list position is the sheet column.
+    QVector<int> columns = boundPositions(columnBounds);
     if (useQuantity)
         columns << quantityColumn;
     StreamedXlsxSheet rows(model, book, firstLine ? 2 : 1, columns, useQuantity, disableEditing);
@@ -287,16 +289,22 @@ void ExcelReader::readXls()
     const int index = book.sheetIndex(sheet, Qt::CaseInsensitive);
     if (index < 0 || !book.selectSheet(index, &error))
         return;
-    // The sheet must be exactly as wide as the source's fields (plus the quantity column).
-    if (book.columnCount() - (useQuantity ? 1 : 0) != source.fields.size())
+    // The sheet's listed columns must be exactly the source's fields (plus the quantity column).
+    const QVector<int> listed = xlsListColumns(book);
+    if (listed.size() - (useQuantity ? 1 : 0) != source.fields.size())
         return;
 
-    const QVector<int> columns = boundColumns(columnBounds);
+    // A position beyond the list reads as an empty cell (column 0).
+    QVector<int> columns;
+    columns.reserve(columnBounds.size());
+    for (int position : boundPositions(columnBounds))
+        columns << listed.value(position);
+    const int quantitySheetColumn = listed.value(quantityColumn);
     buildSheet(model, firstLine ? 2 : 1, book.rowCount(), disableEditing, [&](int row, QStringList &texts, int &count) {
         for (int column : columns)
-            texts << xlsCellText(book, row, column + 1);
+            texts << xlsCellText(book, row, column);
         if (useQuantity) {
-            const double quantity = xlsCellText(book, row, quantityColumn + 1).toDouble();
+            const double quantity = xlsCellText(book, row, quantitySheetColumn).toDouble();
             count = std::isfinite(quantity) && std::fabs(quantity) < 2e9 ? int(std::trunc(quantity)) : 1;
         }
         return true;

@@ -10,7 +10,8 @@
 
 // Loads the rows of an Excel source (.xlsx or .xls) into a new model on a
 // thread of its own, with the same hand-over as CsvReader. A binding's source
-// field id is the sheet column (0-based).
+// field id is the field's position in the column list of the source dialog,
+// which an .xls sheet's hidden columns leave out (see excelcolumns.h).
 class ExcelReader : public SourceReader
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "ui_sourceexceldialog.h"
 
 #include "workbook/excelworkbook.h"
+#include "sources/excelcolumns.h"
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourcesettings.h"
 #include "files/regularfile.h"
@@ -244,10 +245,8 @@ void SourceExcelDialog::loadColumns(bool xlsx)
             addColumn(column, book->cellText(1, column));
     } else {
         // Hidden cells are left out; the numbers keep their gaps.
-        for (int column = 1; column <= book->columnCount(); ++column) {
-            if (!book->isHiddenCell(1, column))
-                addColumn(column, book->cellText(1, column));
-        }
+        for (int column : shownXlsColumns(*book))
+            addColumn(column, book->cellText(1, column));
     }
 }
 

@@ -140,6 +140,8 @@ private slots:
 
     void fileSourcesLoad_data();
     void fileSourcesLoad();
+    void excelHiddenColumnsShowUnderTheirOwnColumns_data();
+    void excelHiddenColumnsShowUnderTheirOwnColumns();
     void combosSwitchTheTable();
     void countColumnStretchesAfterEveryLoad_data();
     void countColumnStretchesAfterEveryLoad();
@@ -267,6 +269,58 @@ void TestAppSources::fileSourcesLoad()
     QTest::keyClick(w.ui->tableView, Qt::Key_Space);
     QCOMPARE(model->item(0, 0)->checkState(), Qt::Checked);
     QCOMPARE(w.ui->selectedRowsCountLabel->text(), QStringLiteral("1 row(s) selected"));
+}
+
+void TestAppSources::excelHiddenColumnsShowUnderTheirOwnColumns_data()
+{
+    // Sources as the Excel source dialog stores them: fields numbered by
+    // their place in its list, which leaves hidden columns out.
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("quantity");  // list position, -1 for none
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QString>("cost");
+    QTest::addColumn<QList<QStringList>>("shown");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::newRow("hidden between the fields") << "wb_hidden.xls" << "Товары" << -1 << QStringList{"Код", "Цена"}
+                                               << "0" << "1"
+                                               << QList<QStringList>{{"Молоко", "59.9"}, {"Хлеб", "25"}}
+                                               << QList<int>{1, 1};
+    QTest::newRow("several hidden columns and the quantity")
+        << "wb_hidden_columns.xls" << "Несколько" << 2 << QStringList{"Код", "Цена"} << "1" << "0"
+        << QList<QStringList>{{"Ц1", "К1"}, {"Ц2", "К2"}} << QList<int>{3, 5};
+}
+
+void TestAppSources::excelHiddenColumnsShowUnderTheirOwnColumns()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, sheet);
+    QFETCH(int, quantity);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, article);
+    QFETCH(QString, cost);
+    QFETCH(QList<QStringList>, shown);
+    QFETCH(QList<int>, counts);
+
+    DataSource source = excelSource(QStringLiteral("e1"), testDataPath(fixture),
+                                    excelSettingsText(sheet, true, quantity >= 0, quantity), 0);
+    for (int i = 0; i < fields.size(); ++i)
+        source.fields << Field(QString::number(i), fields.at(i));
+    MainWindow w;
+    MessageBoxLog boxes;
+    open(w, {source}, {dataTemplate()}, bind(source, article, cost));
+
+    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(settled(w));
+    QStandardItemModel *model = rows(w);
+    QVERIFY(model);
+    QCOMPARE(headers(model), (QStringList{"Print", "Article", "Cost", "Count"}));
+    QCOMPARE(model->rowCount(), shown.size());
+    for (int r = 0; r < shown.size(); ++r) {
+        QCOMPARE((QStringList{model->item(r, 1)->text(), model->item(r, 2)->text()}), shown.at(r));
+        QCOMPARE(model->item(r, 3)->data(Qt::EditRole).toInt(), counts.at(r));
+    }
 }
 
 void TestAppSources::combosSwitchTheTable()

@@ -1,3 +1,4 @@
+#include "sources/excelreader.h"
 #include "sources/fieldbinding.h"
 #include "sources/newsourcewizard.h"
 #include "sources/sourcecsvdialog.h"
@@ -9,6 +10,7 @@
 #include "ui_sourcecsvdialog.h"
 #include "ui_sourceexceldialog.h"
 #include "ui_sourceinsidedialog.h"
+#include "sources_readerharness.h"
 #include "sources_xlsxpackage.h"
 #include "nonregularfiles.h"
 #include "testutil.h"
@@ -111,6 +113,24 @@ void typeIntoFileDialog(const QString &path)
     whenModal<QFileDialog>([path](QFileDialog *dialog) { typeFileName(dialog, path); });
 }
 
+// Steps through a closed combo box with the arrow key, as an operator does,
+// until it shows `text`; false when no entry does.
+bool chooseWithKeys(QComboBox *box, const QString &text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < box->count() && box->currentText() != text; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    return box->currentText() == text;
+}
+
+// Clicks a check box on its box, at its left end: the middle of a wide one is
+// beyond its text, where a click does nothing.
+void tick(QAbstractButton *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+}
+
 QColor pathColour(QLineEdit *edit)
 {
     return edit->palette().color(QPalette::Active, QPalette::Text);
@@ -148,6 +168,8 @@ private slots:
     void excelQuantityColumnAndReopen();
     void excelXlsAndUnreadableFiles();
     void excelHiddenFirstRowCellsLeaveGaps();
+    void excelHiddenColumnsLoadUnderTheirOwnFields_data();
+    void excelHiddenColumnsLoadUnderTheirOwnFields();
     void excelXlsCaptionsShowDatesTimesAndElapsedTotals();
     void excelFailedXlsClearsTheFormerWorkbook_data();
     void excelFailedXlsClearsTheFormerWorkbook();
@@ -639,6 +661,101 @@ void SourceDialogsTest::excelHiddenFirstRowCellsLeaveGaps()
     QCOMPARE(fieldNames(d.source.fields), QStringList({"Код", "Цена"}));
 }
 
+void SourceDialogsTest::excelHiddenColumnsLoadUnderTheirOwnFields_data()
+{
+    // The list leaves hidden columns out and numbers fields by their place
+    // in it; loaded, each field shows its own column's values. Hidden cells
+    // hold numbers from 71 up, which no listed column holds.
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("captions");
+    QTest::addColumn<QString>("quantity");  // the entry chosen, "" for none
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QList<QStringList>>("texts");
+    QTest::addColumn<QList<int>>("counts");
+    const QString columns = QStringLiteral("wb_hidden_columns.xls");
+    const QList<QStringList> rows{{"К1", "Ц1"}, {"К2", "Ц2"}};
+    const QList<QStringList> captionAndRows{{"Код", "Цена"}, {"К1", "Ц1"}, {"К2", "Ц2"}};
+    QTest::newRow("hidden between the fields") << "wb_hidden.xls" << "Товары" << true << ""
+                                               << QStringList{"Код", "Цена"} << QStringList{"0", "1"}
+                                               << QList<QStringList>{{"Молоко", "59.9"}, {"Хлеб", "25"}}
+                                               << QList<int>{1, 1};
+    QTest::newRow("hidden before the fields, no captions") << columns << "Перед" << false << ""
+                                                           << QStringList{"Column 2", "Column 3"}
+                                                           << QStringList{"0", "1"} << captionAndRows
+                                                           << QList<int>{1, 1, 1};
+    QTest::newRow("hidden after all fields") << columns << "После" << true << "" << QStringList{"Код", "Цена"}
+                                             << QStringList{"0", "1"} << rows << QList<int>{1, 1};
+    QTest::newRow("quantity after a hidden column") << columns << "Количество" << true << "Кол-во"
+                                                    << QStringList{"Код", "Кол-во", "Цена"}
+                                                    << QStringList{"0", "2"} << rows << QList<int>{3, 5};
+    QTest::newRow("several hidden columns, no captions")
+        << columns << "Несколько" << false << "Column 7" << QStringList{"Column 2", "Column 5", "Column 7"}
+        << QStringList{"0", "1"} << captionAndRows << QList<int>{1, 3, 5};
+    // An .xlsx sheet lists its hidden columns like any other.
+    QTest::newRow(".xlsx, hidden column listed") << "" << "Data" << true << "" << QStringList{"Код", "Скрыто", "Цена"}
+                                                 << QStringList{"0", "1", "2"}
+                                                 << QList<QStringList>{{"К1", "71", "Ц1"}, {"К2", "81", "Ц2"}}
+                                                 << QList<int>{1, 1};
+}
+
+void SourceDialogsTest::excelHiddenColumnsLoadUnderTheirOwnFields()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, sheet);
+    QFETCH(bool, captions);
+    QFETCH(QString, quantity);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, ids);
+    QFETCH(QList<QStringList>, texts);
+    QFETCH(QList<int>, counts);
+
+    QString path = testDataPath(fixture);
+    if (fixture.isEmpty()) {
+        auto cell = [](const char *ref, const QString &text) {
+            return "<c r=\"" + QByteArray(ref) + "\" t=\"inlineStr\"><is><t>" + text.toUtf8() + "</t></is></c>";
+        };
+        const QByteArray rows = "<row r=\"1\">" + cell("A1", "Код") + cell("B1", "Скрыто") + cell("C1", "Цена")
+                                + "</row><row r=\"2\">" + cell("A2", "К1") + "<c r=\"B2\"><v>71</v></c>"
+                                + cell("C2", "Ц1") + "</row><row r=\"3\">" + cell("A3", "К2")
+                                + "<c r=\"B3\"><v>81</v></c>" + cell("C3", "Ц2") + "</row>";
+        Parts parts = minimalPackage();
+        parts["xl/worksheets/sheet1.xml"] = sheetWith(rows, "<cols><col min=\"2\" max=\"2\" hidden=\"1\"/></cols>");
+        path = dir.filePath(QStringLiteral("hidden.xlsx"));
+        QVERIFY(writeZip(path, parts));
+    }
+    SourceExcelDialog d(newSource(Excel), QStringLiteral("Step 2"));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    typeIntoFileDialog(path);
+    QTest::mouseClick(d.ui->selectFileBtn, Qt::LeftButton);
+    QVERIFY(chooseWithKeys(d.ui->sheetsComboBox, sheet));
+    if (captions)
+        tick(d.ui->useFirstLineCheckBox);
+    QCOMPARE(listNames(d), listed);
+    if (!quantity.isEmpty()) {
+        tick(d.ui->useColumWithQuantityValues);
+        QVERIFY(chooseWithKeys(d.ui->qantityColumnComboBox, quantity));
+    }
+    QTest::mouseClick(d.ui->nextBtn, Qt::LeftButton);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(fieldIds(d.source.fields), ids);
+
+    // Every field bound, in the order of the list.
+    QList<FieldBound> bounds;
+    for (const Field &field : qAsConst(d.source.fields))
+        bounds << FieldBound(d.source.id, field.id, QStringLiteral("t1"), QStringLiteral("f") + field.id);
+    auto *reader = new ExcelReader(d.source, bounds);
+    QString error;
+    QVERIFY2(reader->loadSettings(error), qPrintable(error));
+    const auto model = runReaderThread(reader);
+    QVERIFY(model);
+    QCOMPARE(fieldTexts(model.get()), texts);
+    for (int r = 0; r < counts.size(); ++r)
+        QCOMPARE(model->item(r, model->columnCount() - 1)->data(Qt::EditRole).toInt(), counts.at(r));
+}
+
 void SourceDialogsTest::excelXlsCaptionsShowDatesTimesAndElapsedTotals()
 {
     // wb_libreoffice.xls, sheet "Formats": numbers in date, time and elapsed formats.
@@ -694,19 +811,30 @@ void SourceDialogsTest::excelStoredXlsThatCannotBeOpened_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");  // empty: no such file
+    QTest::addColumn<QString>("kind");      // a kind of non-regular file made at the path instead
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("damaged") << "stored.xls" << QByteArray(3000, '\x01')
+    QTest::newRow("damaged") << "stored.xls" << QByteArray(3000, '\x01') << ""
                              << QStringList{"Cannot open Excel file: ", "Can't open excel file"};
-    QTest::newRow("missing") << "gone.xls" << QByteArray() << QStringList{"Can't open excel file"};
+    QTest::newRow("missing") << "gone.xls" << QByteArray() << "" << QStringList{"Can't open excel file"};
+    // No regular file is a missing file: nothing waits on it, and it is told of as one.
+    QTest::newRow("fifo") << "fifo.xls" << QByteArray() << "fifo" << QStringList{"Can't open excel file"};
+    QTest::newRow("directory") << "folder.xls" << QByteArray() << "directory" << QStringList{"Can't open excel file"};
+    QTest::newRow("missing .xlsx") << "gone.xlsx" << QByteArray() << "" << QStringList{};
+    QTest::newRow("fifo as .xlsx") << "fifo.xlsx" << QByteArray() << "fifo" << QStringList{};
 }
 
 void SourceDialogsTest::excelStoredXlsThatCannotBeOpened()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, kind);
     QFETCH(QStringList, texts);
     DataSource stored = newSource(Excel);
     stored.path = bytes.isEmpty() ? dir.filePath(name) : writeFile(name, bytes);
+    if (!kind.isEmpty()) {
+        removeNonRegularFile(stored.path);
+        QVERIFY(makeNonRegularFile(kind, stored.path));
+    }
     stored.settings = excelSettingsText(QStringLiteral("Лист1"), true, false, -1);
     stored.fields = {Field(QStringLiteral("0"), QStringLiteral("Наименование"))};
     MessageBoxLog boxes;
@@ -720,6 +848,8 @@ void SourceDialogsTest::excelStoredXlsThatCannotBeOpened()
     QCOMPARE(d.ui->sheetsComboBox->count(), 0);
     QCOMPARE(d.ui->fieldsList->count(), 0);
     QVERIFY(!d.ui->nextBtn->isEnabled());
+    if (!kind.isEmpty())
+        removeNonRegularFile(stored.path);
 }
 
 void SourceDialogsTest::excelWorkbookOpenedOncePerPath_data()

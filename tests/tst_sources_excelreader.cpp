@@ -72,6 +72,8 @@ private slots:
     void xlsValuesWrittenByLibreOffice();
     void xlsSheetWidthAndName_data();
     void xlsSheetWidthAndName();
+    void xlsHiddenColumnsAreNotFields_data();
+    void xlsHiddenColumnsAreNotFields();
     void pathSuffixChoosesTheFormat_data();
     void pathSuffixChoosesTheFormat();
     void damagedWorkbooksGiveEmptyTables_data();
@@ -435,6 +437,74 @@ void TestExcelReader::xlsSheetWidthAndName()
                             columnIds({0}));
     QVERIFY(model);
     QCOMPARE(model->rowCount(), rows);
+}
+
+void TestExcelReader::xlsHiddenColumnsAreNotFields_data()
+{
+    // A field id and the quantity column are positions in the dialog's
+    // column list, which leaves hidden columns out. Hidden cells hold
+    // numbers from 71 up, which no listed column holds.
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("captions");
+    QTest::addColumn<int>("quantity");  // list position, -1 for none
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<QStringList>("bound");
+    QTest::addColumn<QList<QStringList>>("texts");
+    QTest::addColumn<QList<int>>("counts");
+    const QString columns = QStringLiteral("wb_hidden_columns.xls");
+    const QList<QStringList> rows{{"К1", "Ц1"}, {"К2", "Ц2"}};
+    const QList<QStringList> captionAndRows{{"Код", "Цена"}, {"К1", "Ц1"}, {"К2", "Ц2"}};
+    QTest::newRow("hidden between the fields") << "wb_hidden.xls" << "Товары" << true << -1 << 2 << QStringList{"0", "1"}
+                                               << QList<QStringList>{{"Молоко", "59.9"}, {"Хлеб", "25"}}
+                                               << QList<int>{1, 1};
+    QTest::newRow("hidden before the fields") << columns << "Перед" << true << -1 << 2 << QStringList{"0", "1"} << rows
+                                              << QList<int>{1, 1};
+    QTest::newRow("hidden before the fields, no captions") << columns << "Перед" << false << -1 << 2
+                                                           << QStringList{"0", "1"} << captionAndRows
+                                                           << QList<int>{1, 1, 1};
+    QTest::newRow("hidden after all fields, bound in reverse")
+        << columns << "После" << true << -1 << 2 << QStringList{"1", "0"}
+        << QList<QStringList>{{"Ц1", "К1"}, {"Ц2", "К2"}} << QList<int>{1, 1};
+    QTest::newRow("quantity after a hidden column") << columns << "Количество" << true << 1 << 2
+                                                    << QStringList{"0", "2"} << rows << QList<int>{3, 5};
+    QTest::newRow("quantity after a hidden column, no captions") << columns << "Количество" << false << 1 << 2
+                                                                 << QStringList{"0", "2"} << captionAndRows
+                                                                 << QList<int>{1, 3, 5};
+    QTest::newRow("several hidden columns") << columns << "Несколько" << true << 2 << 2 << QStringList{"0", "1"}
+                                            << rows << QList<int>{3, 5};
+    QTest::newRow("several hidden columns, one field bound") << columns << "Несколько" << true << 2 << 2
+                                                             << QStringList{"1"}
+                                                             << QList<QStringList>{{"Ц1"}, {"Ц2"}}
+                                                             << QList<int>{3, 5};
+    // Hidden columns are told by a row that is not hidden.
+    QTest::newRow("hidden first row and column") << columns << "Строка" << true << -1 << 2 << QStringList{"0", "1"}
+                                                 << rows << QList<int>{1, 1};
+    QTest::newRow("hidden first row, no hidden column") << columns << "Без столбцов" << false << -1 << 2
+                                                        << QStringList{"0", "1"} << captionAndRows
+                                                        << QList<int>{1, 1, 1};
+    // The hidden column is no field: a source that counts it does not fit the sheet.
+    QTest::newRow("hidden column counted as a field") << "wb_hidden.xls" << "Товары" << true << -1 << 3
+                                                      << QStringList{"0", "1"} << QList<QStringList>{}
+                                                      << QList<int>{};
+}
+
+void TestExcelReader::xlsHiddenColumnsAreNotFields()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, sheet);
+    QFETCH(bool, captions);
+    QFETCH(int, quantity);
+    QFETCH(int, fields);
+    QFETCH(QStringList, bound);
+    QFETCH(QList<QStringList>, texts);
+    QFETCH(QList<int>, counts);
+    const auto model = load(excelSource(testDataPath(fixture),
+                                        excelSettingsText(sheet, captions, quantity >= 0, quantity), fields),
+                            bound);
+    QVERIFY(model);
+    QCOMPARE(fieldTexts(model.get()), texts);
+    QCOMPARE(::counts(model.get()), counts);
 }
 
 void TestExcelReader::pathSuffixChoosesTheFormat_data()

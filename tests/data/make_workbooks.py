@@ -37,6 +37,9 @@ Files written next to this script:
                         with a STRING result, BOOLERR, date formats, a hidden
                         column and row, an embedded chart, a chart sheet.
   wb_hidden.xls         BIFF8: three columns, the second one hidden.
+  wb_hidden_columns.xls BIFF8: one sheet per place of hidden columns (before
+                        a field, after all fields, before the quantity
+                        column, several), and hidden first rows.
   wb_small.xls          BIFF8: sheet "S", one row of two shared texts.
   wb_bad_*.xls          wb_small.xls damaged, one fault each (see
                         damaged_xls_files).
@@ -641,6 +644,38 @@ def hidden_column_file():
     open(out('wb_hidden.xls'), 'wb').write(compound_file('Workbook', stream, mini=True))
 
 
+def hidden_columns_file():
+    """Each sheet: a caption row and two data rows. A column is (caption,
+    first value, second value, hidden); hidden cells hold numbers that no
+    visible column holds, so a value read from a hidden column shows."""
+    def sheet(columns, hidden_rows=()):
+        body = dimensions(3, len(columns))
+        for c, (caption, first, second, hidden) in enumerate(columns):
+            body += col_info(c, c, hidden=hidden)
+        for r in range(3):
+            body += row_info(r, hidden=r in hidden_rows)
+        for c, column in enumerate(columns):
+            for r, value in enumerate(column[:3]):
+                body += rk(r, c, rk_int(value)) if isinstance(value, int) else label(r, c, value)
+        return body
+    code = ('Код', 'К1', 'К2', False)
+    price = ('Цена', 'Ц1', 'Ц2', False)
+    quantity = ('Кол-во', 3, 5, False)
+
+    def hidden(n):
+        return ('Скрыто', 70 + n, 80 + n, True)
+    sheets = [
+        ('Перед', sheet([hidden(1), code, price])),
+        ('После', sheet([code, price, hidden(1)])),
+        ('Количество', sheet([code, hidden(1), quantity, price])),
+        ('Несколько', sheet([hidden(1), code, hidden(2), hidden(3), price, hidden(4), quantity])),
+        ('Строка', sheet([code, hidden(1), price], hidden_rows=(0,))),
+        ('Без столбцов', sheet([code, price], hidden_rows=(0,))),
+    ]
+    stream = biff8_stream([(name, 0, body) for name, body in sheets])
+    open(out('wb_hidden_columns.xls'), 'wb').write(compound_file('Workbook', stream, mini=True))
+
+
 # Numbers whose text is easy to get wrong: ties, thresholds of the exponent
 # form, more than 15 digits, whole numbers around 2^53, subnormal, signed
 # zero, not finite. tst_workbook_files's numbersAsTheSheetShowsThem lists
@@ -730,6 +765,7 @@ if __name__ == '__main__':
     biff5_files()
     biff8_records_file()
     hidden_column_file()
+    hidden_columns_file()
     numbers_file()
     elapsed_xls()
     damaged_xls_files()
