@@ -436,6 +436,13 @@ private slots:
         QCOMPARE(rows(model()).at(5), QString(key + "|X|||1"));
         QCOMPARE(stored({"print", "number", "fa", "fb", "count"}).mid(25),
                  QStringList({"true", key, "", "", "1"}));
+        // The empty fields are texts, not NULL.
+        {
+            QSqlQuery q(source.db);
+            QVERIFY(q.exec("SELECT quote(fa), quote(fb) FROM AB12CD WHERE number = '" + key + "'"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString() + q.value(1).toString(), QString("''''"));
+        }
 
         // A table that cannot take the row: the model keeps it, the error is SQLite's.
         exec("DROP TABLE AB12CD");
