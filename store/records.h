@@ -112,6 +112,7 @@ struct DataSource
     // Writes the values into the columns of the table row of one model row,
     // given by the row's number cell: the row read under the rowid the cell
     // keeps, when it still holds that number, else the rows with that number.
+    // Fails when no row is written, as when the row was deleted meanwhile.
     bool updateDataRow(const QString &templateId, const QModelIndex &numberCell, const QStringList &columns,
                        const QStringList &values, QString &error);
     // Adds a field column before the count column of the model and to the table.

@@ -461,7 +461,13 @@ bool DataSource::updateDataRow(const QString &templateId, const QModelIndex &num
         if (changed > 0)
             return true;
     }
-    return updateRows(db, templateId, columns, values, {numberColumnName}, {number}) || fail(db, error);
+    int changed = 0;
+    if (!updateRows(db, templateId, columns, values, {numberColumnName}, {number}, &changed))
+        return fail(db, error);
+    // No row holds the number any more (another program deleted it): the edit
+    // is stored nowhere, which is a failed write. A row that already held the
+    // value still counts as changed.
+    return changed > 0 || fail(db, error);
 }
 
 bool DataSource::removeDataRow(const QString &templateId, int row, QString &error)

@@ -218,11 +218,19 @@ QString whereClause(Placeholders &placeholders, const QStringList &whereColumns)
     return QStringLiteral(" WHERE ") + terms(placeholders, whereColumns, QStringLiteral(" AND "));
 }
 
+// Every value is a text. Qt binds a null QString as NULL, which a condition
+// never matches and which is no text; it stands for the empty text.
+QVariant boundText(const QString &value)
+{
+    static const QString empty = QStringLiteral("");
+    return QVariant(value.isNull() ? empty : value);
+}
+
 void bindAll(QSqlQuery &query, Placeholders &placeholders, const QStringList &columns,
              const QStringList &values)
 {
     for (int i = 0; i < columns.size() && i < values.size(); ++i)
-        query.bindValue(placeholders.of(columns.at(i)), QVariant(values.at(i)), QSql::In);
+        query.bindValue(placeholders.of(columns.at(i)), boundText(values.at(i)), QSql::In);
 }
 
 // A handle that names a file without being registered.

@@ -39,7 +39,8 @@ QSqlDatabase databaseCopy(const QSqlDatabase &db);
 // punctuation. Only what no quoted name can hold is refused before a
 // statement is built: an empty name, a control character or a lone half of a
 // surrogate pair. Column names are lower-cased (Qt's toLower), table names
-// upper-cased. Values are always bound.
+// upper-cased. Values are always bound, as texts: a null QString as the
+// empty text, never as NULL.
 bool isStorableName(const QString &name);
 
 bool createTable(QSqlDatabase &db, const QString &table, const QStringList &columns);

@@ -270,6 +270,45 @@ private slots:
         QCOMPARE(w.ui->extendedGroupBox->maximumHeight(), 12 + 5 * 31);
     }
 
+    // A setting without a value is stored with the empty text, never NULL,
+    // both when it is first reported and when it is saved; the window started
+    // again reads the same rows back and adds none.
+    void settingsWithoutValuesStoreEmptyTexts_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("first reported") << panelDocument() << false;
+        QTest::newRow("saved") << settingsDocument(parameter("PrinterName", "Printer", "string", "<ChoiceList/>")
+                                                   + parameter("LabelGap", "Gap", "number")
+                                                   + parameter("Note", "Note", "string"))
+                               << true;
+    }
+
+    void settingsWithoutValuesStoreEmptyTexts()
+    {
+        QFETCH(QString, xml);
+        QFETCH(bool, save);
+        fakeSettingsXml = xml;
+        const QString notTexts = "SELECT name FROM SETTINGS WHERE typeof(value) <> 'text' OR typeof(type) <> 'text'";
+        QStringList rows;
+        QStringList parameters;
+        {
+            MainWindow w;
+            start(w);
+            if (save)
+                QVERIFY(w.applyPrinterParameters());
+            rows = storedSettings();
+            parameters = parameterTexts(w);
+        }
+        QVERIFY(rows.filter(QRegularExpression("=\\|")).size() >= 3);
+        QCOMPARE(selectOnFile(mainDatabaseFile(), notTexts), QStringList());
+        MainWindow again;
+        start(again);
+        QCOMPARE(storedSettings(), rows);
+        QCOMPARE(parameterTexts(again), parameters);
+        QCOMPARE(selectOnFile(mainDatabaseFile(), notTexts), QStringList());
+    }
+
     void storedValuesAreShown()
     {
         fakeSettingsXml = panelDocument();

@@ -217,6 +217,72 @@ private slots:
         QCOMPARE(storedRows(), QStringList({"true|12|n0|a0|b0", "true|1|n1|a1|new B"}));
     }
 
+    // Another program deletes a row the window shows: the operator's edit of
+    // it reaches no row and is reported as a failed write; the cell keeps
+    // what the operator did, and the other rows are still written. A row that
+    // already holds the new value is written without a word.
+    void editOfARowGoneElsewhereIsReported_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");    // typed into the cell; none toggles the check box
+        QTest::addColumn<QString>("outside"); // the other program's statement
+        QTest::addColumn<QString>("box");     // the error box's text, none when no box
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("otherRow"); // the next row once edited the same way
+        const QString deleted = "DELETE FROM AB12CD WHERE number = 'n1'";
+        const QStringList withoutRow = {"false|1|n0|a0|b0", "false|1|n2|a2|b2"};
+        QTest::newRow("check box, row deleted")
+            << 1 << QString() << deleted << "SQLite error!" << withoutRow << "true|1|n2|a2|b2";
+        QTest::newRow("count, row deleted") << 4 << "8" << deleted << "SQLite error!" << withoutRow << "false|8|n2|a2|b2";
+        QTest::newRow("field, row deleted") << 2 << "new" << deleted << "SQLite error!" << withoutRow
+                                            << "false|1|n2|new|b2";
+        QTest::newRow("check box, state stored meanwhile")
+            << 1 << QString() << "UPDATE AB12CD SET print = 'true' WHERE number = 'n1'" << QString()
+            << QStringList({"false|1|n0|a0|b0", "true|1|n1|a1|b1", "false|1|n2|a2|b2"}) << "true|1|n2|a2|b2";
+        QTest::newRow("field, text stored meanwhile")
+            << 3 << "new" << "UPDATE AB12CD SET fb = 'new' WHERE number = 'n1'" << QString()
+            << QStringList({"false|1|n0|a0|b0", "false|1|n1|a1|new", "false|1|n2|a2|b2"}) << "false|1|n2|a2|new";
+    }
+
+    void editOfARowGoneElsewhereIsReported()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, outside);
+        QFETCH(QString, box);
+        QFETCH(QStringList, after);
+        QFETCH(QString, otherRow);
+        MainWindow w;
+        start(w, {{"false", "1", "n0", "a0", "b0"}, {"false", "1", "n1", "a1", "b1"}, {"false", "1", "n2", "a2", "b2"}});
+        QVERIFY(runOnFile(setup.sourceFile(), {outside}));
+        const auto edit = [&](int row) {
+            if (text.isNull())
+                toggleWithSpace(w, row);
+            else
+                typeIntoCell(w.ui->tableView, row, column, text);
+        };
+        const auto shown = [&](int row) {
+            const QModelIndex cell = model(w)->index(row, column);
+            return text.isNull() ? cell.data(Qt::CheckStateRole).toInt() == Qt::Checked : cell.data().toString() == text;
+        };
+        {
+            MessageBoxLog boxes;
+            edit(1);
+            QCOMPARE(boxes.texts, box.isNull() ? QStringList() : QStringList({box}));
+            if (!box.isNull())
+                QCOMPARE(boxes.titles.first(), QStringLiteral("Error"));
+        }
+        QVERIFY(shown(1));
+        QCOMPARE(storedRows(), after);
+        {
+            MessageBoxLog boxes;
+            edit(2);
+            QVERIFY(boxes.texts.isEmpty());
+        }
+        QVERIFY(shown(2));
+        QCOMPARE(storedRows().last(), otherRow);
+    }
+
     void addAndRemoveRows()
     {
         MainWindow w;

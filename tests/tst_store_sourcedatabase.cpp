@@ -390,11 +390,12 @@ private slots:
         QVERIFY2(write(1, "one"), qPrintable(error));
         QCOMPARE(stored({"number", "fa"}), QStringList({"n0", "v0", "n1", "one", "n2", "v2", "n3", "v3"}));
 
-        // The rowid of n3 now names another row: that row is left alone.
+        // The rowid of n3 now names another row: that row is left alone, and
+        // with n3 gone the write fails.
         exec("DELETE FROM AB12CD WHERE number = 'n3'");
         exec("INSERT INTO AB12CD (print, count, number, fa) VALUES ('true', '1', 'n9', 'v9')");
         QCOMPARE(stored({"rowid"}).last(), QString("4"));
-        QVERIFY2(write(3, "three"), qPrintable(error));
+        QVERIFY(!write(3, "three"));
         QCOMPARE(stored({"number", "fa"}).mid(6), QStringList({"n9", "v9"}));
 
         // Rowids renumbered: the row is found by its number.
@@ -420,6 +421,52 @@ private slots:
         QVERIFY2(error.contains("no such table"), qPrintable(error));
     }
 
+    // A write that reaches no row fails: the row was deleted elsewhere, also
+    // when its rowid names a new row now. A row that already holds the value
+    // is written.
+    void updateDataRowThatWritesNoRowFails_data()
+    {
+        QTest::addColumn<QStringList>("outside"); // statements of another program
+        QTest::addColumn<bool>("withRowId");      // the model row keeps its rowid
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QStringList>("after"); // number and fa of every row
+        const QStringList untouched = {"n0", "v0", "n2", "v2", "n3", "v3"};
+        QTest::newRow("row deleted") << QStringList({"DELETE FROM AB12CD WHERE number = 'n1'"}) << true << false
+                                     << untouched;
+        QTest::newRow("row deleted, no rowid kept")
+            << QStringList({"DELETE FROM AB12CD WHERE number = 'n1'"}) << false << false << untouched;
+        QTest::newRow("row deleted, its rowid taken")
+            << QStringList({"DELETE FROM AB12CD WHERE number = 'n1'",
+                            "INSERT INTO AB12CD (rowid, print, count, number, fa) VALUES (2, 'true', '1', 'n9', 'v9')"})
+            << true << false << QStringList({"n0", "v0", "n9", "v9", "n2", "v2", "n3", "v3"});
+        QTest::newRow("value already stored") << QStringList({"UPDATE AB12CD SET fa = 'new' WHERE number = 'n1'"})
+                                              << true << true
+                                              << QStringList({"n0", "v0", "n1", "new", "n2", "v2", "n3", "v3"});
+    }
+
+    void updateDataRowThatWritesNoRowFails()
+    {
+        QFETCH(QStringList, outside);
+        QFETCH(bool, withRowId);
+        QFETCH(bool, written);
+        QFETCH(QStringList, after);
+        storeRows(4);
+        loadModel();
+        const QModelIndex numberCell = model()->index(1, 0);
+        if (!withRowId)
+            model()->setData(numberCell, QVariant(), rowIdRole);
+        for (const QString &statement : outside)
+            exec(statement);
+        QString error;
+        QCOMPARE(source.updateDataRow(labelTemplate.id, numberCell, {"fa"}, {"new"}, error), written);
+        QCOMPARE(error, written ? QString() : QString("SQLite error!"));
+        QCOMPARE(stored({"number", "fa"}), after);
+        // The other rows are still written.
+        QVERIFY2(source.updateDataRow(labelTemplate.id, model()->index(2, 0), {"fa"}, {"two"}, error),
+                 qPrintable(error));
+        QCOMPARE(stored({"number", "fa"}).filter("two"), QStringList({"two"}));
+    }
+
     void addDataRowAppendsCheckedRowToModelAndTable()
     {
         QString error;
@@ -436,6 +483,13 @@ private slots:
         QCOMPARE(rows(model()).at(5), QString(key + "|X|||1"));
         QCOMPARE(stored({"print", "number", "fa", "fb", "count"}).mid(25),
                  QStringList({"true", key, "", "", "1"}));
+        // The empty fields are texts, not NULL.
+        {
+            QSqlQuery q(source.db);
+            QVERIFY(q.exec("SELECT quote(fa), quote(fb) FROM AB12CD WHERE number = '" + key + "'"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString() + q.value(1).toString(), QString("''''"));
+        }
 
         // A table that cannot take the row: the model keeps it, the error is SQLite's.
         exec("DROP TABLE AB12CD");

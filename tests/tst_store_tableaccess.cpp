@@ -160,6 +160,65 @@ private slots:
         QVERIFY(rowsOf(settingsTableName, {"name"}).isEmpty());
     }
 
+    // A null QString is the empty text wherever a value is bound: stored as
+    // a text, never as NULL, and matched by a condition like any other text.
+    void nullTextsAreBoundAsEmptyTexts_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("rows"); // quote(k) and quote(v), row after row
+        const QStringList before = {"'a'", "'x'", "''", "'e'"};
+        QTest::newRow("insert") << "insertRow" << before + QStringList({"'b'", "''"});
+        QTest::newRow("insert in bulk") << "insertRows" << before + QStringList({"''", "'n'"});
+        QTest::newRow("update's value") << "updateValue" << QStringList({"'a'", "''", "''", "'e'"});
+        QTest::newRow("update's condition") << "updateWhere" << QStringList({"'a'", "'x'", "''", "'w'"});
+        QTest::newRow("insert or update") << "insertOrUpdate" << QStringList({"'a'", "'x'", "''", "'u'"});
+        QTest::newRow("update of all rows") << "updateAll" << QStringList({"'a'", "''", "''", "''"});
+        QTest::newRow("delete's condition") << "delete" << QStringList({"'a'", "'x'"});
+    }
+
+    void nullTextsAreBoundAsEmptyTexts()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, rows);
+        const QString null;
+        QVERIFY(createTable(db, "T", {"k", "v"}));
+        QVERIFY(insertRow(db, "T", {"k", "v"}, {"a", "x"}));
+        QSqlQuery q(db);
+        QVERIFY(q.exec("INSERT INTO T VALUES ('', 'e')"));
+        int changed = -1;
+        bool ok = false;
+        if (operation == "insertRow")
+            ok = insertRow(db, "T", {"k", "v"}, {"b", null});
+        else if (operation == "insertRows")
+            ok = insertRows(db, "T", {"k", "v"}, {{null, "n"}});
+        else if (operation == "updateValue")
+            ok = updateRows(db, "T", {"v"}, {null}, {"k"}, {"a"}, &changed) && changed == 1;
+        else if (operation == "updateWhere")
+            ok = updateRows(db, "T", {"v"}, {"w"}, {"k"}, {null}, &changed) && changed == 1;
+        else if (operation == "insertOrUpdate")
+            ok = insertOrUpdateRow(db, "T", {"k", "v"}, {null, "u"}, {"k"}, {null});
+        else if (operation == "updateAll")
+            ok = updateAllRows(db, "T", {"v"}, {null});
+        else if (operation == "delete")
+            ok = deleteRows(db, "T", {"k"}, {null});
+        QVERIFY2(ok, qPrintable(databaseErrorText(db)));
+        QVERIFY(q.exec("SELECT quote(k), quote(v) FROM T"));
+        QStringList stored;
+        while (q.next())
+            stored << q.value(0).toString() << q.value(1).toString();
+        QCOMPARE(stored, rows);
+
+        // A select's condition finds the rows whose key is the empty text.
+        QStringList emptyKeys;
+        for (int i = 0; i < rows.size(); i += 2) {
+            if (rows.at(i) == "''")
+                emptyKeys << "";
+        }
+        QStringList found;
+        QVERIFY(selectRows(db, "T", {"k"}, found, {"k"}, {null}));
+        QCOMPARE(found, emptyKeys);
+    }
+
     // Every row ends with the values; rows that hold them already are not
     // written again, and values are bound, never part of the statement.
     void updateAllRowsSetsEveryRow()
