@@ -1,7 +1,7 @@
 // Prints small jobs one after another through the stand-in driver into an
 // empty spool directory and shows what a job costs as the queue fills up:
-// the first job, each thousand on average, the last job, and the last
-// thousand against the first. A job must cost the same however many jobs
+// the first job, the median job of each thousand, the last job, and the
+// last thousand against the first. A job must cost the same however many jobs
 // wait in the queue.
 //
 //   bench_driver_spool [jobs]     (default 10000)
@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QVector>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,20 +75,19 @@ int main(int argc, char *argv[])
     }
     Done();
 
+    // The median of each thousand: a busy machine stretches single jobs.
     const auto us = [](qint64 ns) { return QString::number(double(ns) / 1000.0, 'f', 1); };
     out << "job 1: " << us(costs.first()) << " us\n";
-    QVector<qint64> averages;
+    QVector<qint64> medians;
     for (int from = 0; from < jobs; from += 1000) {
-        const int to = qMin(jobs, from + 1000);
-        qint64 sum = 0;
-        for (int job = from; job < to; ++job)
-            sum += costs.at(job);
-        averages << sum / (to - from);
-        out << "jobs " << from + 1 << "-" << to << ": " << us(averages.last()) << " us a job\n";
+        QVector<qint64> part = costs.mid(from, 1000);
+        std::sort(part.begin(), part.end());
+        medians << part.at(part.size() / 2);
+        out << "jobs " << from + 1 << "-" << from + part.size() << ": " << us(medians.last()) << " us a job (median)\n";
     }
     out << "job " << jobs << ": " << us(costs.last()) << " us\n";
-    if (averages.size() > 1) {
-        out << "last thousand against the first: " << QString::number(double(averages.last()) / averages.first(), 'f', 2)
+    if (medians.size() > 1) {
+        out << "last thousand against the first: " << QString::number(double(medians.last()) / medians.first(), 'f', 2)
             << "\n";
     }
     return 0;
