@@ -369,7 +369,10 @@ bool ranInChildProcess(const char *file, int line)
     environment.insert(QString::fromLatin1(childVariable), QString::fromUtf8(test));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromUtf8(test)});
+    QStringList arguments{QString::fromUtf8(test)};
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        arguments << QStringLiteral("-platform") << QGuiApplication::platformName();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     // The child's own watchdog ends it when it hangs.
     const bool finished = child.waitForStarted(-1) && child.waitForFinished(-1);
     const QByteArray output = child.readAll();
