@@ -2,13 +2,52 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "files/wholewrite.h"
 #include "sources/prompts.h"
 #include "store/rowmodel.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSaveFile>
+
+namespace {
+
+// Writes the header and the rows of the columns first to last. The operator
+// must not take a file that was never written for an export, nor lose the
+// file that was there: the export goes into a file of its own, which takes
+// the chosen name only once it is whole, and is gone when that failed.
+bool writeCsvFile(const QString &fileName, const QAbstractItemModel *model, int first, int last,
+                  const QString &separator, QString *error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = file.errorString();
+        return false;
+    }
+    QStringList header;
+    for (int column = first; column <= last; ++column)
+        header << model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    // Lines go to the unbuffered file in pieces of some size.
+    QByteArray piece = (header.join(separator) + QStringLiteral("\r\n")).toLocal8Bit();
+    bool written = true;
+    for (int row = 0; row < model->rowCount() && written; ++row) {
+        QStringList cells;
+        for (int column = first; column <= last; ++column)
+            cells << model->index(row, column).data(Qt::DisplayRole).toString();
+        piece += (cells.join(separator) + QStringLiteral("\r\n")).toLocal8Bit();
+        if (piece.size() >= (1 << 16)) {
+            written = writeWhole(file, piece);
+            piece.clear();
+        }
+    }
+    if (written && writeWhole(file, piece) && file.commit())
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+} // namespace
 
 void MainWindow::saveTableToCsv()
 {
@@ -38,34 +77,11 @@ void MainWindow::saveTableToCsv()
         return;
     const QString separator = input.textValue().left(1);
 
-    // The operator must not take a file that was never written for an export.
-    QFile file(fileName);
-    const auto reportFailure = [this, &file, &fileName]() {
+    QString error;
+    if (!writeCsvFile(fileName, model, firstFieldColumn(currentSource.type), columns - 2, separator, &error)) {
         QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"),
                               QCoreApplication::translate("QObject", "Cannot write the file %1: %2")
-                                  .arg(QDir::toNativeSeparators(fileName), file.errorString()),
+                                  .arg(QDir::toNativeSeparators(fileName), error),
                               QMessageBox::Ok);
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        reportFailure();
-        return;
-    }
-    const int first = firstFieldColumn(currentSource.type);
-    const int last = columns - 2;
-    QStringList header;
-    for (int column = first; column <= last; ++column)
-        header << model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    bool written = file.write((header.join(separator) + QStringLiteral("\r\n")).toLocal8Bit()) >= 0;
-    for (int row = 0; row < model->rowCount() && written; ++row) {
-        QStringList cells;
-        for (int column = first; column <= last; ++column)
-            cells << model->index(row, column).data(Qt::DisplayRole).toString();
-        written = file.write((cells.join(separator) + QStringLiteral("\r\n")).toLocal8Bit()) >= 0;
-    }
-    if (!file.flush())
-        written = false;
-    file.close();
-    if (!written) {
-        reportFailure();
     }
 }

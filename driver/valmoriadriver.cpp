@@ -8,7 +8,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSaveFile>
@@ -20,7 +22,12 @@
 #include <QXmlStreamWriter>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -157,6 +164,19 @@ bool viewText(const char16_t *text, int32_t length, QString *out)
     return true;
 }
 
+// Writes all of the bytes. A write that the disk cut short is followed by
+// another, which then fails with the reason in the file's errorString.
+bool writeAll(QIODevice &file, const QByteArray &bytes)
+{
+    for (qint64 from = 0; from < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + from, bytes.size() - from);
+        if (written <= 0)
+            return false;
+        from += written;
+    }
+    return true;
+}
+
 // Writes the text as UTF-8 a slice at a time, so that a large job is never
 // held a second time; a surrogate pair is never cut.
 bool writeUtf8(QIODevice &file, const QString &text)
@@ -166,7 +186,7 @@ bool writeUtf8(QIODevice &file, const QString &text)
         int size = qMin(slice, text.size() - from);
         if (from + size < text.size() && text.at(from + size - 1).isHighSurrogate())
             --size;
-        if (file.write(text.midRef(from, size).toUtf8()) < 0)
+        if (!writeAll(file, text.midRef(from, size).toUtf8()))
             return false;
         from += size;
     }
@@ -305,6 +325,117 @@ QString spoolDirectory(const QString &printer)
 QStringList spooledJobs(const QDir &dir)
 {
     return dir.entryList({QStringLiteral("job-*.xml")}, QDir::Files, QDir::Name);
+}
+
+QString jobFileName(qint64 number)
+{
+    return QStringLiteral("job-%1.xml").arg(number, 6, 10, QLatin1Char('0'));
+}
+
+// The highest job number in the directory, 0 when it holds no job. Names
+// whose number is not plain digits, or too long to go on from, are no job
+// this driver numbers after.
+qint64 highestJob(const QDir &dir)
+{
+    qint64 highest = 0;
+    for (const QString &name : spooledJobs(dir)) {
+        const QStringRef digits = name.midRef(4, name.size() - 8);
+        bool plain = !digits.isEmpty() && digits.size() <= 18;
+        for (int i = 0; plain && i < digits.size(); ++i)
+            plain = digits.at(i) >= QLatin1Char('0') && digits.at(i) <= QLatin1Char('9');
+        if (plain)
+            highest = qMax(highest, digits.toLongLong());
+    }
+    return highest;
+}
+
+// The number of the job last written into each spool directory. The next
+// job takes the next number without listing the directory for as long as
+// that job is still there; once it is gone (printed, or the queue emptied),
+// the directory's files tell again where numbering stands.
+QHash<QString, qint64> &lastJobs()
+{
+    static QHash<QString, qint64> jobs;
+    return jobs;
+}
+
+enum class Claim { Done, Taken, Failed };
+
+// Gives the whole file `from` the name `to`, unless something already has
+// that name: another job is never replaced, also when another program
+// took the name a moment ago.
+Claim claimName(const QString &from, const QString &to, QString *error)
+{
+#ifdef Q_OS_UNIX
+    // A link is made only under a free name, in one step.
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        QFile::remove(from);
+        return Claim::Done;
+    }
+    if (errno == EEXIST)
+        return Claim::Taken;
+    *error = qt_error_string(errno);
+    return Claim::Failed;
+#else
+    QFile file(from);
+    if (file.rename(to))
+        return Claim::Done;
+    if (QFileInfo::exists(to))
+        return Claim::Taken;
+    *error = file.errorString();
+    return Claim::Failed;
+#endif
+}
+
+// Writes the document as the next job of the spool directory. It is written
+// into a file of its own first and becomes a job only once it is whole, so
+// that a job cut short by a full disk never shows as printed.
+bool spoolJob(const QString &path, const QString &text)
+{
+    QDir dir(path);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return fail(ValmoriaDriver::tr("Cannot create the print queue directory \"%1\".").arg(path));
+    const auto known = lastJobs().constFind(path);
+    qint64 number = known != lastJobs().constEnd() && QFileInfo::exists(dir.filePath(jobFileName(*known)))
+        ? *known + 1
+        : highestJob(dir) + 1;
+    const auto cannotWrite = [&](const QString &reason) {
+        return fail(ValmoriaDriver::tr("Cannot write the print job \"%1\": %2")
+                        .arg(dir.filePath(jobFileName(number)), reason));
+    };
+
+    static int serial = 0;
+    QFile part;
+    do {
+        part.setFileName(dir.filePath(
+            QStringLiteral(".job-%1-%2.part").arg(QCoreApplication::applicationPid()).arg(++serial)));
+    } while (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) && part.exists());
+    if (!part.isOpen())
+        return cannotWrite(part.errorString());
+    // Unbuffered, so that every write is checked as it is made.
+    bool written = writeUtf8(part, text);
+    QString reason = part.errorString();
+    if (written) {
+        part.close(); // a file system that writes late may fail only here
+        written = part.error() == QFileDevice::NoError;
+        reason = part.errorString();
+    }
+    if (!written) {
+        part.remove();
+        return cannotWrite(reason);
+    }
+    for (;; ++number) {
+        switch (claimName(part.fileName(), dir.filePath(jobFileName(number)), &reason)) {
+        case Claim::Done:
+            lastJobs().insert(path, number);
+            return true;
+        case Claim::Taken:
+            continue;
+        case Claim::Failed:
+            part.remove();
+            return cannotWrite(reason);
+        }
+    }
 }
 
 QString settingsXml()
@@ -567,8 +698,12 @@ bool recordReceivedDocument(const QString &document)
     const QString path = qEnvironmentVariable("VALMORIA_DESIGNER_RECEIVED");
     if (path.isEmpty())
         return true;
+    // Unbuffered, so that a failed write is seen at once: a failure while
+    // committing buffered bytes goes unnoticed, and the cut file would be
+    // put in place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document.toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(file, document.toUtf8())
+        || !file.commit()) {
         fail(ValmoriaDriver::tr("Cannot record the received document in \"%1\": %2").arg(path, file.errorString()));
         return false;
     }
@@ -814,19 +949,7 @@ int32_t PrintLabels(const char16_t *identifier, int32_t identifierLength, const 
         return fail(ValmoriaDriver::tr("The print document has no Data root element."));
     }
 
-    const QString path = spoolDirectory(printer);
-    QDir dir(path);
-    if (!dir.mkpath(QStringLiteral(".")))
-        return fail(ValmoriaDriver::tr("Cannot create the print queue directory \"%1\".").arg(path));
-    int last = 0;
-    for (const QString &name : spooledJobs(dir))
-        last = qMax(last, name.mid(4, name.size() - 8).toInt());
-    const QString fileName =
-        dir.filePath(QStringLiteral("job-%1.xml").arg(last + 1, 6, 10, QLatin1Char('0')));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !writeUtf8(file, text) || !file.commit())
-        return fail(ValmoriaDriver::tr("Cannot write the print job \"%1\": %2").arg(fileName, file.errorString()));
-    return 1;
+    return spoolJob(spoolDirectory(printer), text) ? 1 : 0;
 }
 
 int32_t DeviceTest(char16_t *text, int32_t *textLength, char16_t *remark, int32_t *remarkLength)

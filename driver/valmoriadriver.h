@@ -26,6 +26,9 @@
  *   <spool>/<printer>/job-NNNNNN.xml, where <spool> is $VALMORIA_SPOOL_DIR or
  *   the generic data location + "/ValmoriaSpool" and <printer> the printer
  *   name with every character other than A-Z a-z 0-9 . - _ replaced by "_".
+ *   NNNNNN (six digits or more) counts on from the jobs in the directory; a
+ *   job appears only once it is written whole, and never replaces a file
+ *   that is there, whoever wrote it.
  *
  * Environment switches for tests (read at every call):
  *   VALMORIA_FAIL             comma-separated function names that fail

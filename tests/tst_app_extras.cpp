@@ -611,6 +611,57 @@ private slots:
         QCOMPARE(readAll(exportFile()), QByteArray("B;A\r\nx1;y1\r\nx2;y2\r\n"));
     }
 
+    // An export that the disk cannot hold is reported, and the file that was
+    // there stays exactly as it was, with nothing of the export beside it.
+    // A small export waits in a buffer, a large one goes to the disk at once.
+    void exportToAFullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("room"); // bytes a file may hold
+        QTest::newRow("small export") << 3 << 16;
+        QTest::newRow("export larger than a write buffer") << 5000 << 20000;
+    }
+
+    void exportToAFullDiskKeepsTheOldFile()
+    {
+        if (ranInChildProcess())
+            return;
+        QFETCH(int, rows);
+        QFETCH(int, room);
+        QList<QStringList> table;
+        for (int row = 0; row < rows; ++row)
+            table << QStringList{"false", "1", QString("n%1").arg(row), QString("a%1").arg(row), "b"};
+        MainWindow w;
+        startInternal(w, table);
+        const QByteArray old = "old content that the operator keeps\r\n";
+        {
+            QFile file(exportFile());
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        }
+        const QStringList files = QDir(dataDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        // The file dialog asks whether to replace the file, each time.
+        MessageBoxLog boxes({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Yes});
+        answerExportPrompts(exportFile(), ";");
+        {
+            FileSizeLimit limit(room);
+            QVERIFY(limit.applied());
+            w.saveTableToCsv();
+        }
+        QCOMPARE(boxes.titles.size(), 2);
+        QCOMPARE(boxes.titles.last(), QString("Error"));
+        QCOMPARE(boxes.texts.last(),
+                 QString("Cannot write the file %1: File too large").arg(QDir::toNativeSeparators(exportFile())));
+        QCOMPARE(readAll(exportFile()), old);
+        QCOMPARE(QDir(dataDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+
+        // With room again, the export replaces the file.
+        answerExportPrompts(exportFile(), ";");
+        w.saveTableToCsv();
+        QCOMPARE(readAll(exportFile()).left(13), QByteArray("A;B\r\na0;b\r\na1"));
+        QCOMPARE(boxes.titles.size(), 3);
+    }
+
     // A file that cannot be written is reported, not passed over in silence.
     void exportFailureIsReported()
     {

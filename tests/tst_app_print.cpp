@@ -723,6 +723,43 @@ private slots:
         QCOMPARE(boxes.shown(), shown);
     }
 
+    // A job that the spool disk cannot hold is a failed print with the
+    // driver's reason: the rows stay checked with their counts and nothing is
+    // left in the queue. The disk has room for the settings saved before the
+    // job, but not for the job, whose rows carry long values.
+    void printToAFullDiskFails()
+    {
+        if (ranInChildProcess())
+            return;
+        const QString a1(200000, QLatin1Char('1'));
+        const QString a3(200000, QLatin1Char('3'));
+        MainWindow w;
+        start(w, {{"true", "3", a1, "b1"}, {"false", "5", "a2", "b2"}, {"true", "2", a3, "b3"}});
+        const QStringList rows{"true|3|" + a1 + "|b1", "false|5|a2|b2", "true|2|" + a3 + "|b3"};
+        QCOMPARE(storedRows(), rows);
+        const qint64 room = QFileInfo(mainDatabaseFile()).size() + 65536;
+        QVERIFY(room < a1.size() + a3.size());
+
+        BoxCollector boxes;
+        {
+            FileSizeLimit limit(room);
+            QVERIFY(limit.applied());
+            clickPrint(w);
+        }
+        QCOMPARE(boxes.shown(), QStringList{"Error: Print error: Cannot write the print job \"" + spoolDirectory()
+                                            + "/job-000001.xml\": File too large"});
+        QCOMPARE(boxes.boxes.first().icon, QMessageBox::Critical);
+        QCOMPARE(QDir(spoolDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(checkMarks(model(w), 1), QStringLiteral("x-x"));
+        QCOMPARE(countsOf(model(w)), QList<int>({3, 5, 2}));
+        QCOMPARE(storedRows(), rows);
+
+        // With room again, the same rows print as the first job.
+        clickPrint(w);
+        QCOMPARE(spooledJobs(), QStringList{spoolDirectory() + "/job-000001.xml"});
+        QCOMPARE(labelsOf(readUtf8(spooledJobs().first())), QStringList({"3|A=" + a1 + "|B=b1", "2|A=" + a3 + "|B=b3"}));
+    }
+
     void adminLockSurvivesAPrint()
     {
         MainWindow w;

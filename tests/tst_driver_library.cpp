@@ -119,6 +119,17 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Each entry of a directory, hidden ones too, with its content; a directory
+// shows as "<dir>".
+QMap<QString, QByteArray> filesIn(const QString &path)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(path);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        files.insert(entry.fileName(), entry.isDir() ? QByteArray("<dir>") : readFile(entry.filePath()));
+    return files;
+}
+
 // Just enough of an XML tree to check the settings document.
 struct Node
 {
@@ -214,6 +225,11 @@ private slots:
     void printRefusesWhatIsNotAPrintDocument();
     void printAcceptsControlCharacterReferences();
     void printUsesDefaultSpoolDirectory();
+    void jobNumbering_data();
+    void jobNumbering();
+    void jobsOfOtherWritersAreNeverOverwritten();
+    void writeThatDoesNotFitLeavesTheFileAsItWas_data();
+    void writeThatDoesNotFitLeavesTheFileAsItWas();
     void clearPrintQueueEmptiesOnlyThatPrinter();
     void deviceTestReportsSettingsAndWarnings();
     void deviceTestThatDoesNotFitFails();
@@ -943,6 +959,121 @@ void TestDriverLibrary::printUsesDefaultSpoolDirectory()
     QCOMPARE(print(QStringLiteral("VLP:") + printerB, QStringLiteral("<Data/>")), 1);
     QCOMPARE(readFile(dir + QStringLiteral("/job-000001.xml")), QByteArray("<Data/>"));
     QVERIFY(QDir(dir).removeRecursively());
+}
+
+// The queue may hold anything when a job comes: the job takes the number
+// after the highest job there, in the six-digit form for as long as it
+// fits, and nothing that was there changes.
+void TestDriverLibrary::jobNumbering_data()
+{
+    QTest::addColumn<QStringList>("present"); // a trailing "/" makes a directory
+    QTest::addColumn<QString>("job");
+    QTest::newRow("empty queue") << QStringList() << "job-000001.xml";
+    QTest::newRow("gaps") << QStringList{"job-000001.xml", "job-000005.xml"} << "job-000006.xml";
+    QTest::newRow("foreign files")
+        << QStringList{"job-000002.xml", "job-abc.xml", "job-12x.xml", "job-+7.xml", "notes.txt",
+                       "job-000900.xml.bak", ".job-1-1.part"}
+        << "job-000003.xml";
+    QTest::newRow("higher number present") << QStringList{"job-000003.xml", "job-000010.xml"} << "job-000011.xml";
+    QTest::newRow("directory under the next name") << QStringList{"job-000001.xml/"} << "job-000002.xml";
+    QTest::newRow("last six-digit number") << QStringList{"job-999999.xml"} << "job-1000000.xml";
+    QTest::newRow("beyond six digits") << QStringList{"job-000004.xml", "job-1000000.xml"} << "job-1000001.xml";
+    QTest::newRow("number too long to go on from")
+        << QStringList{"job-000002.xml", "job-99999999999999999999.xml"} << "job-000003.xml";
+}
+
+void TestDriverLibrary::jobNumbering()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, job);
+    const QString path = spool->path() + QStringLiteral("/Valmoria_LP-200");
+    QVERIFY(QDir().mkpath(path));
+    for (const QString &name : present) {
+        if (name.endsWith(QLatin1Char('/')))
+            QVERIFY(QDir(path).mkdir(name.chopped(1)));
+        else
+            writeFile(path + QLatin1Char('/') + name, name.toUtf8());
+    }
+    const QMap<QString, QByteArray> before = filesIn(path);
+
+    const QString document = QStringLiteral("<Data><Labels/></Data>");
+    QCOMPARE(print(QStringLiteral("VLP:") + printerA, document), 1);
+    QMap<QString, QByteArray> expected = before;
+    expected.insert(job, document.toUtf8());
+    QCOMPARE(filesIn(path), expected);
+}
+
+// Other programs may write into the same queue at any time; the driver
+// never replaces what they wrote, and a queue that was printed and emptied
+// by someone else starts again at 1.
+void TestDriverLibrary::jobsOfOtherWritersAreNeverOverwritten()
+{
+    const QString id = QStringLiteral("VLP:") + printerA;
+    const QString path = spool->path() + QStringLiteral("/Valmoria_LP-200");
+    QCOMPARE(print(id, QStringLiteral("<Data/>")), 1);
+    writeFile(path + QStringLiteral("/job-000002.xml"), "theirs 2");
+    writeFile(path + QStringLiteral("/job-000003.xml"), "theirs 3");
+    QCOMPARE(print(id, QStringLiteral("<Data a=\"4\"/>")), 1);
+    QMap<QString, QByteArray> expected{{"job-000001.xml", "<Data/>"},
+                                       {"job-000002.xml", "theirs 2"},
+                                       {"job-000003.xml", "theirs 3"},
+                                       {"job-000004.xml", "<Data a=\"4\"/>"}};
+    QCOMPARE(filesIn(path), expected);
+
+    // The queue was printed: every job is gone.
+    for (const QString &name : expected.keys())
+        QVERIFY(QFile::remove(path + QLatin1Char('/') + name));
+    QCOMPARE(print(id, QStringLiteral("<Data/>")), 1);
+    QCOMPARE(filesIn(path), (QMap<QString, QByteArray>{{"job-000001.xml", "<Data/>"}}));
+}
+
+// A job or a record of the designer's document that does not fit on the
+// disk fails with the reason and leaves the file as it was; nothing half
+// written stays behind. Small writes wait in the file's buffer, large ones
+// go to the disk at once: both must fail.
+void TestDriverLibrary::writeThatDoesNotFitLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<bool>("record");
+    QTest::addColumn<int>("size"); // of the document, in characters; the disk takes half
+    QTest::newRow("small job") << false << 600;
+    QTest::newRow("job larger than the write buffer") << false << 100000;
+    QTest::newRow("job of several slices") << false << 3000000;
+    QTest::newRow("small record") << true << 600;
+    QTest::newRow("record larger than the write buffer") << true << 100000;
+}
+
+void TestDriverLibrary::writeThatDoesNotFitLeavesTheFileAsItWas()
+{
+    if (ranInChildProcess())
+        return;
+    QFETCH(bool, record);
+    QFETCH(int, size);
+    const QString start = QStringLiteral("<Data><!-- ");
+    const QString end = QStringLiteral(" --></Data>");
+    const QString document = start + QString(size - start.size() - end.size(), QLatin1Char('x')) + end;
+    const QString path = record ? scratch->path() : spool->path() + QStringLiteral("/Valmoria_LP-200");
+    const QString file = path + (record ? QStringLiteral("/received.xml") : QStringLiteral("/job-000002.xml"));
+    const QString id = QStringLiteral("VLP:") + printerA;
+    qputenv("VALMORIA_DESIGNER_MODE", "accept");
+    qputenv("VALMORIA_DESIGNER_RECEIVED", scratch->filePath(QStringLiteral("received.xml")).toUtf8());
+    Buffer out(VALMORIA_DOCUMENT_CAPACITY);
+    const auto write = [&](const QString &text) { return record ? designer(text, &out) : print(id, text); };
+    QCOMPARE(write(QStringLiteral("<Data>before</Data>")), 1);
+    const QMap<QString, QByteArray> before = filesIn(path);
+
+    {
+        FileSizeLimit limit(size / 2);
+        QVERIFY(limit.applied());
+        QCOMPARE(write(document), 0);
+    }
+    const QString expected = record ? QStringLiteral("Cannot record the received document in \"%1\": File too large")
+                                    : QStringLiteral("Cannot write the print job \"%1\": File too large");
+    QCOMPARE(lastError(), expected.arg(file));
+    QCOMPARE(filesIn(path), before);
+
+    // Once there is room again, the next write goes where this one would have.
+    QCOMPARE(write(document), 1);
+    QCOMPARE(readFile(file), document.toUtf8());
 }
 
 void TestDriverLibrary::clearPrintQueueEmptiesOnlyThatPrinter()

@@ -1,5 +1,8 @@
 #include "testutil.h"
 
+#include <QProcess>
+
+#include <csignal>
 #include <limits>
 #include <sys/resource.h>
 
@@ -345,5 +348,60 @@ AddressSpaceCap::~AddressSpaceCap()
     if (capped && getrlimit(RLIMIT_AS, &limit) == 0) {
         limit.rlim_cur = rlim_t(softBefore);
         setrlimit(RLIMIT_AS, &limit);
+    }
+}
+
+namespace {
+
+const char childVariable[] = "QUINTARA_TEST_CHILD";
+
+} // namespace
+
+bool ranInChildProcess(const char *file, int line)
+{
+    const QByteArray function = QTest::currentTestFunction();
+    const QByteArray tag = QTest::currentDataTag();
+    const QByteArray test = tag.isEmpty() ? function : function + ':' + tag;
+    if (qgetenv(childVariable) == test)
+        return false;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childVariable), QString::fromUtf8(test));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments{QString::fromUtf8(test)};
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        arguments << QStringLiteral("-platform") << QGuiApplication::platformName();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    // The child's own watchdog ends it when it hangs.
+    const bool finished = child.waitForStarted(-1) && child.waitForFinished(-1);
+    const QByteArray output = child.readAll();
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        QTest::qFail(QByteArray("in the child process:\n" + output).constData(), file, line);
+    }
+    return true;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit limit{};
+    if (bytes < 0 || getrlimit(RLIMIT_FSIZE, &limit) != 0
+        || (limit.rlim_max != RLIM_INFINITY && quint64(bytes) > quint64(limit.rlim_max)))
+        return;
+    signalBefore = signal(SIGXFSZ, SIG_IGN);
+    softBefore = quint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    limited = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    if (!limited)
+        signal(SIGXFSZ, signalBefore);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    if (limited && getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = rlim_t(softBefore);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, signalBefore);
     }
 }

@@ -174,3 +174,31 @@ private:
     quint64 softBefore = 0;
     bool capped = false;
 };
+
+// For a test that changes the whole process, such as its file-size limit:
+// the current test function, with its current data row, runs again in a
+// child process of this test program, with the same environment. In the
+// parent this runs the child, fails the test when the child fails (with the
+// child's output) and returns true, so that the caller returns; in the
+// child it returns false, and the caller goes on to do the work.
+bool ranInChildProcess(const char *file = __builtin_FILE(), int line = __builtin_LINE());
+
+// While it lives, no file of the process may grow beyond `bytes`: a write
+// past that fails as on a full disk ("File too large"), on every thread,
+// and the signal the kernel sends for it is ignored. Meant for a child
+// process (ranInChildProcess), since it holds for everything the process
+// writes.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool applied() const { return limited; }
+
+private:
+    quint64 softBefore = 0;
+    void (*signalBefore)(int) = nullptr;
+    bool limited = false;
+};
