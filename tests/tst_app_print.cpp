@@ -661,39 +661,52 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("identifier"); // null: the driver's own
-        QTest::addColumn<bool>("brokenFormula");
+        QTest::addColumn<QString>("documentFault"); // "formula" or "writing"
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("settings refused")
-            << "SetStringParameter" << QString() << false
+            << "SetStringParameter" << QString() << QString()
             << QStringList{"Error: Parametr PrinterName error: refused", "Error: Parametr DPI error: refused",
                            "Error: Parametr Printerlanguage error: refused", "Error: Parametr MediaType error: refused",
                            // Without a printer the driver cannot tell the language, whose range Darkness follows.
                            "Error: Parametr Darkness error: The setting \"Darkness\" depends on the printer language: "
                            "send the printer or the printer language first.",
                            "Error: Parametr CutMode error: refused", "Error: Some settings wasn't set!"};
-        QTest::newRow("open fails") << "Open" << QString() << false
+        QTest::newRow("open fails") << "Open" << QString() << QString()
                                     << QStringList{"Error: refused", "Error: No valid printers"};
-        QTest::newRow("open gives no identifier") << QString() << "" << false << QStringList{"Error: No valid printers"};
-        QTest::newRow("printer not ready") << "InitializePrinter" << QString() << false
+        QTest::newRow("open gives no identifier") << QString() << "" << QString() << QStringList{"Error: No valid printers"};
+        QTest::newRow("printer not ready") << "InitializePrinter" << QString() << QString()
                                            << QStringList{"Error: Print error: refused"};
-        QTest::newRow("print refused") << "PrintLabels" << QString() << false
+        QTest::newRow("print refused") << "PrintLabels" << QString() << QString()
                                        << QStringList{"Error: Print error: refused"};
         QTest::newRow("document cannot be built")
-            << QString() << QString() << true
+            << QString() << QString() << "formula"
             << QStringList{"Error: Failed to calculate formula for the field \"C\". Error: The formula is empty"};
+        QTest::newRow("document written other than measured")
+            << QString() << QString() << "writing"
+            << QStringList{"Error: The print document could not be put together: its labels came out longer or "
+                           "shorter than measured."};
     }
 
     void failedPrintKeepsTheRowsAndSaysWhy()
     {
         QFETCH(QString, failing);
         QFETCH(QString, identifier);
-        QFETCH(bool, brokenFormula);
+        QFETCH(QString, documentFault);
         QFETCH(QStringList, shown);
         MainWindow w;
         start(w, {{"true", "3", "a1", "b1"}, {"false", "5", "a2", "b2"}, {"true", "2", "a3", "b3"}});
         clickOption(w, w.ui->resetCopyCountCheckBox);
-        if (brokenFormula)
+        if (documentFault == QLatin1String("formula"))
             w.currentTemplate.xml = brokenFormulaXml;
+        struct WriteFault
+        {
+            explicit WriteFault(bool on)
+            {
+                if (on)
+                    printDocumentWriteHook = [](QString &value) { value += QLatin1Char('#'); };
+            }
+            ~WriteFault() { printDocumentWriteHook = nullptr; }
+        } writeFault(documentFault == QLatin1String("writing"));
         if (!failing.isEmpty()) {
             qputenv("VALMORIA_FAIL", failing.toUtf8());
             qputenv("VALMORIA_FAIL_MESSAGE", "refused");
