@@ -82,8 +82,7 @@ void printAll(MainWindow &w, int rows, const QString &what, bool internal, int c
         });
     });
     const int labels = rows * copies;
-    // The counter is stored as the formula engine writes numbers ("1e+06").
-    const bool ok = labelsInLastJob() == labels && counterValue().toDouble() == labels
+    const bool ok = labelsInLastJob() == labels && counterValue() == QString::number(labels)
         && bench::checkedRows(w) == 0 && (!internal || storedUnchecked() == rows);
     bench::report(QStringLiteral("print %1 labels (%2, formula item): %3 ms, +%4 MB%5")
                       .arg(labels)

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace {
 
 bool sameText(const QString &text, const QLatin1String &keyword)
@@ -28,6 +30,40 @@ QString valueTypeOf(const QString &text)
 
 // Widths and decimals beyond this only serve to exhaust memory.
 const int maximumFormatNumber = 1000;
+
+// Whole numbers the int type can hold, as a double; beyond them it refuses.
+bool withinIntegers(double number)
+{
+    return number > -9.0e18 && number < 9.0e18;
+}
+
+// An int operand's text as an integer: its value when it is one, also in the
+// exponent form in which whole numbers from a million up used to be stored
+// ("1e+06", "1.00001e+06"); 0 otherwise.
+qint64 integerOf(const QString &text)
+{
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    if (ok)
+        return number;
+    static const QRegularExpression exponentForm(QStringLiteral("^-?\\d(\\.\\d+)?e[+-]\\d{2,}$"));
+    if (!exponentForm.match(text).hasMatch())
+        return 0;
+    const double value = text.toDouble(&ok);
+    if (!ok || !withinIntegers(value) || value != std::floor(value))
+        return 0;
+    return qint64(value);
+}
+
+// A computed int result as it is stored: a whole number in plain digits,
+// exactly; any other in as few digits as read back the same, never in the
+// exponent form, which the int type does not read.
+QString storedInteger(double number)
+{
+    if (withinIntegers(number) && number == std::floor(number))
+        return QString::number(qint64(number));
+    return QString::number(number, 'f', QLocale::FloatingPointShortest);
+}
 
 } // namespace
 
@@ -164,16 +200,13 @@ QString FormulaEvaluator::evaluateDynamicValue(const QJsonValue &value)
         if (result.type() == QVariant::Double) {
             // Rounded like QVariant::toInt, but refused where it would overflow.
             const double d = result.toDouble();
-            if (!(d > -9.0e18 && d < 9.0e18)) {
+            if (!withinIntegers(d)) {
                 errorText = QObject::tr("Cannot convert the result to an integer.");
                 return QString();
             }
             number = qRound64(d);
         } else {
-            bool ok = false;
-            number = result.toString().toLongLong(&ok);
-            if (!ok)
-                number = 0;
+            number = integerOf(result.toString());
         }
         int width = 0;
         if (hasFormat && !readFormatNumber(format, width, errorText))
@@ -240,6 +273,8 @@ QString FormulaEvaluator::evaluateDynamicValue(const QJsonValue &value)
         if (valueType == QLatin1String("double")) {
             stored = formatted;
             stored.remove(QLocale().groupSeparator());
+        } else if (valueType == QLatin1String("int") && result.type() == QVariant::Double) {
+            stored = storedInteger(result.toDouble());
         }
         if (!globalFields().save(header.value(QLatin1String("save_field")).toString(), stored, errorText))
             return QString();

@@ -84,6 +84,52 @@ bool valueWrittenFirst()
     return text.indexOf(QLatin1String("Value=")) < text.indexOf(QLatin1String("FieldName="));
 }
 
+// Writes into the room measured for the document and never past its end: a
+// part that does not fit is left out and spoils the writing, so that a
+// measure that came out short refuses the print instead of writing over
+// whatever follows the room.
+class RoomWriter
+{
+public:
+    RoomWriter(QChar *begin, int room) : out(begin), end(begin + room) {}
+
+    void write(const QChar *units, int size)
+    {
+        if (size > end - out) {
+            spoilt = true;
+            return;
+        }
+        std::copy(units, units + size, out);
+        out += size;
+    }
+    void write(const QString &text) { write(text.constData(), text.size()); }
+    void write(QLatin1String text)
+    {
+        if (text.size() > end - out) {
+            spoilt = true;
+            return;
+        }
+        for (const char c : text)
+            *out++ = QLatin1Char(c);
+    }
+    void put(QChar c)
+    {
+        if (out == end) {
+            spoilt = true;
+            return;
+        }
+        *out++ = c;
+    }
+
+    // Every part was written and the room is filled to its last character.
+    bool filled() const { return !spoilt && out == end; }
+
+private:
+    QChar *out;
+    QChar *const end;
+    bool spoilt = false;
+};
+
 // Sizes and writes Label and Record elements as the document's serialiser
 // writes them inside Labels, the child of the root (one space per level),
 // without building them: ten thousand labels as elements take some 90 MB.
@@ -124,46 +170,43 @@ public:
         return length;
     }
 
-    // Writes the value as an attribute value; returns the end of what was written.
-    QChar *writeEscaped(QChar *out, const QString &value)
+    // Writes the value as an attribute value.
+    template <typename Writer>
+    void writeEscaped(Writer &out, const QString &value)
     {
         const QChar *units = value.constData();
         int from = 0;
         scan(value, [&](int at, QLatin1String entity, ushort reference) {
-            out = write(out, units + from, at - from);
+            out.write(units + from, at - from);
             from = at + 1;
             if (entity.size() > 0) {
-                out = write(out, entity);
+                out.write(entity);
             } else {
-                out = write(out, QLatin1String("&#x"));
-                out = writeHex(out, reference);
-                *out++ = QLatin1Char(';');
+                out.write(QLatin1String("&#x"));
+                writeHex(out, reference);
+                out.put(QLatin1Char(';'));
             }
         });
-        return write(out, units + from, value.size() - from);
-    }
-
-    static QChar *write(QChar *out, const QChar *units, int size)
-    {
-        std::copy(units, units + size, out);
-        return out + size;
-    }
-    static QChar *write(QChar *out, const QString &text) { return write(out, text.constData(), text.size()); }
-    static QChar *write(QChar *out, QLatin1String text)
-    {
-        for (const char c : text)
-            *out++ = QLatin1Char(c);
-        return out;
+        out.write(units + from, value.size() - from);
     }
 
 private:
     enum : char { Unknown, Yes, No };
 
+    // Appends to a text of its own.
+    struct TextWriter
+    {
+        QString text;
+        void write(const QChar *units, int size) { text.append(units, size); }
+        void write(QLatin1String part) { text.append(part); }
+        void put(QChar c) { text.append(c); }
+    };
+
     QString escaped(const QString &value)
     {
-        QString out(int(escapedLength(value)), Qt::Uninitialized);
-        writeEscaped(out.data(), value);
-        return out;
+        TextWriter out;
+        writeEscaped(out, value);
+        return out.text;
     }
 
     // The serialiser's escaping of attribute values: markup characters as
@@ -202,15 +245,15 @@ private:
         return 4 + digits; // "&#x" + digits + ";"
     }
 
-    static QChar *writeHex(QChar *out, ushort c)
+    template <typename Writer>
+    static void writeHex(Writer &out, ushort c)
     {
         static const char digits[] = "0123456789abcdef";
         int shift = 12;
         while (shift > 0 && (c >> shift) == 0)
             shift -= 4;
         for (; shift >= 0; shift -= 4)
-            *out++ = QLatin1Char(digits[(c >> shift) & 0xf]);
-        return out;
+            out.put(QLatin1Char(digits[(c >> shift) & 0xf]));
     }
 
     bool canEncode(QChar c)
@@ -282,6 +325,8 @@ QDomElement makeRecordElement(const QString &fieldName, const QString &itemId,
                         values == valuesById.constEnd() ? QString() : values->value(row));
     return record;
 }
+
+std::atomic<PrintDocumentWriteHook> printDocumentWriteHook{nullptr};
 
 QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> &valuesById,
                            const QList<QStringList> &columns, const QList<int> &counts,
@@ -476,30 +521,39 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
         ok = false;
         return notEnoughMemory(counts.size());
     }
-    QChar *out = LabelText::write(text.data(), head);
+    RoomWriter out(text.data(), text.size());
+    const PrintDocumentWriteHook hook = printDocumentWriteHook.load();
+    out.write(head);
     int result = 0;
     for (int row = 0; row < counts.size(); ++row) {
         // The first label's indentation is the marker's.
         const QLatin1String start = LabelText::labelStart();
-        out = LabelText::write(out, row == 0 ? start.mid(2) : start);
-        out = LabelText::write(out, QString::number(counts.at(row)));
-        out = LabelText::write(out, LabelText::labelOpen(items.isEmpty()));
+        out.write(row == 0 ? start.mid(2) : start);
+        out.write(QString::number(counts.at(row)));
+        out.write(LabelText::labelOpen(items.isEmpty()));
         for (const RecordSource &item : qAsConst(items)) {
-            out = LabelText::write(out, item.head);
+            out.write(item.head);
+            QString value;
             if (item.isFormula) {
                 const int from = result == 0 ? 0 : resultEnds.at(result - 1);
-                out = label.writeEscaped(out, QString::fromRawData(results.constData() + from,
-                                                                   resultEnds.at(result) - from));
+                value = QString::fromRawData(results.constData() + from, resultEnds.at(result) - from);
                 ++result;
-            } else {
-                out = label.writeEscaped(out, item.values ? item.values->value(row) : QString());
+            } else if (item.values) {
+                value = item.values->value(row);
             }
-            out = LabelText::write(out, item.tail);
+            if (hook)
+                hook(value);
+            label.writeEscaped(out, value);
+            out.write(item.tail);
         }
         if (!items.isEmpty())
-            out = LabelText::write(out, LabelText::labelEnd());
+            out.write(LabelText::labelEnd());
     }
-    out = LabelText::write(out, tail);
-    Q_ASSERT(out == text.constData() + text.size());
+    out.write(tail);
+    if (!out.filled()) {
+        ok = false;
+        return QObject::tr("The print document could not be put together: its labels came out longer or shorter "
+                           "than measured.");
+    }
     return text;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // The document the driver prints: the template document with one Label per
 // printed row, and in it one Record per data item. Formulas are evaluated row
 // by row with saving on. Control characters go out as character references;
@@ -28,3 +30,10 @@ QString characterName(const QString &text, int at);
 QDomElement makeRecordElement(const QString &fieldName, const QString &itemId,
                               const QMap<QString, QStringList> &valuesById, QDomDocument &document,
                               int row);
+
+// Test-only: when set, called with each value of every label as the labels
+// are written into the document, after all of them were measured. A test
+// changes the value to make the writing disagree with the measure. The
+// application never sets it.
+using PrintDocumentWriteHook = void (*)(QString &value);
+extern std::atomic<PrintDocumentWriteHook> printDocumentWriteHook;

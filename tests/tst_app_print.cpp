@@ -63,6 +63,28 @@ QString countingXml()
                            .arg(formula.toHtmlEscaped()));
 }
 
+// labelXml with the counter shown eight digits wide (P), the running number
+// (N) and the counter shown as text (S), in this order: P reads what the
+// label before stored, S what N has just stored.
+QString counterShownXml()
+{
+    const QString counter =
+        QStringLiteral("{\"value_part_type\":\"variable\",\"value_part_table\":\"GLOBAL_FIELDS\",\"value_part\":\"%1\"")
+            .arg(counterId);
+    const auto item = [](const QString &id, const QString &value) {
+        const QString formula = QStringLiteral("[{\"element_type\":\"dynamic\",\"element_value\":[%1]}]").arg(value);
+        return QStringLiteral("<text id=\"f%1\" fieldname=\"%1\" static=\"false\" formula=\"true\" jsonValue=\"%2\"/>")
+            .arg(id, formula.toHtmlEscaped());
+    };
+    const QString items =
+        item("P", QStringLiteral("{\"value_type\":\"int\",\"value_format\":\"8\"},") + counter + "}")
+        + item("N", QStringLiteral("{\"value_type\":\"int\",\"save_field\":\"%1\"},").arg(counterId) + counter
+                   + ",\"value_part_action\":\"+\"},{\"value_part_type\":\"fixed\",\"value_part\":1}")
+        + item("S", QStringLiteral("{\"value_type\":\"string\"},") + counter + "}");
+    QString xml = labelXml;
+    return xml.replace(QStringLiteral("</Formatting>"), items + QStringLiteral("</Formatting>"));
+}
+
 QString checkMarks(QAbstractItemModel *model, int column)
 {
     QString marks;
@@ -661,39 +683,52 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("identifier"); // null: the driver's own
-        QTest::addColumn<bool>("brokenFormula");
+        QTest::addColumn<QString>("documentFault"); // "formula" or "writing"
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("settings refused")
-            << "SetStringParameter" << QString() << false
+            << "SetStringParameter" << QString() << QString()
             << QStringList{"Error: Parametr PrinterName error: refused", "Error: Parametr DPI error: refused",
                            "Error: Parametr Printerlanguage error: refused", "Error: Parametr MediaType error: refused",
                            // Without a printer the driver cannot tell the language, whose range Darkness follows.
                            "Error: Parametr Darkness error: The setting \"Darkness\" depends on the printer language: "
                            "send the printer or the printer language first.",
                            "Error: Parametr CutMode error: refused", "Error: Some settings wasn't set!"};
-        QTest::newRow("open fails") << "Open" << QString() << false
+        QTest::newRow("open fails") << "Open" << QString() << QString()
                                     << QStringList{"Error: refused", "Error: No valid printers"};
-        QTest::newRow("open gives no identifier") << QString() << "" << false << QStringList{"Error: No valid printers"};
-        QTest::newRow("printer not ready") << "InitializePrinter" << QString() << false
+        QTest::newRow("open gives no identifier") << QString() << "" << QString() << QStringList{"Error: No valid printers"};
+        QTest::newRow("printer not ready") << "InitializePrinter" << QString() << QString()
                                            << QStringList{"Error: Print error: refused"};
-        QTest::newRow("print refused") << "PrintLabels" << QString() << false
+        QTest::newRow("print refused") << "PrintLabels" << QString() << QString()
                                        << QStringList{"Error: Print error: refused"};
         QTest::newRow("document cannot be built")
-            << QString() << QString() << true
+            << QString() << QString() << "formula"
             << QStringList{"Error: Failed to calculate formula for the field \"C\". Error: The formula is empty"};
+        QTest::newRow("document written other than measured")
+            << QString() << QString() << "writing"
+            << QStringList{"Error: The print document could not be put together: its labels came out longer or "
+                           "shorter than measured."};
     }
 
     void failedPrintKeepsTheRowsAndSaysWhy()
     {
         QFETCH(QString, failing);
         QFETCH(QString, identifier);
-        QFETCH(bool, brokenFormula);
+        QFETCH(QString, documentFault);
         QFETCH(QStringList, shown);
         MainWindow w;
         start(w, {{"true", "3", "a1", "b1"}, {"false", "5", "a2", "b2"}, {"true", "2", "a3", "b3"}});
         clickOption(w, w.ui->resetCopyCountCheckBox);
-        if (brokenFormula)
+        if (documentFault == QLatin1String("formula"))
             w.currentTemplate.xml = brokenFormulaXml;
+        struct WriteFault
+        {
+            explicit WriteFault(bool on)
+            {
+                if (on)
+                    printDocumentWriteHook = [](QString &value) { value += QLatin1Char('#'); };
+            }
+            ~WriteFault() { printDocumentWriteHook = nullptr; }
+        } writeFault(documentFault == QLatin1String("writing"));
         if (!failing.isEmpty()) {
             qputenv("VALMORIA_FAIL", failing.toUtf8());
             qputenv("VALMORIA_FAIL_MESSAGE", "refused");
@@ -979,6 +1014,66 @@ private slots:
         QCOMPARE(globals->rowCount(), 1);
         QCOMPARE(globals->index(0, 0).data().toString(), QStringLiteral("Counter"));
         QCOMPARE(globals->index(0, 1).data().toString(), counter);
+    }
+
+    // Running numbers past a million, ten million and 2^31 print whole, are
+    // stored in plain digits and shown so in the global-fields view, and go
+    // on from there after a restart; a counter stored in exponent form by an
+    // earlier print is read as the number it is.
+    void runningNumbersPastAMillion_data()
+    {
+        QTest::addColumn<QString>("counter"); // stored before the first print
+        QTest::addColumn<qint64>("number");   // what it stands for
+        QTest::newRow("999,999 to 1,000,001") << "999999" << qint64(999999);
+        QTest::newRow("9,999,998 to 10,000,002") << "9999998" << qint64(9999998);
+        QTest::newRow("2^31 - 2 to 2^31 + 2") << "2147483646" << qint64(2147483646);
+        QTest::newRow("a million in exponent form") << "1e+06" << qint64(1000000);
+        QTest::newRow("1,000,010 in exponent form") << "1.00001e+06" << qint64(1000010);
+    }
+
+    void runningNumbersPastAMillion()
+    {
+        QFETCH(QString, counter);
+        QFETCH(qint64, number);
+        setup.labelTemplate.xml = counterShownXml();
+        globalFieldRows = QStringList{
+            QStringLiteral("INSERT INTO GLOBAL_FIELDS VALUES ('Counter', '%1', '%2')").arg(counter, counterId)};
+        // Two labels from `from` on: the counter before, the running number, the counter after.
+        const auto labels = [](qint64 from) {
+            QStringList out;
+            for (int i = 0; i < 2; ++i) {
+                out << QStringLiteral("1|A=a%1|P=%2|N=%3|S=%3|B=b%1")
+                           .arg(i + 1)
+                           .arg(from + i, 8, 10, QLatin1Char('0'))
+                           .arg(from + i + 1);
+            }
+            return out;
+        };
+        const auto storedCounter = []() { return selectOnFile(mainDatabaseFile(), "SELECT value FROM GLOBAL_FIELDS"); };
+        {
+            MainWindow w;
+            start(w, {{"true", "1", "a1", "b1"}, {"true", "1", "a2", "b2"}});
+            BoxCollector boxes;
+            clickPrint(w);
+            QCOMPARE(boxes.shown(), QStringList());
+            QCOMPARE(spooledJobs().size(), 1);
+            QCOMPARE(labelsOf(readUtf8(spooledJobs().last())), labels(number));
+            QCOMPARE(storedCounter(), QStringList{QString::number(number + 2)});
+            QCOMPARE(w.ui->globalFieldsView->model()->index(0, 1).data().toString(), QString::number(number + 2));
+        }
+        MainWindow again;
+        QVERIFY(startWindow(again));
+        QCOMPARE(again.ui->globalFieldsView->model()->index(0, 1).data().toString(), QString::number(number + 2));
+        QCOMPARE(checkMarks(model(again), 1), QStringLiteral("--"));
+        QTest::mouseClick(again.ui->selectAllBtn, Qt::LeftButton);
+        QCOMPARE(checkMarks(model(again), 1), QStringLiteral("xx"));
+        BoxCollector boxes;
+        clickPrint(again);
+        QCOMPARE(boxes.shown(), QStringList());
+        QCOMPARE(spooledJobs().size(), 2);
+        QCOMPARE(labelsOf(readUtf8(spooledJobs().last())), labels(number + 2));
+        QCOMPARE(storedCounter(), QStringList{QString::number(number + 4)});
+        QCOMPARE(again.ui->globalFieldsView->model()->index(0, 1).data().toString(), QString::number(number + 4));
     }
 
     void watchedLinesPrintInTheirOrder()

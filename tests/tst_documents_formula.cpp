@@ -400,6 +400,49 @@ private slots:
         QCOMPARE(storedValue(counterId), stored);
     }
 
+    // A running number is stored in plain digits at any size, and an item
+    // that shows the counter reads it as the number it is, also in the
+    // exponent form in which whole numbers from a million up used to be stored.
+    void runningNumberAcrossDigits_data()
+    {
+        QTest::addColumn<QString>("start");   // stored before
+        QTest::addColumn<QString>("shown");   // the counter eight digits wide
+        QTest::addColumn<QString>("printed"); // the next running number, eight digits wide
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("999,999 to a million") << "999999" << "00999999" << "01000000" << "1000000";
+        QTest::newRow("1,000,009 to 1,000,010") << "1000009" << "01000009" << "01000010" << "1000010";
+        QTest::newRow("9,999,999 to ten million") << "9999999" << "09999999" << "10000000" << "10000000";
+        QTest::newRow("2^31 - 1 to 2^31") << "2147483647" << "2147483647" << "2147483648" << "2147483648";
+        QTest::newRow("two thousand million") << "1999999999" << "1999999999" << "2000000000" << "2000000000";
+        QTest::newRow("2^53 - 1 to 2^53")
+            << "9007199254740991" << "9007199254740991" << "9007199254740992" << "9007199254740992";
+        QTest::newRow("below minus a million") << "-1000001" << "-1000001" << "-1000000" << "-1000000";
+        QTest::newRow("a million in exponent form") << "1e+06" << "01000000" << "01000001" << "1000001";
+        QTest::newRow("1,000,010 in exponent form") << "1.00001e+06" << "01000010" << "01000011" << "1000011";
+        QTest::newRow("two million in exponent form") << "2e+06" << "02000000" << "02000001" << "2000001";
+        QTest::newRow("ten million in exponent form") << "1e+07" << "10000000" << "10000001" << "10000001";
+        QTest::newRow("minus a million in exponent form") << "-1e+06" << "-1000000" << "-0999999" << "-999999";
+        QTest::newRow("exponent form of a fraction") << "1.5e-05" << "00000000" << "00000001" << "1.000015";
+        QTest::newRow("other exponent forms are no integers") << "2E3" << "00000000" << "00002001" << "2001";
+    }
+
+    void runningNumberAcrossDigits()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, shown);
+        QFETCH(QString, printed);
+        QFETCH(QString, stored);
+        setStored(counterId, start);
+        const QString counter = single(header("int", "8"), {variablePart("GLOBAL_FIELDS", counterId)});
+        const QString next =
+            single(header("int", "8", counterId), {variablePart("GLOBAL_FIELDS", counterId, "+"), fixedPart(1)});
+        QString error;
+        QCOMPARE(calculateFormula(counter, db, {}, true, error), shown);
+        QCOMPARE(calculateFormula(next, db, {}, true, error), printed);
+        QCOMPARE(storedValue(counterId), stored);
+        QCOMPARE(error, QString());
+    }
+
     void storedForms_data()
     {
         QTest::addColumn<QString>("formulaText");
@@ -419,6 +462,12 @@ private slots:
             << "1.234,50 1.235,50" << "1234,50" << "de_DE";
         QTest::newRow("int stored unrounded")
             << single(header("int", "3", counterId), {fixedPart(7, "/"), fixedPart(2)}) << "004" << "3.5" << "en_US";
+        QTest::newRow("int fraction stored without exponent")
+            << single(header("int", "3", counterId), {fixedPart(1, "/"), fixedPart(100000)}) << "000" << "0.00001"
+            << "en_US";
+        QTest::newRow("int fraction, comma locale")
+            << single(header("int", "3", counterId), {fixedPart(1, "/"), fixedPart(100000)}) << "000" << "0.00001"
+            << "de_DE";
         QTest::newRow("datetime stored in the fixed form")
             << single(header("datetime", "yyyy", counterId), {fixedPart("31.01.2024 10:00:00")}) << "2024"
             << "31.01.2024 10:00:00" << "en_US";

@@ -206,6 +206,37 @@ QString referenceDocument(const QString &xml, const ValuesById &values, const QL
     return text;
 }
 
+// Changes one value as the labels are written, after every value was
+// measured: `by` characters added, taken away when negative, or with 0 the
+// value's characters replaced by as many others.
+int changedValue = -1; // its place among the values written, from 0
+int changeBy = 0;
+int valuesWritten = 0;
+
+void changeOneValue(QString &value)
+{
+    if (valuesWritten++ != changedValue)
+        return;
+    if (changeBy > 0)
+        value += QString(changeBy, QLatin1Char('#'));
+    else if (changeBy < 0)
+        value.chop(-changeBy);
+    else
+        value = QString(value.size(), QLatin1Char('#'));
+}
+
+struct WriteChange
+{
+    WriteChange(int value, int by)
+    {
+        changedValue = value;
+        changeBy = by;
+        valuesWritten = 0;
+        printDocumentWriteHook = changeOneValue;
+    }
+    ~WriteChange() { printDocumentWriteHook = nullptr; }
+};
+
 } // namespace
 
 class TestPrintDocument : public QObject
@@ -497,6 +528,57 @@ private slots:
     // Values may hold control characters (a GS1 group separator from a
     // workbook, anything from a CSV file). Those XML can carry go out as
     // character references; a value with one it cannot carry is refused.
+    // The labels are measured before they are written into a room of that
+    // size. Writing that would take more room than measured, or less, refuses
+    // the print and writes nothing past the room (under the address
+    // sanitizer a write past it ends the test); what the formulas stored
+    // stays stored, as after any failure once they ran.
+    void writingThatDisagreesWithTheMeasure_data()
+    {
+        QTest::addColumn<int>("value"); // 2 * label + item, the items being Name and Number
+        QTest::addColumn<int>("by");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("one character more, the last value") << 5 << 1 << true;
+        QTest::newRow("two characters more, the last value") << 5 << 2 << true;
+        QTest::newRow("a million characters more, the first value") << 0 << 1000000 << true;
+        QTest::newRow("a running number longer") << 1 << 3 << true;
+        QTest::newRow("one character less, the last value") << 5 << -1 << true;
+        QTest::newRow("markup taken away, the first value") << 0 << -3 << true;
+        QTest::newRow("a running number emptied") << 3 << -5 << true;
+        QTest::newRow("markup replaced by as many characters") << 0 << 0 << true;
+        QTest::newRow("a running number replaced by as many characters") << 3 << 0 << false;
+    }
+
+    void writingThatDisagreesWithTheMeasure()
+    {
+        QFETCH(int, value);
+        QFETCH(int, by);
+        QFETCH(bool, refused);
+        const QString xml = templateDocument("<text id=\"t\" fieldname=\"Name\" static=\"false\"/>"
+                                             + formulaItem("text", "n", "Number", runningNumber()));
+        const ValuesById values{{"t", {"A<&>", "B", "C"}}};
+        bool ok = !refused;
+        QString printed;
+        {
+            const WriteChange change(value, by);
+            printed = buildPrintDocument(xml, values, {}, {1, 1, 1}, db, ok);
+        }
+        QCOMPARE(valuesWritten, 6);
+        if (refused) {
+            QVERIFY(!ok);
+            QCOMPARE(printed, QStringLiteral("The print document could not be put together: its labels came out "
+                                             "longer or shorter than measured."));
+            keptAfterAFailure("3");
+            return;
+        }
+        QVERIFY2(ok, qPrintable(printed));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(printed));
+        const QList<Label> labels = labelsOf(doc);
+        QCOMPARE(labels.size(), 3);
+        QCOMPARE(labels.at(1).records, (QStringList{"Record:Name=B", "Record:Number=#####"}));
+    }
+
     void controlCharactersInValues_data()
     {
         QTest::addColumn<QString>("value");         // Name of the second label

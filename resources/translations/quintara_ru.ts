@@ -823,6 +823,10 @@ When it&apos;s deselected, the value in the column represent number of label exa
         <extracomment>Shown only when the translation is not installed, so it is left untranslated.</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The print document could not be put together: its labels came out longer or shorter than measured.</source>
+        <translation>Не удалось собрать документ печати: этикетки вышли длиннее или короче, чем было измерено.</translation>
+    </message>
 </context>
 <context>
     <name>SelectFieldDialog</name>
