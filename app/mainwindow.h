@@ -241,11 +241,19 @@ private:
     PrintQueue printQueue{this, [this]() { runDeferredPrints(); }};
     PrintPair shownPrintPair() const;
     void runDeferredPrints();
+    // The box that tells how many lines waiting to be printed were not.
+    void reportLinesNotPrinted(int lines);
+    // A print whose turn it is: none runs, none waits before it.
+    bool printInTurn(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
+                     const QList<int> &counts);
     bool printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
                   QList<int> counts);
+    // The print button's print, its turn come: the copy-count prompt, or the
+    // checked rows. True when it printed.
+    bool printFromButton();
     // The checked rows as a print request (false, with the message shown, when
     // a row cannot be printed), and the print of them with the locking and
     // the steps that follow a print from the button.
     bool checkedRowsRequest(DeferredPrint &request);
-    void printCheckedRows(const DeferredPrint &request);
+    bool printCheckedRows(const DeferredPrint &request);
 };

@@ -71,6 +71,15 @@ QString checkMarks(QAbstractItemModel *model, int column)
     return marks;
 }
 
+// The labels of every job spooled, oldest job first.
+QStringList printedLabels()
+{
+    QStringList labels;
+    for (const QString &job : spooledJobs())
+        labels << labelsOf(readUtf8(job));
+    return labels;
+}
+
 QList<int> countsOf(QAbstractItemModel *model)
 {
     QList<int> counts;
@@ -263,6 +272,29 @@ private:
         QFile f(file);
         QVERIFY(f.open(QIODevice::Append));
         f.write(text.toUtf8());
+    }
+
+    // Labels numbered by the counting template, its counter at 0 before the first.
+    void countFromZero()
+    {
+        setup.labelTemplate.xml = countingXml();
+        globalFieldRows = QStringList{QStringLiteral("INSERT INTO GLOBAL_FIELDS VALUES ('Counter', '0', '%1')").arg(counterId)};
+    }
+
+    // Releases `sent` for each line the watcher sends, on the watcher's
+    // thread: the line is then on its way, and the window has not taken it.
+    static void countSentLines(MainWindow &w, QSemaphore &sent)
+    {
+        connect(w.csvWatcher, &AutoUpdateCSVFile::newValue, w.csvWatcher, [&sent]() { sent.release(); },
+                Qt::DirectConnection);
+    }
+
+    // Appends the lines in one write, so that one pass of the watcher sends
+    // them all, and waits until it has.
+    static void sendLines(const QString &file, QSemaphore &sent, const QString &lines)
+    {
+        appendToFile(file, lines);
+        QVERIFY(sent.tryAcquire(lines.count(QLatin1Char('\n')), 10000));
     }
 
     static QString expectedDocument(const QString &xml, const QList<QStringList> &rows, const QList<int> &counts)
@@ -944,19 +976,65 @@ private slots:
         QCOMPARE(globals->index(0, 1).data().toString(), counter);
     }
 
+    // Lines print in their order, numbered in that order, also when one
+    // arrives after a print, before the lines waiting behind that print
+    // have had their turn.
     void watchedLinesPrintInTheirOrder()
     {
+        countFromZero();
         const QString file = dataDirectory() + "/watched.csv";
         MainWindow w;
         startCsv(w, file, true);
-        // One write, so that one pass of the watcher sends all three lines.
-        appendToFile(file, "x2;y2\nx3;y3\nx4;y4\n");
-        QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), 3, 10000);
-        QStringList printed;
-        for (const QString &job : spooledJobs())
-            printed << labelsOf(readUtf8(job));
-        QCOMPARE(printed, QStringList({"1|A=x2|B=y2", "1|A=x3|B=y3", "1|A=x4|B=y4"}));
-        QCOMPARE(model(w)->rowCount(), 4);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        // The end of the first print, which shows the stored counter: the
+        // lines sent with it wait, and another one is sent now.
+        bool appended = false;
+        connect(w.ui->globalFieldsView->model(), &QAbstractItemModel::modelReset, &w, [&]() {
+            if (appended)
+                return;
+            appended = true;
+            sendLines(file, sent, "x5;y5\n");
+        });
+        BoxCollector boxes;
+        sendLines(file, sent, "x2;y2\nx3;y3\nx4;y4\n");
+        QTRY_COMPARE_WITH_TIMEOUT(printedLabels().size(), 4, 10000);
+        QVERIFY(appended);
+        QCOMPARE(printedLabels(),
+                 QStringList({"1|A=x2|N=1|B=y2", "1|A=x3|N=2|B=y3", "1|A=x4|N=3|B=y4", "1|A=x5|N=4|B=y5"}));
+        QCOMPARE(model(w)->rowCount(), 5);
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT value FROM GLOBAL_FIELDS"), QStringList{"4"});
+        QCOMPARE(boxes.shown(), QStringList());
+    }
+
+    // A print of lines that waited and went out as one job, which fails,
+    // says why and how many lines it held; they stay checked rows, and lines
+    // after them print in their turn.
+    void failedPrintOfWaitingLinesSaysHowMany()
+    {
+        countFromZero();
+        const QString file = dataDirectory() + "/watched.csv";
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        // The driver fails from the end of the first print on.
+        connect(w.ui->globalFieldsView->model(), &QAbstractItemModel::modelReset, &w,
+                []() { qputenv("VALMORIA_FAIL", "PrintLabels"); });
+        BoxCollector boxes;
+        sendLines(file, sent, "x2;y2\nx3;y3\nx4;y4\n");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), 2, 10000);
+        QCOMPARE(boxes.shown(), QStringList({"Error: Print error: PrintLabels failed",
+                                             "Error: 2 line(s) waiting to be printed were not printed."}));
+        QCOMPARE(printedLabels(), QStringList{"1|A=x2|N=1|B=y2"});
+        QCOMPARE(checkMarks(model(w), 0), QStringLiteral("-xxx"));
+
+        clearDriverSwitches();
+        appendToFile(file, "x5;y5\n");
+        QTRY_COMPARE_WITH_TIMEOUT(printedLabels().size(), 2, 10000);
+        // The failed job's labels were numbered before the driver refused it.
+        QCOMPARE(printedLabels().last(), QStringLiteral("1|A=x5|N=4|B=y5"));
+        QCOMPARE(boxes.boxes.size(), 2);
     }
 
     // A line read from tracked source A that is still on its way when the
@@ -990,8 +1068,7 @@ private slots:
 
         // Hold the line: the watcher has sent it, the window has not taken it yet.
         QSemaphore sent;
-        connect(w.csvWatcher, &AutoUpdateCSVFile::newValue, w.csvWatcher, [&sent]() { sent.release(); },
-                Qt::DirectConnection);
+        countSentLines(w, sent);
         appendToFile(fileA, "a2;b2\n");
         QVERIFY(sent.tryAcquire(1, 10000));
         BoxCollector boxes;
@@ -1030,14 +1107,12 @@ private slots:
         MainWindow w;
         startCsv(w, file, true);
         QSemaphore sent;
-        connect(w.csvWatcher, &AutoUpdateCSVFile::newValue, w.csvWatcher, [&sent]() { sent.release(); },
-                Qt::DirectConnection);
+        countSentLines(w, sent);
         BoxCollector boxes;
 
         QString printed;
         editTemplateWhile(w, accept, [&]() {
-            appendToFile(file, "x2;y2\n");
-            QVERIFY(sent.tryAcquire(1, 10000));
+            sendLines(file, sent, "x2;y2\n");
             // The designer's own event loop takes the line: it is shown, not printed.
             QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 2, 10000);
             QCOMPARE(model(w)->index(1, 1).data().toString(), QStringLiteral("x2"));
