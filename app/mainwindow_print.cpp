@@ -160,8 +160,20 @@ PrintPair MainWindow::shownPrintPair() const
 
 void MainWindow::runDeferredPrints()
 {
+    // A close asked for during a print prints the rest as a close does.
+    if (closeAfterPrints) {
+        closeAfterPrints = false;
+        close();
+        return;
+    }
+    printWaiting(false);
+}
+
+int MainWindow::printWaiting(bool stopAtFailure)
+{
     DeferredPrint request;
-    for (;;) {
+    // A close asked for meanwhile takes the rest, as a close does.
+    while (stopAtFailure || !closeAfterPrints) {
         const PrintQueue::Next next = printQueue.takeNext(request, shownPrintPair());
         if (next == PrintQueue::Next::None)
             break;
@@ -176,18 +188,34 @@ void MainWindow::runDeferredPrints()
             printed = printCheckedRows(request);
         else
             printed = printInTurn(request.valuesById, request.columns, request.counts);
+        if (printed)
+            continue;
+        if (stopAtFailure) {
+            int lines = linesOf(request);
+            for (const DeferredPrint &left : printQueue.takeWaiting())
+                lines += linesOf(left);
+            return lines;
+        }
         // The print has said why; how many lines went with it is told when
         // it held more than one. Prints wait while the box is open.
-        if (!printed && !request.fromButton && request.counts.size() > 1) {
+        if (!request.fromButton && request.counts.size() > 1) {
             const PrintQueue::Hold hold(printQueue);
             reportLinesNotPrinted(request.counts.size());
         }
     }
+    return 0;
 }
 
 void MainWindow::reportLinesNotPrinted(int lines)
 {
     showError(this, tr("%n line(s) waiting to be printed were not printed.", nullptr, lines));
+}
+
+int MainWindow::linesOf(const DeferredPrint &request) const
+{
+    // A print from the button that has not collected its rows yet would
+    // have taken the rows checked now.
+    return request.collectRowsLater ? checkedRows->count() : request.counts.size();
 }
 
 bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,

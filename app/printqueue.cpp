@@ -65,6 +65,19 @@ PrintQueue::Next PrintQueue::takeNext(DeferredPrint &request, const PrintPair &s
     return Next::Ready;
 }
 
+QList<DeferredPrint> PrintQueue::takeWaiting()
+{
+    QList<DeferredPrint> taken;
+    taken.swap(waiting);
+    return taken;
+}
+
+void PrintQueue::offerWhenFree()
+{
+    offerAsked = true;
+    offerWaiting();
+}
+
 bool PrintQueue::fitToPair(DeferredPrint &request, const PrintPair &shown)
 {
     if (request.collectRowsLater)
@@ -87,11 +100,12 @@ bool PrintQueue::fitToPair(DeferredPrint &request, const PrintPair &shown)
 void PrintQueue::offerWaiting()
 {
     // One offer at a time: it takes whatever waits by then.
-    if (busy() || offerPending || waiting.isEmpty())
+    if (busy() || offerPending || (waiting.isEmpty() && !offerAsked))
         return;
     offerPending = true;
     QTimer::singleShot(0, context, [this]() {
         offerPending = false;
+        offerAsked = false;
         runWaiting();
     });
 }

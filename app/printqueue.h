@@ -91,6 +91,10 @@ public:
     // pair, are joined to it: one job, the lines in their order. A print
     // asked for meanwhile goes behind those still waiting.
     Next takeNext(DeferredPrint &request, const PrintPair &shown);
+    // The waiting prints, in the order asked for, leaving the queue empty.
+    QList<DeferredPrint> takeWaiting();
+    // Has runWaiting called once prints can run again, even with none waiting.
+    void offerWhenFree();
     // Whether a waiting print still belongs to `shown`, the pair shown when it
     // runs: rows read for another source or template are not this table's.
     // Its columns then follow the bindings as they are now, which an edit of
@@ -107,6 +111,7 @@ private:
     std::function<void()> runWaiting;
     bool running = false;
     int holds = 0;
+    bool offerAsked = false;
     bool offerPending = false;
     QList<DeferredPrint> waiting;
 };

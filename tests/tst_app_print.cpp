@@ -71,6 +71,27 @@ QString checkMarks(QAbstractItemModel *model, int column)
     return marks;
 }
 
+// Runs `action` when the widget is hidden, as a close that is accepted hides it.
+class OnHide : public QObject
+{
+public:
+    OnHide(QWidget *widget, std::function<void()> action) : action(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            action();
+        return false;
+    }
+
+private:
+    std::function<void()> action;
+};
+
 // The labels of every job spooled, oldest job first.
 QStringList printedLabels()
 {
@@ -1035,6 +1056,116 @@ private slots:
         // The failed job's labels were numbered before the driver refused it.
         QCOMPARE(printedLabels().last(), QStringLiteral("1|A=x5|N=4|B=y5"));
         QCOMPARE(boxes.boxes.size(), 2);
+    }
+
+    // Lines that wait to be printed when the window is closed print before
+    // it closes, in their order: lines the watcher has sent but the window
+    // not yet taken, and lines waiting behind a print that the close came
+    // during.
+    void waitingLinesPrintBeforeTheWindowCloses_data()
+    {
+        QTest::addColumn<bool>("duringAPrint");
+        QTest::newRow("lines sent, then the window closed") << false;
+        QTest::newRow("the window closed during a print") << true;
+    }
+
+    void waitingLinesPrintBeforeTheWindowCloses()
+    {
+        QFETCH(bool, duringAPrint);
+        countFromZero();
+        const QString file = dataDirectory() + "/watched.csv";
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        QStringList printedWhenClosed{"<still open>"};
+        OnHide hidden(&w, [&]() { printedWhenClosed = printedLabels(); });
+        BoxCollector boxes;
+        sendLines(file, sent, "x2;y2\nx3;y3\nx4;y4\n");
+        if (duringAPrint) {
+            // Taken in the event pass of the first line's print.
+            QMetaObject::invokeMethod(&w, "close", Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        } else {
+            QVERIFY(w.close());
+        }
+        const QStringList all{"1|A=x2|N=1|B=y2", "1|A=x3|N=2|B=y3", "1|A=x4|N=3|B=y4"};
+        QCOMPARE(printedWhenClosed, all);
+        QVERIFY(!w.csvWatcherThread->isRunning());
+        QCoreApplication::processEvents();
+        QCOMPARE(printedLabels(), all);
+        QCOMPARE(model(w)->rowCount(), 4);
+        QCOMPARE(boxes.shown(), QStringList());
+        QVERIFY(w.cursor().shape() != Qt::WaitCursor);
+    }
+
+    // A print that fails at close ends the printing: the window closes and
+    // says how many lines were not printed, which stay checked rows until
+    // it is gone. The next start shows the file's lines as every load does,
+    // unchecked, and prints none of them.
+    void failedPrintAtCloseSaysHowManyLinesWereNotPrinted()
+    {
+        const QString file = dataDirectory() + "/watched.csv";
+        {
+            MainWindow w;
+            startCsv(w, file, true);
+            QSemaphore sent;
+            countSentLines(w, sent);
+            sendLines(file, sent, "x2;y2\nx3;y3\nx4;y4\nx5;y5\n");
+            qputenv("VALMORIA_FAIL", "PrintLabels");
+            // While the lines print the window shows that it is busy.
+            QStringList busy;
+            BoxCollector boxes;
+            boxes.whileOpen = [&](QMessageBox *) {
+                busy << QStringLiteral("%1 %2").arg(w.ui->centralWidget->isEnabled() ? "enabled" : "disabled",
+                                                    w.cursor().shape() == Qt::WaitCursor ? "waiting" : "idle");
+            };
+            QVERIFY(w.close());
+            QCOMPARE(boxes.shown(), QStringList({"Error: Print error: PrintLabels failed",
+                                                 "Error: 4 line(s) waiting to be printed were not printed."}));
+            QCOMPARE(busy, QStringList({"disabled waiting", "enabled idle"}));
+            QCOMPARE(spooledJobs(), QStringList());
+            QCOMPARE(checkMarks(model(w), 0), QStringLiteral("-xxxx"));
+        }
+        clearDriverSwitches();
+        BoxCollector boxes;
+        MainWindow w;
+        QVERIFY(startWindow(w));
+        QCOMPARE(checkMarks(model(w), 0), QStringLiteral("-----"));
+        QCOMPARE(model(w)->index(4, 1).data().toString(), QStringLiteral("x5"));
+        QVERIFY(w.csvWatcherThread->isRunning());
+        appendToFile(file, "x6;y6\n");
+        QTRY_COMPARE_WITH_TIMEOUT(printedLabels(), QStringList{"1|A=x6|B=y6"}, 10000);
+        QCOMPARE(boxes.shown(), QStringList());
+    }
+
+    // A close asked for while the designer is open waits for it: the line
+    // that came meanwhile prints with the template as it came back, then the
+    // window closes.
+    void closeWhileTheDesignerIsOpenWaitsForIt()
+    {
+        const QString file = dataDirectory() + "/watched.csv";
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        BoxCollector boxes;
+        QStringList printedWhenClosed{"<still open>"};
+        OnHide hidden(&w, [&]() { printedWhenClosed = printedLabels(); });
+        QString printed;
+        editTemplateWhile(w, true, [&]() {
+            sendLines(file, sent, "x2;y2\n");
+            QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 2, 10000);
+            QVERIFY(!w.close());
+            QVERIFY(w.isVisible());
+            QCOMPARE(spooledJobs(), QStringList());
+        }, &printed);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(printed.contains("Edited"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        QCOMPARE(printedWhenClosed, QStringList{"1|A=x2|B=y2"});
+        QCOMPARE(boxes.shown(), QStringList());
     }
 
     // A line read from tracked source A that is still on its way when the
