@@ -69,6 +69,33 @@ bool MainWindow::init()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Asked for from inside a print (its event pass or one of its boxes) or
+    // while the designer is open: the close follows once that is over.
+    if (printQueue.busy()) {
+        closeAfterPrints = true;
+        printQueue.offerWhenFree();
+        event->ignore();
+        return;
+    }
+    finishWaitingPrints();
     Done();
     event->accept();
+}
+
+void MainWindow::finishWaitingPrints()
+{
+    // No line comes after this; those already sent wait behind the others.
+    stopCsvWatcherKeepingSentLines();
+    if (!printQueue.hasWaiting())
+        return;
+    // Busy as during a print, while the lines print.
+    ui->centralWidget->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    const int notPrinted = printWaiting(true);
+    unsetCursor();
+    ui->centralWidget->setEnabled(true);
+    // The load shows a CSV file's lines unchecked, so after this run nothing
+    // tells which lines were printed.
+    if (notPrinted > 0)
+        reportLinesNotPrinted(notPrinted);
 }

@@ -82,6 +82,8 @@ public:
     // Stops the watcher thread as every reload and the shutdown do: stop flag,
     // quit, at most 5 s of waiting, terminate as the last resort.
     void stopCsvWatcher();
+    // The same at close, where the lines already sent are still taken.
+    void stopCsvWatcherKeepingSentLines();
     // Lets go of what still uses a connection (the shown rows and the current
     // source's handle, the global-fields model) before the connections close.
     void releaseConnectionUsers();
@@ -241,11 +243,30 @@ private:
     PrintQueue printQueue{this, [this]() { runDeferredPrints(); }};
     PrintPair shownPrintPair() const;
     void runDeferredPrints();
+    // Prints what waits, oldest first. With stopAtFailure the first print
+    // that does not print ends it; the lines left unprinted are returned.
+    int printWaiting(bool stopAtFailure);
+    // The rows a waiting print would print.
+    int linesOf(const DeferredPrint &request) const;
+    // The box that tells how many lines waiting to be printed were not.
+    void reportLinesNotPrinted(int lines);
+    // A print whose turn it is: none runs, none waits before it.
+    bool printInTurn(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
+                     const QList<int> &counts);
     bool printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
                   QList<int> counts);
+    // The print button's print, its turn come: the copy-count prompt, or the
+    // checked rows. True when it printed.
+    bool printFromButton();
     // The checked rows as a print request (false, with the message shown, when
     // a row cannot be printed), and the print of them with the locking and
     // the steps that follow a print from the button.
     bool checkedRowsRequest(DeferredPrint &request);
-    void printCheckedRows(const DeferredPrint &request);
+    bool printCheckedRows(const DeferredPrint &request);
+    // Set by a close asked for while no print could run: the close follows.
+    bool closeAfterPrints = false;
+    // At close: the lines still to print are printed, the window busy
+    // meanwhile; a print that fails ends it, and a box tells how many lines
+    // were not printed.
+    void finishWaitingPrints();
 };

@@ -128,9 +128,9 @@ bool MainWindow::print(const QMap<QString, QStringList> &valuesById, const QList
                        const QList<int> &counts)
 {
     if (printQueue.mustWait()) {
-        // Asked for from inside a running print, or while the designer is open:
-        // it follows once that is over, so that the driver never gets two jobs
-        // interleaved and lines keep their order.
+        // Asked for from inside a running print, while the designer is open,
+        // or while older prints wait: it follows them, so that the driver
+        // never gets two jobs interleaved and lines keep their order.
         DeferredPrint later;
         later.valuesById = valuesById;
         later.columns = columns;
@@ -138,6 +138,12 @@ bool MainWindow::print(const QMap<QString, QStringList> &valuesById, const QList
         printQueue.defer(later, shownPrintPair());
         return false;
     }
+    return printInTurn(valuesById, columns, counts);
+}
+
+bool MainWindow::printInTurn(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
+                             const QList<int> &counts)
+{
     const PrintQueue::Printing printing(printQueue);
     return printNow(valuesById, columns, counts);
 }
@@ -154,18 +160,62 @@ PrintPair MainWindow::shownPrintPair() const
 
 void MainWindow::runDeferredPrints()
 {
-    for (DeferredPrint request : printQueue.takeWaiting()) {
+    // A close asked for during a print prints the rest as a close does.
+    if (closeAfterPrints) {
+        closeAfterPrints = false;
+        close();
+        return;
+    }
+    printWaiting(false);
+}
+
+int MainWindow::printWaiting(bool stopAtFailure)
+{
+    DeferredPrint request;
+    // A close asked for meanwhile takes the rest, as a close does.
+    while (stopAtFailure || !closeAfterPrints) {
+        const PrintQueue::Next next = printQueue.takeNext(request, shownPrintPair());
+        if (next == PrintQueue::Next::None)
+            break;
         // Rows read for another source or template are not this table's; the
         // next load of their source shows them.
-        if (!PrintQueue::fitToPair(request, shownPrintPair()))
+        if (next == PrintQueue::Next::Dropped)
             continue;
+        bool printed = false;
         if (request.collectRowsLater)
-            on_printBtn_clicked();
+            printed = printFromButton();
         else if (request.fromButton)
-            printCheckedRows(request);
+            printed = printCheckedRows(request);
         else
-            print(request.valuesById, request.columns, request.counts);
+            printed = printInTurn(request.valuesById, request.columns, request.counts);
+        if (printed)
+            continue;
+        if (stopAtFailure) {
+            int lines = linesOf(request);
+            for (const DeferredPrint &left : printQueue.takeWaiting())
+                lines += linesOf(left);
+            return lines;
+        }
+        // The print has said why; how many lines went with it is told when
+        // it held more than one. Prints wait while the box is open.
+        if (!request.fromButton && request.counts.size() > 1) {
+            const PrintQueue::Hold hold(printQueue);
+            reportLinesNotPrinted(request.counts.size());
+        }
     }
+    return 0;
+}
+
+void MainWindow::reportLinesNotPrinted(int lines)
+{
+    showError(this, tr("%n line(s) waiting to be printed were not printed.", nullptr, lines));
+}
+
+int MainWindow::linesOf(const DeferredPrint &request) const
+{
+    // A print from the button that has not collected its rows yet would
+    // have taken the rows checked now.
+    return request.collectRowsLater ? checkedRows->count() : request.counts.size();
 }
 
 bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
@@ -245,7 +295,8 @@ bool MainWindow::printWithCopyCount()
                                   GeneralContext::tr("Please enter copy count:"), 1, 1, 2147483647, &accepted);
     if (!accepted)
         return false;
-    return print(QMap<QString, QStringList>(), QList<QStringList>(), QList<int>{copies});
+    // Asked for with the button, before whatever arrived while the prompt was open.
+    return printInTurn(QMap<QString, QStringList>(), QList<QStringList>(), QList<int>{copies});
 }
 
 void MainWindow::on_printBtn_clicked()
@@ -260,19 +311,23 @@ void MainWindow::on_printBtn_clicked()
         printQueue.defer(later, shownPrintPair());
         return;
     }
-    if (currentTemplate.staticOnly) {
-        printWithCopyCount();
+    if (!printQueue.mustWait()) {
+        printFromButton();
         return;
     }
+    // The designer is open, or other prints wait: the rows checked now
+    // print after them.
     DeferredPrint request;
-    if (!checkedRowsRequest(request))
-        return;
-    // The designer is open: the rows checked now print once it has returned.
-    if (printQueue.mustWait()) {
+    if (checkedRowsRequest(request))
         printQueue.defer(request, shownPrintPair());
-        return;
-    }
-    printCheckedRows(request);
+}
+
+bool MainWindow::printFromButton()
+{
+    if (currentTemplate.staticOnly)
+        return printWithCopyCount();
+    DeferredPrint request;
+    return checkedRowsRequest(request) && printCheckedRows(request);
 }
 
 bool MainWindow::checkedRowsRequest(DeferredPrint &request)
@@ -332,7 +387,7 @@ bool MainWindow::checkedRowsRequest(DeferredPrint &request)
     return true;
 }
 
-void MainWindow::printCheckedRows(const DeferredPrint &request)
+bool MainWindow::printCheckedRows(const DeferredPrint &request)
 {
     // Lock what would change the source, the template or the rows meanwhile.
     // Each control gets back the state it had, so that the administrator
@@ -347,14 +402,14 @@ void MainWindow::printCheckedRows(const DeferredPrint &request)
     }
     setDataControlsEnabled(false);
 
-    const bool printed = print(request.valuesById, request.columns, request.counts);
+    const bool printed = printInTurn(request.valuesById, request.columns, request.counts);
 
     for (int i = 0; i < locked.size(); ++i)
         locked.at(i)->setEnabled(wasEnabled.at(i));
     setDataControlsEnabled(true);
 
     if (!printed)
-        return;
+        return false;
     if (ui->resetCopyCountCheckBox->isChecked())
         setCountForAllRows(1);
     if (ui->printWhenFoundCheckBox->isChecked())
@@ -362,6 +417,7 @@ void MainWindow::printCheckedRows(const DeferredPrint &request)
     ui->selectAllBtn->setToolTip(GeneralContext::tr("Uncheck all"));
     on_selectAllBtn_clicked();
     showAllRows();
+    return true;
 }
 
 void MainWindow::on_newValueInCsvFile(const QStringList &values, const QString &sourceId, int run)

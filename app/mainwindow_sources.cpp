@@ -74,6 +74,17 @@ void MainWindow::stopCsvWatcher()
     watchedRun = 0;
 }
 
+void MainWindow::stopCsvWatcherKeepingSentLines()
+{
+    stopWatcherThread(csvWatcher, csvWatcherThread);
+    {
+        // Lines already sent are this table's: shown, and their prints queued.
+        const PrintQueue::Hold hold(printQueue);
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    watchedRun = 0;
+}
+
 void MainWindow::fillSourceAndTemplateCombos()
 {
     fillingCombos = true;

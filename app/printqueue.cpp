@@ -33,16 +33,49 @@ void PrintQueue::defer(DeferredPrint request, const PrintPair &pair)
 {
     request.pair = pair;
     waiting.append(request);
+    offerWaiting();
+}
+
+PrintQueue::Next PrintQueue::takeNext(DeferredPrint &request, const PrintPair &shown)
+{
+    // Whatever holds them offers them again when it ends.
+    if (busy() || waiting.isEmpty())
+        return Next::None;
+    request = waiting.takeFirst();
+    const PrintPair asked = request.pair;
+    if (!fitToPair(request, shown))
+        return Next::Dropped;
+    if (request.fromButton)
+        return Next::Ready;
+    // A job of its own for each line would cost each one the driver's job
+    // and a save of the settings; one job holds the lines in the same order
+    // and numbers them alike. Only lines read under the same bindings are
+    // joined, so that their values are keyed alike.
+    while (!waiting.isEmpty() && !waiting.first().fromButton && waiting.first().pair.sourceId == asked.sourceId
+           && waiting.first().pair.templateId == asked.templateId
+           && waiting.first().pair.boundFieldIds == asked.boundFieldIds) {
+        DeferredPrint next = waiting.takeFirst();
+        fitToPair(next, shown);
+        for (auto values = request.valuesById.begin(); values != request.valuesById.end(); ++values)
+            *values += next.valuesById.value(values.key());
+        for (int i = 0; i < request.columns.size(); ++i)
+            request.columns[i] += next.columns.at(i);
+        request.counts += next.counts;
+    }
+    return Next::Ready;
 }
 
 QList<DeferredPrint> PrintQueue::takeWaiting()
 {
-    // Whatever holds them offers them again when it ends.
-    if (mustWait())
-        return QList<DeferredPrint>();
     QList<DeferredPrint> taken;
     taken.swap(waiting);
     return taken;
+}
+
+void PrintQueue::offerWhenFree()
+{
+    offerAsked = true;
+    offerWaiting();
 }
 
 bool PrintQueue::fitToPair(DeferredPrint &request, const PrintPair &shown)
@@ -66,6 +99,13 @@ bool PrintQueue::fitToPair(DeferredPrint &request, const PrintPair &shown)
 
 void PrintQueue::offerWaiting()
 {
-    if (!waiting.isEmpty())
-        QTimer::singleShot(0, context, runWaiting);
+    // One offer at a time: it takes whatever waits by then.
+    if (busy() || offerPending || (waiting.isEmpty() && !offerAsked))
+        return;
+    offerPending = true;
+    QTimer::singleShot(0, context, [this]() {
+        offerPending = false;
+        offerAsked = false;
+        runWaiting();
+    });
 }

@@ -37,7 +37,8 @@ struct DeferredPrint
 // the printer, or from a message box of it), or while something holds prints
 // back (a designer hand-over), wait here, so that the driver never gets two
 // jobs interleaved. Once the print or the last hold is over they run, in the
-// order they were asked for, from the event loop.
+// order they were asked for, from the event loop; a print asked for while
+// others still wait goes behind them.
 class PrintQueue
 {
 public:
@@ -48,8 +49,10 @@ public:
     PrintQueue &operator=(const PrintQueue &) = delete;
 
     bool printRunning() const { return running; }
-    // A print asked for now must wait.
-    bool mustWait() const { return running || holds > 0; }
+    // No print can run now: one runs, or something holds prints back.
+    bool busy() const { return running || holds > 0; }
+    // A print asked for now must wait: none can run, or older ones wait.
+    bool mustWait() const { return busy() || !waiting.isEmpty(); }
 
     // A print runs while one of these lives.
     class Printing
@@ -80,9 +83,18 @@ public:
     // Puts a print at the end of the queue, asked for on `pair`.
     void defer(DeferredPrint request, const PrintPair &pair);
     bool hasWaiting() const { return !waiting.isEmpty(); }
-    // The waiting prints, in the order asked for, leaving the queue empty;
-    // none while prints must wait (they are offered again once that is over).
+    enum class Next { None, Dropped, Ready };
+    // Takes the oldest waiting print, fitted to `shown` (see fitToPair):
+    // Ready, or Dropped when it does not belong to it; None when none waits
+    // or while no print can run (they are offered again once that is over).
+    // Prints of watched lines waiting right behind a ready one, for the same
+    // pair, are joined to it: one job, the lines in their order. A print
+    // asked for meanwhile goes behind those still waiting.
+    Next takeNext(DeferredPrint &request, const PrintPair &shown);
+    // The waiting prints, in the order asked for, leaving the queue empty.
     QList<DeferredPrint> takeWaiting();
+    // Has runWaiting called once prints can run again, even with none waiting.
+    void offerWhenFree();
     // Whether a waiting print still belongs to `shown`, the pair shown when it
     // runs: rows read for another source or template are not this table's.
     // Its columns then follow the bindings as they are now, which an edit of
@@ -91,12 +103,15 @@ public:
     static bool fitToPair(DeferredPrint &request, const PrintPair &shown);
 
 private:
-    // Has the waiting prints offered once the event loop comes back.
+    // Has the waiting prints offered once the event loop comes back, unless
+    // no print can run yet.
     void offerWaiting();
 
     QObject *context;
     std::function<void()> runWaiting;
     bool running = false;
     int holds = 0;
+    bool offerAsked = false;
+    bool offerPending = false;
     QList<DeferredPrint> waiting;
 };

@@ -93,6 +93,36 @@ QString checkMarks(QAbstractItemModel *model, int column)
     return marks;
 }
 
+// Runs `action` when the widget is hidden, as a close that is accepted hides it.
+class OnHide : public QObject
+{
+public:
+    OnHide(QWidget *widget, std::function<void()> action) : action(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            action();
+        return false;
+    }
+
+private:
+    std::function<void()> action;
+};
+
+// The labels of every job spooled, oldest job first.
+QStringList printedLabels()
+{
+    QStringList labels;
+    for (const QString &job : spooledJobs())
+        labels << labelsOf(readUtf8(job));
+    return labels;
+}
+
 QList<int> countsOf(QAbstractItemModel *model)
 {
     QList<int> counts;
@@ -285,6 +315,29 @@ private:
         QFile f(file);
         QVERIFY(f.open(QIODevice::Append));
         f.write(text.toUtf8());
+    }
+
+    // Labels numbered by the counting template, its counter at 0 before the first.
+    void countFromZero()
+    {
+        setup.labelTemplate.xml = countingXml();
+        globalFieldRows = QStringList{QStringLiteral("INSERT INTO GLOBAL_FIELDS VALUES ('Counter', '0', '%1')").arg(counterId)};
+    }
+
+    // Releases `sent` for each line the watcher sends, on the watcher's
+    // thread: the line is then on its way, and the window has not taken it.
+    static void countSentLines(MainWindow &w, QSemaphore &sent)
+    {
+        connect(w.csvWatcher, &AutoUpdateCSVFile::newValue, w.csvWatcher, [&sent]() { sent.release(); },
+                Qt::DirectConnection);
+    }
+
+    // Appends the lines in one write, so that one pass of the watcher sends
+    // them all, and waits until it has.
+    static void sendLines(const QString &file, QSemaphore &sent, const QString &lines)
+    {
+        appendToFile(file, lines);
+        QVERIFY(sent.tryAcquire(lines.count(QLatin1Char('\n')), 10000));
     }
 
     static QString expectedDocument(const QString &xml, const QList<QStringList> &rows, const QList<int> &counts)
@@ -1076,19 +1129,175 @@ private slots:
         QCOMPARE(again.ui->globalFieldsView->model()->index(0, 1).data().toString(), QString::number(number + 4));
     }
 
+    // Lines print in their order, numbered in that order, also when one
+    // arrives after a print, before the lines waiting behind that print
+    // have had their turn.
     void watchedLinesPrintInTheirOrder()
+    {
+        countFromZero();
+        const QString file = dataDirectory() + "/watched.csv";
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        // The end of the first print, which shows the stored counter: the
+        // lines sent with it wait, and another one is sent now.
+        bool appended = false;
+        connect(w.ui->globalFieldsView->model(), &QAbstractItemModel::modelReset, &w, [&]() {
+            if (appended)
+                return;
+            appended = true;
+            sendLines(file, sent, "x5;y5\n");
+        });
+        BoxCollector boxes;
+        sendLines(file, sent, "x2;y2\nx3;y3\nx4;y4\n");
+        QTRY_COMPARE_WITH_TIMEOUT(printedLabels().size(), 4, 10000);
+        QVERIFY(appended);
+        QCOMPARE(printedLabels(),
+                 QStringList({"1|A=x2|N=1|B=y2", "1|A=x3|N=2|B=y3", "1|A=x4|N=3|B=y4", "1|A=x5|N=4|B=y5"}));
+        QCOMPARE(model(w)->rowCount(), 5);
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT value FROM GLOBAL_FIELDS"), QStringList{"4"});
+        QCOMPARE(boxes.shown(), QStringList());
+    }
+
+    // A print of lines that waited and went out as one job, which fails,
+    // says why and how many lines it held; they stay checked rows, and lines
+    // after them print in their turn.
+    void failedPrintOfWaitingLinesSaysHowMany()
+    {
+        countFromZero();
+        const QString file = dataDirectory() + "/watched.csv";
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        // The driver fails from the end of the first print on.
+        connect(w.ui->globalFieldsView->model(), &QAbstractItemModel::modelReset, &w,
+                []() { qputenv("VALMORIA_FAIL", "PrintLabels"); });
+        BoxCollector boxes;
+        sendLines(file, sent, "x2;y2\nx3;y3\nx4;y4\n");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), 2, 10000);
+        QCOMPARE(boxes.shown(), QStringList({"Error: Print error: PrintLabels failed",
+                                             "Error: 2 line(s) waiting to be printed were not printed."}));
+        QCOMPARE(printedLabels(), QStringList{"1|A=x2|N=1|B=y2"});
+        QCOMPARE(checkMarks(model(w), 0), QStringLiteral("-xxx"));
+
+        clearDriverSwitches();
+        appendToFile(file, "x5;y5\n");
+        QTRY_COMPARE_WITH_TIMEOUT(printedLabels().size(), 2, 10000);
+        // The failed job's labels were numbered before the driver refused it.
+        QCOMPARE(printedLabels().last(), QStringLiteral("1|A=x5|N=4|B=y5"));
+        QCOMPARE(boxes.boxes.size(), 2);
+    }
+
+    // Lines that wait to be printed when the window is closed print before
+    // it closes, in their order: lines the watcher has sent but the window
+    // not yet taken, and lines waiting behind a print that the close came
+    // during.
+    void waitingLinesPrintBeforeTheWindowCloses_data()
+    {
+        QTest::addColumn<bool>("duringAPrint");
+        QTest::newRow("lines sent, then the window closed") << false;
+        QTest::newRow("the window closed during a print") << true;
+    }
+
+    void waitingLinesPrintBeforeTheWindowCloses()
+    {
+        QFETCH(bool, duringAPrint);
+        countFromZero();
+        const QString file = dataDirectory() + "/watched.csv";
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        QStringList printedWhenClosed{"<still open>"};
+        OnHide hidden(&w, [&]() { printedWhenClosed = printedLabels(); });
+        BoxCollector boxes;
+        sendLines(file, sent, "x2;y2\nx3;y3\nx4;y4\n");
+        if (duringAPrint) {
+            // Taken in the event pass of the first line's print.
+            QMetaObject::invokeMethod(&w, "close", Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        } else {
+            QVERIFY(w.close());
+        }
+        const QStringList all{"1|A=x2|N=1|B=y2", "1|A=x3|N=2|B=y3", "1|A=x4|N=3|B=y4"};
+        QCOMPARE(printedWhenClosed, all);
+        QVERIFY(!w.csvWatcherThread->isRunning());
+        QCoreApplication::processEvents();
+        QCOMPARE(printedLabels(), all);
+        QCOMPARE(model(w)->rowCount(), 4);
+        QCOMPARE(boxes.shown(), QStringList());
+        QVERIFY(w.cursor().shape() != Qt::WaitCursor);
+    }
+
+    // A print that fails at close ends the printing: the window closes and
+    // says how many lines were not printed, which stay checked rows until
+    // it is gone. The next start shows the file's lines as every load does,
+    // unchecked, and prints none of them.
+    void failedPrintAtCloseSaysHowManyLinesWereNotPrinted()
+    {
+        const QString file = dataDirectory() + "/watched.csv";
+        {
+            MainWindow w;
+            startCsv(w, file, true);
+            QSemaphore sent;
+            countSentLines(w, sent);
+            sendLines(file, sent, "x2;y2\nx3;y3\nx4;y4\nx5;y5\n");
+            qputenv("VALMORIA_FAIL", "PrintLabels");
+            // While the lines print the window shows that it is busy.
+            QStringList busy;
+            BoxCollector boxes;
+            boxes.whileOpen = [&](QMessageBox *) {
+                busy << QStringLiteral("%1 %2").arg(w.ui->centralWidget->isEnabled() ? "enabled" : "disabled",
+                                                    w.cursor().shape() == Qt::WaitCursor ? "waiting" : "idle");
+            };
+            QVERIFY(w.close());
+            QCOMPARE(boxes.shown(), QStringList({"Error: Print error: PrintLabels failed",
+                                                 "Error: 4 line(s) waiting to be printed were not printed."}));
+            QCOMPARE(busy, QStringList({"disabled waiting", "enabled idle"}));
+            QCOMPARE(spooledJobs(), QStringList());
+            QCOMPARE(checkMarks(model(w), 0), QStringLiteral("-xxxx"));
+        }
+        clearDriverSwitches();
+        BoxCollector boxes;
+        MainWindow w;
+        QVERIFY(startWindow(w));
+        QCOMPARE(checkMarks(model(w), 0), QStringLiteral("-----"));
+        QCOMPARE(model(w)->index(4, 1).data().toString(), QStringLiteral("x5"));
+        QVERIFY(w.csvWatcherThread->isRunning());
+        appendToFile(file, "x6;y6\n");
+        QTRY_COMPARE_WITH_TIMEOUT(printedLabels(), QStringList{"1|A=x6|B=y6"}, 10000);
+        QCOMPARE(boxes.shown(), QStringList());
+    }
+
+    // A close asked for while the designer is open waits for it: the line
+    // that came meanwhile prints with the template as it came back, then the
+    // window closes.
+    void closeWhileTheDesignerIsOpenWaitsForIt()
     {
         const QString file = dataDirectory() + "/watched.csv";
         MainWindow w;
         startCsv(w, file, true);
-        // One write, so that one pass of the watcher sends all three lines.
-        appendToFile(file, "x2;y2\nx3;y3\nx4;y4\n");
-        QTRY_COMPARE_WITH_TIMEOUT(spooledJobs().size(), 3, 10000);
-        QStringList printed;
-        for (const QString &job : spooledJobs())
-            printed << labelsOf(readUtf8(job));
-        QCOMPARE(printed, QStringList({"1|A=x2|B=y2", "1|A=x3|B=y3", "1|A=x4|B=y4"}));
-        QCOMPARE(model(w)->rowCount(), 4);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        BoxCollector boxes;
+        QStringList printedWhenClosed{"<still open>"};
+        OnHide hidden(&w, [&]() { printedWhenClosed = printedLabels(); });
+        QString printed;
+        editTemplateWhile(w, true, [&]() {
+            sendLines(file, sent, "x2;y2\n");
+            QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 2, 10000);
+            QVERIFY(!w.close());
+            QVERIFY(w.isVisible());
+            QCOMPARE(spooledJobs(), QStringList());
+        }, &printed);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(printed.contains("Edited"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        QCOMPARE(printedWhenClosed, QStringList{"1|A=x2|B=y2"});
+        QCOMPARE(boxes.shown(), QStringList());
     }
 
     // A line read from tracked source A that is still on its way when the
@@ -1122,8 +1331,7 @@ private slots:
 
         // Hold the line: the watcher has sent it, the window has not taken it yet.
         QSemaphore sent;
-        connect(w.csvWatcher, &AutoUpdateCSVFile::newValue, w.csvWatcher, [&sent]() { sent.release(); },
-                Qt::DirectConnection);
+        countSentLines(w, sent);
         appendToFile(fileA, "a2;b2\n");
         QVERIFY(sent.tryAcquire(1, 10000));
         BoxCollector boxes;
@@ -1162,14 +1370,12 @@ private slots:
         MainWindow w;
         startCsv(w, file, true);
         QSemaphore sent;
-        connect(w.csvWatcher, &AutoUpdateCSVFile::newValue, w.csvWatcher, [&sent]() { sent.release(); },
-                Qt::DirectConnection);
+        countSentLines(w, sent);
         BoxCollector boxes;
 
         QString printed;
         editTemplateWhile(w, accept, [&]() {
-            appendToFile(file, "x2;y2\n");
-            QVERIFY(sent.tryAcquire(1, 10000));
+            sendLines(file, sent, "x2;y2\n");
             // The designer's own event loop takes the line: it is shown, not printed.
             QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 2, 10000);
             QCOMPARE(model(w)->index(1, 1).data().toString(), QStringLiteral("x2"));

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <functional>
+
 // Closes every message box that opens while it lives and keeps what it said.
 class BoxCollector
 {
@@ -22,6 +24,8 @@ public:
         QString text;
     };
     QList<Box> boxes;
+    // Runs while each box is open, before it is closed.
+    std::function<void(QMessageBox *)> whileOpen;
 
     BoxCollector()
     {
@@ -29,6 +33,8 @@ public:
         QObject::connect(&timer, &QTimer::timeout, [this]() {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 boxes << Box{box->icon(), box->windowTitle(), box->text()};
+                if (whileOpen)
+                    whileOpen(box);
                 box->done(QMessageBox::Ok);
             }
         });

@@ -25,14 +25,16 @@ class Printer
 public:
     Printer() : queue(&context, [this]() { runWaiting(); }) {}
 
-    // "A": one row; "A>B": while A prints, B is asked for; "?A": the print
-    // button, pressed while a print runs, collects its rows when it is over.
+    // "A": a watched line; "A>B": while A prints, B is asked for; "#A": the
+    // print button with the rows checked; "?A": the print button, pressed
+    // while a print runs, collects its rows when it is over.
     void ask(const QString &request)
     {
         DeferredPrint print;
         print.collectRowsLater = request.startsWith('?');
+        print.fromButton = print.collectRowsLater || request.startsWith('#');
         print.counts << names.size();
-        names << request.mid(print.collectRowsLater ? 1 : 0);
+        names << request.mid(print.fromButton ? 1 : 0);
         if (queue.mustWait()) {
             queue.defer(print, shown);
             log << name(print) + " waits";
@@ -48,26 +50,39 @@ public:
     QStringList log;
 
 private:
-    QString name(const DeferredPrint &print) const { return names.at(print.counts.first()).section('>', 0, 0); }
+    // Each line of a print that joins several, in order.
+    QString name(const DeferredPrint &print) const
+    {
+        QStringList joined;
+        for (int line : print.counts)
+            joined << names.at(line).section('>', 0, 0);
+        return joined.join('+');
+    }
 
     void printNow(const DeferredPrint &print)
     {
         const PrintQueue::Printing printing(queue);
         log << name(print) + " printed";
-        const QString next = names.at(print.counts.first()).section('>', 1);
-        if (!next.isEmpty())
-            ask(next);
+        for (int line : print.counts) {
+            const QString next = names.at(line).section('>', 1);
+            if (!next.isEmpty())
+                ask(next);
+        }
     }
 
     void runWaiting()
     {
-        for (DeferredPrint print : queue.takeWaiting()) {
-            if (!PrintQueue::fitToPair(print, shown))
+        DeferredPrint print;
+        for (;;) {
+            const PrintQueue::Next next = queue.takeNext(print, shown);
+            if (next == PrintQueue::Next::None)
+                break;
+            if (next == PrintQueue::Next::Dropped)
                 log << name(print) + " dropped";
             else if (print.collectRowsLater)
                 log << name(print) + " collects its rows";
             else
-                ask(names.at(print.counts.first()));
+                printNow(print);
         }
     }
 };
@@ -92,7 +107,7 @@ private slots:
         QTest::newRow("nothing running: printed at once")
             << QStringList{"ask A", "ask B"} << QStringList{"A printed", "B printed"};
         QTest::newRow("asked during a print: printed after it, in order, from the event loop")
-            << QStringList{"print+", "ask A", "ask B", "events", "print-", "events"}
+            << QStringList{"print+", "ask #A", "ask #B", "events", "print-", "events"}
             << QStringList{"A waits", "B waits", "|", "|", "A printed", "B printed"};
         QTest::newRow("until the last hold ends")
             << QStringList{"hold+", "hold+", "ask A", "hold-", "events", "hold-", "events"}
@@ -104,7 +119,7 @@ private slots:
             << QStringList{"hold+", "print+", "ask A", "hold-", "events", "print-", "events"}
             << QStringList{"A waits", "|", "|", "A printed"};
         QTest::newRow("asked while the waiting ones print: after them")
-            << QStringList{"print+", "ask A>C", "ask B", "print-", "events"}
+            << QStringList{"print+", "ask #A>C", "ask #B", "print-", "events"}
             << QStringList{"A waits", "B waits", "|", "A printed", "C waits", "B printed", "C printed"};
         QTest::newRow("asked for another pair: dropped, the others printed")
             << QStringList{"print+", "ask A", "pair s2", "ask B", "print-", "events"}
@@ -112,6 +127,29 @@ private slots:
         QTest::newRow("the button pressed during a print collects its rows afterwards, whatever the pair")
             << QStringList{"print+", "ask A", "ask ?B", "pair s2", "print-", "events"}
             << QStringList{"A waits", "B waits", "|", "A dropped", "B collects its rows"};
+        // Watched lines come as queued events, some before the offer of those
+        // waiting: none may go before an older one.
+        QTest::newRow("asked while older ones wait and none runs: behind them")
+            << QStringList{"print+", "ask #A", "print-", "ask #B", "events"}
+            << QStringList{"A waits", "B waits", "|", "A printed", "B printed"};
+        QTest::newRow("lines waiting one behind the other: one print, in their order")
+            << QStringList{"print+", "ask A", "print-", "ask B", "ask C", "events"}
+            << QStringList{"A waits", "B waits", "C waits", "|", "A+B+C printed"};
+        QTest::newRow("lines asked for while the joined ones print: the next print")
+            << QStringList{"print+", "ask A>C", "ask B>D", "print-", "events"}
+            << QStringList{"A waits", "B waits", "|", "A+B printed", "C waits", "D waits", "C+D printed"};
+        QTest::newRow("a button print between lines: not joined, in its place")
+            << QStringList{"print+", "ask A", "ask #B", "ask C", "ask D", "print-", "events"}
+            << QStringList{"A waits", "B waits", "C waits", "D waits", "|", "A printed", "B printed", "C+D printed"};
+        QTest::newRow("a line of another pair between: dropped, the others apart")
+            << QStringList{"print+", "ask A", "pair s2", "ask B", "pair s1", "ask C", "print-", "events"}
+            << QStringList{"A waits", "B waits", "C waits", "|", "A printed", "B dropped", "C printed"};
+        QTest::newRow("lines read under other bindings: not joined")
+            << QStringList{"print+", "ask A", "bind f2", "ask B", "ask C", "print-", "events"}
+            << QStringList{"A waits", "B waits", "C waits", "|", "A printed", "B+C printed"};
+        QTest::newRow("the designer open: lines wait behind its end, then print as one")
+            << QStringList{"hold+", "ask A", "ask B", "hold-", "ask C", "events"}
+            << QStringList{"A waits", "B waits", "C waits", "|", "A+B+C printed"};
     }
 
     void waitingPrintsKeepTheirOrder()
@@ -136,6 +174,8 @@ private slots:
                 printer.ask(argument);
             } else if (operation == "pair") {
                 printer.shown.sourceId = argument;
+            } else if (operation == "bind") {
+                printer.shown.boundFieldIds = argument.split(' ');
             } else if (operation == "events") {
                 printer.log << "|";
                 for (int pass = 0; pass < 3; ++pass)
@@ -146,6 +186,46 @@ private slots:
         }
         QCOMPARE(printer.log, outcomes);
         QVERIFY(!printer.queue.hasWaiting());
+    }
+
+    // Lines joined into one print keep each line's values together, in
+    // their order, in the map and in the columns of the bindings shown.
+    void joinedLinesKeepTheirValues_data()
+    {
+        QTest::addColumn<QStringList>("shownBindings");
+        QTest::addColumn<QList<QStringList>>("columns");
+        QTest::newRow("the bindings they were read under")
+            << QStringList{"f1", "f2"} << QList<QStringList>{{"a1", "a2", "a3"}, {"b1", "b2", "b3"}};
+        QTest::newRow("bindings reordered since")
+            << QStringList{"f2", "f1"} << QList<QStringList>{{"b1", "b2", "b3"}, {"a1", "a2", "a3"}};
+        QTest::newRow("a binding added since: its column is empty")
+            << QStringList{"f1", "f3", "f2"}
+            << QList<QStringList>{{"a1", "a2", "a3"}, {"", "", ""}, {"b1", "b2", "b3"}};
+    }
+
+    void joinedLinesKeepTheirValues()
+    {
+        QFETCH(QStringList, shownBindings);
+        QFETCH(QList<QStringList>, columns);
+        QObject context;
+        PrintQueue queue(&context, []() {});
+        {
+            const PrintQueue::Printing printing(queue);
+            for (const QString n : {"1", "2", "3"}) {
+                DeferredPrint line;
+                line.valuesById = {{"f1", {"a" + n}}, {"f2", {"b" + n}}};
+                line.columns = {{"a" + n}, {"b" + n}};
+                line.counts = {1};
+                queue.defer(line, pair("s1", "t1", {"f1", "f2"}));
+            }
+        }
+        DeferredPrint joined;
+        QCOMPARE(queue.takeNext(joined, pair("s1", "t1", shownBindings)), PrintQueue::Next::Ready);
+        QCOMPARE(joined.valuesById,
+                 (QMap<QString, QStringList>{{"f1", {"a1", "a2", "a3"}}, {"f2", {"b1", "b2", "b3"}}}));
+        QCOMPARE(joined.columns, columns);
+        QCOMPARE(joined.counts, (QList<int>{1, 1, 1}));
+        QVERIFY(!queue.hasWaiting());
     }
 
     void waitingPrintFitsThePairShown_data()

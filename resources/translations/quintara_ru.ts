@@ -297,6 +297,14 @@ When it&apos;s deselected, the value in the column represent number of label exa
         <source>The number of labels instead of the number of copies</source>
         <translation>Количество этикеток вместо количества копий</translation>
     </message>
+    <message numerus="yes">
+        <source>%n line(s) waiting to be printed were not printed.</source>
+        <translation>
+            <numerusform>%n строка, ожидавшая печати, не напечатана.</numerusform>
+            <numerusform>%n строки, ожидавшие печати, не напечатаны.</numerusform>
+            <numerusform>%n строк, ожидавших печати, не напечатаны.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
