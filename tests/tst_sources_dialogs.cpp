@@ -303,6 +303,16 @@ void SourceDialogsTest::csvColumnsFollowFileSeparatorAndCaptions_data()
     QTest::newRow("CR line ends") << QByteArray("Name;Code\rx;1\r") << ";" << true << QStringList{"Name", "Code"};
     QTest::newRow("CR CR LF") << QByteArray("Name;Code\r\r\nx;1\r\n") << ";" << true
                               << QStringList{"Name", "Code"};
+    // A second mark after the file's own one (files joined one after the
+    // other) is no part of the first caption, in whatever encoding the mark names.
+    QTest::newRow("UTF-8, two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFName;Code\n") << ";" << true
+                                      << QStringList{"Name", "Code"};
+    QTest::newRow("UTF-16LE, two marks") << QByteArray("\xFF\xFE\xFF\xFEN\0;\0C\0\n\0", 12) << ";" << true
+                                         << QStringList{"N", "C"};
+    QTest::newRow("UTF-16BE, two marks") << QByteArray("\xFE\xFF\xFE\xFF\0N\0;\0C\0\n", 12) << ";" << true
+                                         << QStringList{"N", "C"};
+    QTest::newRow("reversed mark stays") << QByteArray("\xFF\xFE\xFE\xFFN\0;\0C\0\n\0", 12) << ";" << true
+                                         << QStringList{QStringLiteral("\uFFFEN"), "C"};
 }
 
 void SourceDialogsTest::csvColumnsFollowFileSeparatorAndCaptions()
