@@ -823,6 +823,14 @@ When it&apos;s deselected, the value in the column represent number of label exa
         <extracomment>Shown only when the translation is not installed, so it is left untranslated.</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The id of the field &quot;%1&quot; holds the character %2, which a label document cannot keep. Give it another id in the label designer.</source>
+        <translation>Идентификатор поля «%1» содержит символ %2, который документ этикетки сохранить не может. Задайте ему другой идентификатор в дизайнере этикеток.</translation>
+    </message>
+    <message>
+        <source>The label document holds the character %1, which it cannot keep. Remove it in the label designer.</source>
+        <translation>Документ этикетки содержит символ %1, который он сохранить не может. Удалите его в дизайнере этикеток.</translation>
+    </message>
 </context>
 <context>
     <name>SelectFieldDialog</name>
