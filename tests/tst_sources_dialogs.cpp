@@ -911,7 +911,8 @@ void SourceDialogsTest::excelWorkbookGoneFromDisk()
     // whatever was read from it before; the workbook put back is read anew.
     QFETCH(QString, fixture);
     QFETCH(QString, change);
-    const QString path = dir.filePath(QStringLiteral("gone.") + QFileInfo(fixture).suffix());
+    // A name of its own: other cases take "gone" for a file that is not there.
+    const QString path = dir.filePath(QStringLiteral("vanishing.") + QFileInfo(fixture).suffix());
     QFile::remove(path);
     QVERIFY(QFile::copy(testDataPath(fixture), path));
     SourceExcelDialog d(newSource(Excel), QString());
