@@ -13,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QSystemTrayIcon>
 
+#include <functional>
+
 class AutoUpdateCSVFile;
 class CheckedRows;
 class SearchSnapshot;
@@ -119,7 +121,12 @@ public:
     QString buildDataDescription(const QString &document);
     QString removeDataDescription(const QString &document);
     // True when the operator accepted the designer and then gave a name.
-    bool openDesigner(const QString &document, const QString &name, QString &outDocument, QString &outName);
+    // `stored` turns what the designer gave back into the document to store
+    // (the same text when not given), which goes to `outDocument`. A document
+    // that must not be stored is refused with a message and the designer
+    // opens again on what it gave back, until one is accepted or cancelled.
+    bool openDesigner(const QString &document, const QString &name, QString &outDocument, QString &outName,
+                      const std::function<QString(const QString &)> &stored = {});
     // The entered name; empty when the operator cancelled.
     QString askTemplateName(const QString &name);
     // Shows one row of the rows table in the designer; the preview button and

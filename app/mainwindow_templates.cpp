@@ -279,27 +279,33 @@ QString MainWindow::removeDataDescription(const QString &document)
 }
 
 bool MainWindow::openDesigner(const QString &document, const QString &name, QString &outDocument,
-                              QString &outName)
+                              QString &outName, const std::function<QString(const QString &)> &stored)
 {
-    setEnabled(false);
-    QCoreApplication::processEvents();
-    QString edited;
-    const bool accepted = driverOpenDesigner(document, designerResolution, edited);
-    setEnabled(true);
-    if (!accepted)
-        return false;
-    // Refused before the name is asked: to the operator it is as if cancelled.
-    const QString problem = designerDocumentProblem(edited);
-    if (!problem.isEmpty()) {
+    QString shown = document;
+    QString kept;
+    for (;;) {
+        setEnabled(false);
+        QCoreApplication::processEvents();
+        QString edited;
+        const bool accepted = driverOpenDesigner(shown, designerResolution, edited);
+        setEnabled(true);
+        if (!accepted)
+            return false;
+        // Refused before the name is asked; the operator goes on from what
+        // the designer gave back, so nothing typed there is lost.
+        kept = stored ? stored(edited) : edited;
+        const QString problem = designerDocumentProblem(kept);
+        if (problem.isEmpty())
+            break;
         showError(this, problem);
-        return false;
+        shown = edited;
     }
 
     const QString answer = askTemplateName(name);
     if (answer.isEmpty())
         return false;
     outName = answer;
-    outDocument = edited;
+    outDocument = kept;
     return true;
 }
 
@@ -354,7 +360,12 @@ void MainWindow::previewRow(int row)
     const PrintQueue::Hold hold(printQueue);
     QString document;
     QString name;
-    if (!openDesigner(preview, currentTemplate.name, document, name))
+    // What is stored, and so checked, is the template the preview becomes again.
+    const QString templateXml = currentTemplate.xml;
+    const auto restored = [&templateXml](const QString &edited) {
+        return restoreFormulaText(restoreDataItems(templateXml, edited));
+    };
+    if (!openDesigner(preview, currentTemplate.name, document, name, restored))
         return;
-    storeEditedTemplate(name, restoreFormulaText(restoreDataItems(currentTemplate.xml, document)));
+    storeEditedTemplate(name, document);
 }

@@ -1,6 +1,8 @@
 // Fuzzes the CSV watcher and the CSV loader against a plain model of what
 // they must give: the file decoded whole (a byte-order mark at its start
-// names the encoding, else the coder's), split at every CR and LF. After
+// names the encoding, else the coder's), split at every CR and LF, each line
+// without the U+FEFF characters at its start (files joined one after the
+// other leave their marks there). After
 // every change of the file the watcher must report the lines that model
 // finds new (not recorded before the pass, of the right width), and a load
 // of the file must show the model's rows: so a line gives the same cells
@@ -174,20 +176,26 @@ struct Model
     CsvLineCutter cutter;
     QSet<QString> recorded; // as the table gives them back
 
-    // The parts ended by CR or LF, and what follows the last of them.
+    // The parts ended by CR or LF, and what follows the last of them, each
+    // without the marks at its start.
     QStringList linesOf(const QByteArray &content, QString *tail = nullptr) const
     {
         const QString text = decodeWhole(content, encodingOf(content, coder));
+        auto line = [&text](int begin, int end) {
+            while (begin < end && text.at(begin) == QChar(0xFEFF))
+                ++begin;
+            return text.mid(begin, end - begin);
+        };
         QStringList parts;
         int begin = 0;
         for (int i = 0; i < text.size(); ++i) {
             if (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n')) {
-                parts << text.mid(begin, i - begin);
+                parts << line(begin, i);
                 begin = i + 1;
             }
         }
         if (tail)
-            *tail = text.mid(begin);
+            *tail = line(begin, text.size());
         return parts;
     }
 

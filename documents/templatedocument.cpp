@@ -1,5 +1,6 @@
 #include "documents/templatedocument.h"
 
+#include "documents/printdocument.h"
 #include "documents/xmllimits.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
@@ -162,15 +163,46 @@ QString designerDocumentProblem(const QString &xml)
 {
     // Stored, such a document would lose the template's fields, and every
     // later reading of it would be refused.
+    const QString nothingStored = QLatin1Char(' ') + QObject::tr("Nothing was stored.");
     QString beyondLimits;
     if (!xmlWithinLimits(xml, &beyondLimits))
-        return beyondLimits + QLatin1Char(' ') + QObject::tr("Nothing was stored.");
+        return beyondLimits + nothingStored;
+    // The reader takes U+FFFE and U+FFFF for the end of its data and stops
+    // there, without a field; as references they are read as what they are,
+    // so that the field that holds one can be named.
+    QString readable = xml;
+    readable.replace(QChar(0xFFFE), QLatin1String("&#xfffe;")).replace(QChar(0xFFFF), QLatin1String("&#xffff;"));
+    QDomDocument document;
+    const QDomElement root = openDocument(document, readable);
+    const QList<Field> fields = templateFields(root);
+    for (const Field &field : fields) {
+        const int at = uncarriableCharacter(field.id);
+        if (at >= 0) {
+            return QObject::tr("The id of the field \"%1\" holds the character %2, which a label document cannot "
+                               "keep. Give it another id in the label designer.")
+                       .arg(field.name, characterName(field.id, at))
+                + nothingStored;
+        }
+    }
     // Every template may one day meet an internal source, whose data table
     // needs a column for each of its fields.
-    QDomDocument document;
-    const QString problem = dataColumnProblem(templateFields(openDocument(document, xml)));
+    const QString problem = dataColumnProblem(fields);
     if (!problem.isEmpty())
-        return problem + QLatin1Char(' ') + QObject::tr("Nothing was stored.");
+        return problem + nothingStored;
+    // Anywhere else such a character is lost as well, at the latest when the
+    // document is written again (a reference is written as the character).
+    QString text = xml;
+    int at = uncarriableCharacter(text);
+    if (at < 0 && !root.isNull()) {
+        text = serialise(document);
+        at = uncarriableCharacter(text);
+    }
+    if (at >= 0) {
+        return QObject::tr("The label document holds the character %1, which it cannot keep. Remove it in the "
+                           "label designer.")
+                   .arg(characterName(text, at))
+            + nothingStored;
+    }
     return QString();
 }
 

@@ -86,6 +86,17 @@ bool CsvEncoding::isLineEnd(const char *unitBytes) const
 
 QString CsvEncoding::decode(const char *data, int size, bool ended) const
 {
+    QString text = decodeUnits(data, size, ended);
+    int marks = 0;
+    while (marks < text.size() && text.at(marks) == QChar(QChar::ByteOrderMark))
+        ++marks;
+    if (marks > 0)
+        text.remove(0, marks);
+    return text;
+}
+
+QString CsvEncoding::decodeUnits(const char *data, int size, bool ended) const
+{
     switch (kind) {
     case Ascii: {
         QString text(size, Qt::Uninitialized);
@@ -97,8 +108,7 @@ QString CsvEncoding::decode(const char *data, int size, bool ended) const
         return text;
     }
     case Utf8: {
-        // A mark here is a character of the line (the file's own one was
-        // taken before).
+        // A mark stays a character here (the file's own one was taken before).
         QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
         const QString text = utf8Codec()->toUnicode(data, size, &state);
         if (state.remainingChars == 0 || !ended)

@@ -13,10 +13,13 @@ class QIODevice;
 // The encoding is the source's coder ("ASCII", "UTF-8", anything else UTF-16
 // in the host's byte order), unless the file starts with a byte-order mark:
 // the mark then names the encoding (UTF-8, UTF-16 or UTF-32, either byte
-// order), as a text stream finds it, and belongs to no line. A mark anywhere
-// else is a character of its line. Every CR and every LF ends a line, so a
-// CR LF pair leaves an empty line between, which readers skip. A byte that
-// is no character of the encoding reads as U+FFFD.
+// order), as a text stream finds it, and belongs to no line. Files joined
+// one after the other leave their marks at the start of lines: a U+FEFF
+// there is dropped too (however many follow each other), after decoding, so
+// the bytes EF BB BF of an ASCII file stay what ASCII makes of them. A mark
+// anywhere else is a character of its line. Every CR and every LF ends a
+// line, so a CR LF pair leaves an empty line between, which readers skip. A
+// byte that is no character of the encoding reads as U+FFFD.
 class CsvEncoding
 {
 public:
@@ -28,14 +31,16 @@ public:
     // Bytes a code unit takes: 1, 2 or 4. Line ends are found unit by unit.
     int unitSize() const { return unit; }
     bool isLineEnd(const char *unitBytes) const;
-    // A line's bytes without its line end, a whole number of units. A
-    // character cut off by the line end reads as U+FFFD a byte; at the end of
-    // the data (ended false) it is left out, as in a text read whole.
+    // A line's bytes without its line end, a whole number of units, as the
+    // line's text: without the marks at its start. A character cut off by the
+    // line end reads as U+FFFD a byte; at the end of the data (ended false) it
+    // is left out, as in a text read whole.
     QString decode(const char *data, int size, bool ended = true) const;
 
 private:
     enum Kind { Ascii, Utf8, Utf16, Utf32 };
     quint32 unitAt(const char *p) const;
+    QString decodeUnits(const char *data, int size, bool ended) const;
 
     Kind kind = Utf16;
     bool bigEndian = false;

@@ -7,6 +7,8 @@
 #include "tst_app_templates_fixture.h"
 #include "xmllimits_fixture.h"
 
+#include "documents/previewdocument.h"
+
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -583,6 +585,16 @@ private slots:
             << true
             << with("<text id=\"x]y\" fieldname=\"X\" static=\"false\"/><text id=\"it's &quot;q&quot;\" fieldname=\"Q\" static=\"false\"/>")
             << "";
+        // Characters no label document keeps: raw, the reader took them for
+        // its end and the template was stored without fields.
+        QTest::newRow("add, U+FFFE in the id")
+            << false << with("<text id=\"a\xEF\xBF\xBE\" fieldname=\"N\" static=\"false\"/>") << "the character U+FFFE";
+        QTest::newRow("edit, U+FFFF in the id")
+            << true << with("<barcode id=\"\xEF\xBF\xBF\" fieldname=\"N\" static=\"false\"/>") << "the character U+FFFF";
+        QTest::newRow("add, lone surrogate in the id")
+            << false << with("<rfid id=\"a&#xD800;\" fieldname=\"N\" static=\"false\"/>") << "the character U+D800";
+        QTest::newRow("edit, U+FFFE in a fixed text")
+            << true << with("<text id=\"t1\" static=\"true\" value=\"&#xFFFE;\"/>") << "the character U+FFFE";
         // Beyond what the parser is given: stored, it would lose the fields.
         QTest::newRow("edit, 25000 levels") << true << deepened(labels::twoFields, 25000, "</Formatting>")
                                             << "nested more than 256 levels";
@@ -610,13 +622,28 @@ private slots:
             }
         });
         namePrompt.start();
-        MessageBoxLog boxes;
+        // A refused document goes back to the designer, which the operator
+        // then cancels.
+        QStringList titles;
+        QStringList texts;
+        std::unique_ptr<MessageBoxLog> boxes;
+        if (refusal.isEmpty()) {
+            boxes.reset(new MessageBoxLog);
+        } else {
+            whenModal<QMessageBox>([&](QMessageBox *box) {
+                titles << box->windowTitle();
+                texts << box->text();
+                designer.forget();
+                designer.cancel();
+                box->accept();
+            });
+        }
         clickButton(edit ? w.ui->editTemplateBtn : w.ui->addTemplateBtn);
-        boxes.timer.stop();
         QVERIFY(designer.opened());
         QVERIFY(w.isEnabled());
         if (refusal.isEmpty()) {
-            QCOMPARE(boxes.texts, QStringList());
+            boxes->timer.stop();
+            QCOMPARE(boxes->texts, QStringList());
             QVERIFY(asked);
             QCOMPARE(w.templates.size(), edit ? 1 : 2);
             QCOMPARE(storedTemplate(w.templates.last().id), (QStringList{"Changed", returned}));
@@ -629,9 +656,11 @@ private slots:
             return;
         }
 
-        QCOMPARE(boxes.titles, QStringList{"Error"});
-        QVERIFY2(boxes.texts.first().contains(refusal), qPrintable(boxes.texts.first()));
-        QVERIFY2(boxes.texts.first().contains("Nothing was stored."), qPrintable(boxes.texts.first()));
+        QCOMPARE(titles, QStringList{"Error"});
+        QVERIFY2(texts.first().contains(refusal), qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains("Nothing was stored."), qPrintable(texts.first()));
+        // The designer opened again on the document it gave back.
+        QCOMPARE(designer.received(), returned);
         // Refused before the name is asked; the template stays as it was.
         QVERIFY(!asked);
         QCOMPARE(w.templates.size(), 1);
@@ -646,6 +675,143 @@ private slots:
         QCOMPARE(dataTableColumns(w.sources.at(0), first.labelTemplate.id),
                  (QStringList{"print", "count", "number", "fa", "fb"}));
         QCOMPARE(w.ui->tableView->model()->rowCount(), 1);
+    }
+
+    // The operator types into the designer; what it refuses comes back to
+    // the designer as typed, after the message, until the operator corrects
+    // it (it is stored as corrected) or cancels (nothing is stored).
+    void refusedDocumentGoesBackToTheDesigner_data()
+    {
+        QTest::addColumn<QString>("path");     // add, edit or preview
+        QTest::addColumn<QString>("typed");    // the line typed before </Formatting>
+        QTest::addColumn<QString>("refusal");  // a part of the message
+        QTest::addColumn<QString>("mistake");  // what the operator selects the second time...
+        QTest::addColumn<QString>("correction"); // ...and types over it; nothing: Cancel
+        QTest::addColumn<QStringList>("fieldIds"); // the template's fields once corrected, text items first
+
+        const QString copiedLine = "<text id=\"field1\" fieldname=\"Code\" static=\"false\" value=\"\"/>";
+        const QString caseLine = "<rfid id=\"FA\" fieldname=\"C\" static=\"false\"/>";
+        const QString columnLine = "<text id=\"count\" fieldname=\"Qty\" static=\"false\" value=\"\"/>";
+        const QString copiedItem = "<text id=\"fa\" fieldname=\"A\" static=\"true\" value=\"copy\"/>";
+        const QString referenceLine = "<text id=\"n&#xFFFE;\" fieldname=\"N\" static=\"false\"/>";
+        QTest::newRow("add, id copied, corrected") << "add" << copiedLine << "have the ids \"field1\" and \"field1\""
+                                                   << "\"field1\" fieldname=\"Code\"" << "\"field2\" fieldname=\"Code\""
+                                                   << QStringList{"field1", "field2"};
+        QTest::newRow("add, id copied, cancelled") << "add" << copiedLine << "have the ids \"field1\" and \"field1\""
+                                                   << QString() << QString() << QStringList();
+        QTest::newRow("edit, letter case, corrected") << "edit" << caseLine << "have the ids \"fa\" and \"FA\""
+                                                      << "\"FA\"" << "\"fc\"" << QStringList{"fa", "fb", "fc"};
+        QTest::newRow("edit, letter case, cancelled") << "edit" << caseLine << "have the ids \"fa\" and \"FA\""
+                                                      << QString() << QString() << QStringList();
+        QTest::newRow("edit, U+FFFE, corrected") << "edit" << referenceLine << "the character U+FFFE"
+                                                 << "&#xFFFE;" << "2" << QStringList{"fa", "n2", "fb"};
+        QTest::newRow("preview, fixed column, corrected") << "preview" << columnLine << "\"count\""
+                                                          << "\"count\"" << "\"qty\"" << QStringList{"fa", "qty", "fb"};
+        // A copied data item is a data item again once the preview is undone:
+        // its id is the copied one's.
+        QTest::newRow("preview, item copied, corrected") << "preview" << copiedItem << "have the ids \"fa\" and \"fa\""
+                                                         << "\"fa\" fieldname=\"A\" static=\"true\" value=\"copy\""
+                                                         << "\"fc\" fieldname=\"A\" static=\"true\" value=\"copy\""
+                                                         << QStringList{"fa", "fb"};
+        QTest::newRow("preview, item copied, cancelled") << "preview" << copiedItem << "have the ids \"fa\" and \"fa\""
+                                                         << QString() << QString() << QStringList();
+    }
+
+    void refusedDocumentGoesBackToTheDesigner()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QString, mistake);
+        QFETCH(QString, correction);
+        QFETCH(QStringList, fieldIds);
+        MainWindow w;
+        start(w, {first.labelTemplate});
+        QPushButton *button = path == "add" ? w.ui->addTemplateBtn : path == "edit" ? w.ui->editTemplateBtn : w.ui->previewBtn;
+        if (path == "preview") {
+            QTableView *view = w.ui->tableView;
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->visualRect(view->model()->index(0, 2)).center());
+        }
+
+        auto editorOf = [](QDialog *designer) { return designer->findChild<QPlainTextEdit *>("documentEdit"); };
+        auto press = [](QDialog *designer, QDialogButtonBox::StandardButton which) {
+            QTest::mouseClick(designer->findChild<QDialogButtonBox *>()->button(which), Qt::LeftButton);
+        };
+        QString returned;    // what the operator made the first time
+        QString shownAgain;  // what the designer showed the second time
+        QString corrected;   // what the operator made of it
+        QStringList messages;
+        QStringList storedMeanwhile;
+        whenModal<QDialog>([&](QDialog *designer) {
+            QPlainTextEdit *edit = editorOf(designer);
+            QVERIFY(edit);
+            QTextCursor at = edit->document()->find("</Formatting>");
+            QVERIFY(!at.isNull());
+            at.setPosition(at.selectionStart());
+            edit->setTextCursor(at);
+            QTest::keyClicks(edit, typed);
+            returned = edit->toPlainText();
+            whenModal<QMessageBox>([&](QMessageBox *box) {
+                messages << box->text();
+                storedMeanwhile = storedTemplate(first.labelTemplate.id)
+                    + selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM TEMPLATE");
+                whenModal<QDialog>([&](QDialog *again) {
+                    QPlainTextEdit *edit = editorOf(again);
+                    QVERIFY(edit);
+                    shownAgain = edit->toPlainText();
+                    if (correction.isNull()) {
+                        press(again, QDialogButtonBox::Cancel);
+                        return;
+                    }
+                    QTextCursor wrong = edit->document()->find(mistake, 0, QTextDocument::FindCaseSensitively);
+                    QVERIFY(!wrong.isNull());
+                    edit->setTextCursor(wrong);
+                    QTest::keyClicks(edit, correction);
+                    corrected = edit->toPlainText();
+                    answerNamePrompt("Corrected");
+                    press(again, QDialogButtonBox::Ok);
+                });
+                box->accept();
+            });
+            press(designer, QDialogButtonBox::Ok);
+        });
+        clickButton(button);
+
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(refusal), qPrintable(messages.first()));
+        QCOMPARE(storedMeanwhile, (QStringList{"Label", labels::twoFields, "1"}));
+        QVERIFY(returned.contains(typed));
+        QCOMPARE(shownAgain, returned);
+        QVERIFY(w.isEnabled());
+
+        if (correction.isNull()) {
+            QCOMPARE(w.templates.size(), 1);
+            QCOMPARE(storedTemplate(first.labelTemplate.id), (QStringList{"Label", labels::twoFields}));
+            QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT count(*) FROM TEMPLATE"), QStringList{"1"});
+            QCOMPARE(w.templates.first().xml, labels::twoFields);
+            QVERIFY(!w.currentTemplate.xml.contains("ExpressionData"));
+            QCOMPARE(fieldNames(w.currentTemplate.fields), (QStringList{"A", "B"}));
+            QCOMPARE(storedFieldIds(first.labelTemplate.id), (QStringList{"fa", "fb"}));
+            expectStoredBoundsInStep(w);
+            return;
+        }
+        QCOMPARE(w.templates.size(), path == "add" ? 2 : 1);
+        const LabelTemplate &made = w.templates.last();
+        const QString expected =
+            path == "preview" ? restoreFormulaText(restoreDataItems(labels::twoFields, corrected)) : corrected;
+        QCOMPARE(storedTemplate(made.id), (QStringList{"Corrected", expected}));
+        QStringList ids;
+        for (const Field &field : made.fields)
+            ids << field.id;
+        QCOMPARE(ids, fieldIds);
+        ids.sort();
+        QCOMPARE(storedFieldIds(made.id), ids);
+        for (int i : {0, 2}) {
+            const QStringList columns = dataTableColumns(w.sources.at(i), made.id);
+            for (const QString &id : qAsConst(ids))
+                QVERIFY2(columns.contains(id.toLower()), qPrintable(id));
+        }
     }
 
     // Ids of any text that a column can carry: a new template or new items

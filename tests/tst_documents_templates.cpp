@@ -202,6 +202,60 @@ private slots:
         QCOMPARE(renewItemIds(xml), xml);
     }
 
+    // The reader takes U+FFFE and U+FFFF for the end of its data: a document
+    // holding one raw reads as no document and was stored without fields; as
+    // a reference it is read, but written again raw. Neither, nor a lone
+    // surrogate, may become a template's id or part of its document.
+    void charactersADocumentCannotKeepAreRefused_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("refusal"); // the start of the message; empty: accepted
+        auto item = [](const QString &id) {
+            return document(QStringLiteral("<text id=\"fa\" fieldname=\"A\" static=\"false\"/><text id=\"") + id
+                            + QStringLiteral("\" fieldname=\"N\" static=\"false\"/>"));
+        };
+        const QString inId = QStringLiteral("The id of the field \"N\" holds the character ");
+        const QString inDocument = QStringLiteral("The label document holds the character ");
+        QTest::newRow("U+FFFE in an id") << item(QStringLiteral("a\uFFFE")) << inId + "U+FFFE";
+        QTest::newRow("U+FFFF in an id") << item(QStringLiteral("\uFFFFb")) << inId + "U+FFFF";
+        QTest::newRow("U+FFFE referenced in an id") << item("a&#xFFFE;") << inId + "U+FFFE";
+        QTest::newRow("U+FFFF referenced in an id, decimal") << item("a&#65535;") << inId + "U+FFFF";
+        QTest::newRow("lone high surrogate in an id") << item(QString("a") + QChar(0xD800)) << inId + "U+D800";
+        QTest::newRow("lone low surrogate referenced in an id") << item("a&#xDC00;") << inId + "U+DC00";
+        QTest::newRow("U+FFFF in an rfid id")
+            << document(QStringLiteral("<rfid id=\"r\uFFFF\" fieldname=\"N\" static=\"false\"/>")) << inId + "U+FFFF";
+        QTest::newRow("U+FFFE in a field name")
+            << document(QStringLiteral("<text id=\"fa\" fieldname=\"A\uFFFE\" static=\"false\"/>")) << inDocument + "U+FFFE";
+        QTest::newRow("U+FFFF referenced in a fixed text")
+            << document("<text id=\"t\" static=\"true\" value=\"x&#xFFFF;\"/>") << inDocument + "U+FFFF";
+        QTest::newRow("U+FFFE in a static item's id")
+            << document(QStringLiteral("<text id=\"t\uFFFE\" static=\"true\" value=\"x\"/>")) << inDocument + "U+FFFE";
+        QTest::newRow("U+FFFF in a comment")
+            << document(QStringLiteral("<!-- \uFFFF --><text id=\"fa\" static=\"false\"/>")) << inDocument + "U+FFFF";
+        QTest::newRow("U+FFFE in an element name")
+            << document(QStringLiteral("<te\uFFFExt id=\"fa\" static=\"false\"/>")) << inDocument + "U+FFFE";
+        // Characters a document keeps.
+        QTest::newRow("surrogate pair") << item(QStringLiteral("a\U0001F600")) << "";
+        QTest::newRow("replacement character") << item(QStringLiteral("a\uFFFD")) << "";
+        QTest::newRow("other non-character") << item(QStringLiteral("a\uFDD0")) << "";
+        QTest::newRow("byte-order mark") << item(QStringLiteral("a\uFEFF")) << "";
+        QTest::newRow("referenced emoji") << item("a&#x1F600;") << "";
+    }
+
+    void charactersADocumentCannotKeepAreRefused()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, refusal);
+        const QString problem = designerDocumentProblem(xml);
+        if (refusal.isEmpty()) {
+            QCOMPARE(problem, QString());
+            QCOMPARE(ids(syncTemplateFields(db, "t1", xml)), (QStringList{"fa=A", itemIds(xml, "text").last() + "=N"}));
+            return;
+        }
+        QVERIFY2(problem.startsWith(refusal), qPrintable(problem));
+        QVERIFY2(problem.endsWith("Nothing was stored."), qPrintable(problem));
+    }
+
     void staticOnly_data()
     {
         QTest::addColumn<QString>("xml");

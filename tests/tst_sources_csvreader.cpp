@@ -324,6 +324,13 @@ void TestCsvReader::lineRules_data()
     QTest::newRow("character cut off by a line end") << QByteArray("a\xE2\x82;1\r\nb;2") << ";" << false << false
                                                      << two << fieldIds(2)
                                                      << QList<QStringList>{{"a\uFFFD\uFFFD", "1"}, {"b", "2"}};
+    // Files joined one after the other: each one's mark starts a line and is
+    // dropped, also on the last line without its end; inside a line it stays.
+    QTest::newRow("marks at the start of lines")
+        << QByteArray("a;1\n\xEF\xBB\xBF" "b;2\r\xEF\xBB\xBF\xEF\xBB\xBF" "c;3\nd;\xEF\xBB\xBF" "4\n"
+                      "\xEF\xBB\xBF\n\xEF\xBB\xBF" "e;5")
+        << ";" << false << false << two << fieldIds(2)
+        << QList<QStringList>{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", QStringLiteral("\uFEFF" "4")}, {"e", "5"}};
     QTest::newRow("captions skip the first well-formed line")
         << QByteArray("short\nh1;h2\nv1;v2\n") << ";" << true << false << two << fieldIds(2)
         << QList<QStringList>{{"v1", "v2"}};

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -136,6 +137,114 @@ QColor pathColour(QLineEdit *edit)
     return edit->palette().color(QPalette::Active, QPalette::Text);
 }
 
+// A dialog as the operator has filled it in, its default button enabled
+// unless `accepts` is false, and what it gives when that button is pressed.
+struct FilledDialog
+{
+    std::unique_ptr<QDialog> dialog;
+    bool accepts = true;
+    std::function<bool()> backRequested = []() { return false; };
+    std::function<QStringList()> result;
+    QStringList expected;
+    bool opensStepTwo = false; // the wizard's default button opens step 2
+};
+
+QStringList boundPairs(const QList<FieldBound> &bounds)
+{
+    QStringList out;
+    for (const FieldBound &b : bounds)
+        out << b.sourceFieldId + QLatin1String("->") + b.templateFieldId;
+    return out;
+}
+
+const QStringList filledDialogKinds = {"internal source", "CSV source",  "CSV source, fixed width", "CSV source, no file",
+                                       "Excel source",    "new source",  "bindings",                "field chooser"};
+
+FilledDialog filledDialog(const QString &kind)
+{
+    FilledDialog filled;
+    const QList<Field> fields = {Field(QStringLiteral("f1"), QStringLiteral("One")),
+                                 Field(QStringLiteral("f2"), QStringLiteral("Two"))};
+    if (kind == QLatin1String("internal source")) {
+        auto *d = new SourceInsideDialog(newSource(Inside), QString());
+        filled.backRequested = [d]() { return d->backRequested; };
+        filled.result = [d]() { return QStringList{d->source.name}; };
+        filled.expected = QStringList{"New source"};
+        filled.dialog.reset(d);
+    } else if (kind.startsWith(QLatin1String("CSV source"))) {
+        auto *d = new SourceCsvDialog(newSource(Csv), QString());
+        if (kind != QLatin1String("CSV source, no file"))
+            d->ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_ascii.csv")));
+        filled.expected = columnNames(*d);
+        if (kind == QLatin1String("CSV source, fixed width")) {
+            d->ui->SeparateByCharCheckBox->click();
+            d->fieldsModel->appendRow({new QStandardItem(QStringLiteral("c1")),
+                                       new QStandardItem(QStringLiteral("Code[Символов(4)]"))});
+            d->ui->fieldsList->setCurrentIndex(d->fieldsModel->index(0, 1));
+            filled.expected = QStringList{"Code[Символов(4)]"};
+        }
+        filled.accepts = d->ui->nextBtn->isEnabled();
+        filled.backRequested = [d]() { return d->backRequested; };
+        filled.result = [d]() { return fieldNames(d->source.fields); };
+        filled.dialog.reset(d);
+    } else if (kind == QLatin1String("Excel source")) {
+        auto *d = new SourceExcelDialog(newSource(Excel), QString());
+        d->ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xlsx")));
+        filled.expected = listNames(*d);
+        filled.backRequested = [d]() { return d->backRequested; };
+        filled.result = [d]() { return fieldNames(d->source.fields); };
+        filled.dialog.reset(d);
+    } else if (kind == QLatin1String("new source")) {
+        auto *d = new CreateSourceDialog;
+        filled.opensStepTwo = true;
+        filled.result = [d]() { return QStringList{QString::number(d->source.type), d->source.name}; };
+        filled.expected = QStringList{QString::number(Inside), "New source"};
+        filled.dialog.reset(d);
+    } else if (kind == QLatin1String("bindings")) {
+        DataSource source = newSource(Csv);
+        source.fields = {Field(QStringLiteral("s1"), QStringLiteral("Code")), Field(QStringLiteral("s2"), QStringLiteral("Name"))};
+        LabelTemplate labelTemplate;
+        labelTemplate.id = QStringLiteral("t1");
+        labelTemplate.fields = fields;
+        const QList<FieldBound> bound = {FieldBound(source.id, QStringLiteral("s2"), labelTemplate.id, QStringLiteral("f1"))};
+        auto *d = new SetFieldBoundsDialog(source, labelTemplate, bound);
+        d->ui->tempTableWidget->selectRow(0);
+        filled.result = [d]() { return boundPairs(d->bindings); };
+        filled.expected = boundPairs(bound);
+        filled.dialog.reset(d);
+    } else {
+        auto *d = new SelectFieldDialog(fields, QStringLiteral("Select template field"));
+        d->ui->listWidget->setCurrentRow(1);
+        filled.result = [d]() { return QStringList{d->selectedId}; };
+        filled.expected = QStringList{"f2"};
+        filled.dialog.reset(d);
+    }
+    return filled;
+}
+
+// Closes every modal dialog but `expected` and the wizard's step 2 (when
+// allowed) as soon as it shows, and keeps their class names: a test that
+// Enter opened one fails instead of waiting.
+struct UnexpectedDialogs
+{
+    QStringList opened;
+    QTimer timer;
+    UnexpectedDialogs(QWidget *expected, bool stepTwoAllowed)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, expected, stepTwoAllowed]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == expected || (stepTwoAllowed && qobject_cast<SourceInsideDialog *>(modal)))
+                return;
+            opened << QString::fromLatin1(modal->metaObject()->className());
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->hide();
+        });
+        timer.start(10);
+    }
+};
+
 } // namespace
 
 class SourceDialogsTest : public QObject
@@ -190,6 +299,10 @@ private slots:
     void enterPressesTheAcceptingButton();
     void enterWalksTheWizardForwardKeepingTheName();
     void enterInTheChooserBindsTheField();
+    void enterOnAnyButtonPressesTheDefaultButton_data();
+    void enterOnAnyButtonPressesTheDefaultButton();
+    void enterAfterAChooserClosedPressesTheDefaultButton_data();
+    void enterAfterAChooserClosedPressesTheDefaultButton();
 };
 
 void SourceDialogsTest::csvColumnsFollowFileSeparatorAndCaptions_data()
@@ -212,6 +325,16 @@ void SourceDialogsTest::csvColumnsFollowFileSeparatorAndCaptions_data()
     QTest::newRow("CR line ends") << QByteArray("Name;Code\rx;1\r") << ";" << true << QStringList{"Name", "Code"};
     QTest::newRow("CR CR LF") << QByteArray("Name;Code\r\r\nx;1\r\n") << ";" << true
                               << QStringList{"Name", "Code"};
+    // A second mark after the file's own one (files joined one after the
+    // other) is no part of the first caption, in whatever encoding the mark names.
+    QTest::newRow("UTF-8, two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFName;Code\n") << ";" << true
+                                      << QStringList{"Name", "Code"};
+    QTest::newRow("UTF-16LE, two marks") << QByteArray("\xFF\xFE\xFF\xFEN\0;\0C\0\n\0", 12) << ";" << true
+                                         << QStringList{"N", "C"};
+    QTest::newRow("UTF-16BE, two marks") << QByteArray("\xFE\xFF\xFE\xFF\0N\0;\0C\0\n", 12) << ";" << true
+                                         << QStringList{"N", "C"};
+    QTest::newRow("reversed mark stays") << QByteArray("\xFF\xFE\xFE\xFFN\0;\0C\0\n\0", 12) << ";" << true
+                                         << QStringList{QStringLiteral("\uFFFEN"), "C"};
 }
 
 void SourceDialogsTest::csvColumnsFollowFileSeparatorAndCaptions()
@@ -918,7 +1041,8 @@ void SourceDialogsTest::excelWorkbookGoneFromDisk()
     // whatever was read from it before; the workbook put back is read anew.
     QFETCH(QString, fixture);
     QFETCH(QString, change);
-    const QString path = dir.filePath(QStringLiteral("gone.") + QFileInfo(fixture).suffix());
+    // A name of its own: other cases take "gone" for a file that is not there.
+    const QString path = dir.filePath(QStringLiteral("vanishing.") + QFileInfo(fixture).suffix());
     QFile::remove(path);
     QVERIFY(QFile::copy(testDataPath(fixture), path));
     SourceExcelDialog d(newSource(Excel), QString());
@@ -1263,6 +1387,111 @@ void SourceDialogsTest::enterInTheChooserBindsTheField()
     QCOMPARE(bindings.bindings.first().templateFieldId, QStringLiteral("f1"));
     QCOMPARE(bindings.ui->tempTableWidget->item(0, 2)->text(), QStringLiteral("Name"));
     QVERIFY(bindings.isVisible());
+}
+
+void SourceDialogsTest::enterOnAnyButtonPressesTheDefaultButton_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("button");
+    // Every button the operator can reach, so that a button added later is covered too.
+    for (const QString &kind : filledDialogKinds) {
+        const FilledDialog filled = filledDialog(kind);
+        for (const QPushButton *button : filled.dialog->findChildren<QPushButton *>()) {
+            if (!button->isHidden() && button->isEnabled())
+                QTest::newRow(qPrintable(kind + QStringLiteral(", ") + button->objectName())) << kind << button->objectName();
+        }
+    }
+}
+
+// Enter presses the dialog's default button (Ready, Next, OK) whichever
+// button has the focus; it never presses the focused one instead, which
+// would open the file picker or the field chooser again, delete a column,
+// go back or cancel. While the default button is disabled Enter does nothing.
+void SourceDialogsTest::enterOnAnyButtonPressesTheDefaultButton()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, button);
+    FilledDialog filled = filledDialog(kind);
+    QDialog *d = filled.dialog.get();
+    auto *focused = d->findChild<QPushButton *>(button);
+    QVERIFY(focused);
+    if (filled.opensStepTwo) {
+        whenModal<SourceInsideDialog>([](SourceInsideDialog *step) { step->ui->readyBtn->click(); });
+    }
+    d->show();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    UnexpectedDialogs unexpected(d, filled.opensStepTwo);
+    focused->setFocus(Qt::TabFocusReason);
+    QVERIFY(focused->hasFocus());
+    QTest::keyClick(focused, Qt::Key_Return);
+    QCOMPARE(unexpected.opened, QStringList());
+    QVERIFY(!filled.backRequested());
+    if (!filled.accepts) {
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->result(), 0);
+        return;
+    }
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    QCOMPARE(filled.result(), filled.expected);
+}
+
+void SourceDialogsTest::enterAfterAChooserClosedPressesTheDefaultButton_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("CSV source, file picker") << "CSV source";
+    QTest::newRow("bindings, Add bound") << "bindings";
+}
+
+// As the operator works: the button that opened the picker or the chooser
+// keeps the focus once it is closed, and Enter then finishes the dialog.
+// (The Excel dialog loses the focus while it reads the workbook.)
+void SourceDialogsTest::enterAfterAChooserClosedPressesTheDefaultButton()
+{
+    QFETCH(QString, kind);
+    const QList<Field> fields = {Field(QStringLiteral("f1"), QStringLiteral("One")),
+                                 Field(QStringLiteral("f2"), QStringLiteral("Two"))};
+    std::unique_ptr<QDialog> shown;
+    QPushButton *opener = nullptr;
+    std::function<QStringList()> result;
+    QStringList expected;
+    if (kind == QLatin1String("CSV source")) {
+        auto *d = new SourceCsvDialog(newSource(Csv), QString());
+        opener = d->ui->selectBtn;
+        result = [d]() { return fieldNames(d->source.fields); };
+        expected = QStringList{"Column 0", "Column 1", "Column 2"};
+        typeIntoFileDialog(testDataPath(QStringLiteral("csv_ascii.csv")));
+        shown.reset(d);
+    } else {
+        DataSource source = newSource(Csv);
+        source.fields = {Field(QStringLiteral("s1"), QStringLiteral("Code")), Field(QStringLiteral("s2"), QStringLiteral("Name"))};
+        LabelTemplate labelTemplate;
+        labelTemplate.id = QStringLiteral("t1");
+        labelTemplate.fields = fields;
+        auto *d = new SetFieldBoundsDialog(source, labelTemplate, {});
+        d->ui->sourceListWidget->setCurrentRow(1);
+        opener = d->ui->addBtn;
+        result = [d]() { return boundPairs(d->bindings); };
+        expected = QStringList{"s2->f2"};
+        whenModal<SelectFieldDialog>([](SelectFieldDialog *chooser) {
+            chooser->ui->listWidget->setCurrentRow(1);
+            chooser->ui->nextBtn->click();
+        });
+        shown.reset(d);
+    }
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+    QTest::mouseClick(opener, Qt::LeftButton);
+    // The window system gives the dialog back its activation, and with it
+    // the focus it had.
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(opener));
+    UnexpectedDialogs unexpected(shown.get(), false);
+    QTest::keyClick(opener, Qt::Key_Return);
+    QCOMPARE(unexpected.opened, QStringList());
+    QCOMPARE(shown->result(), int(QDialog::Accepted));
+    QCOMPARE(result(), expected);
 }
 
 QTEST_MAIN(SourceDialogsTest)

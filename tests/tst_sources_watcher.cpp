@@ -745,12 +745,19 @@ void TestWatcher::loadedAndWatchedLinesGiveTheSameCells_data()
                 << odd + e.encode(QStringLiteral("end;0\n")) << expected;
         };
         const QString mark(QChar(0xFEFF));
-        row("mark at the start of a line", e.encode(mark + "bom;1\n"), {{read(mark + "bom"), "1"}});
+        // Files joined one after the other: their marks start lines and are
+        // no part of them. In ASCII the bytes of a mark are none.
+        auto markedCell = [&](const QString &cell) { return ascii ? read(mark + cell) : cell; };
+        row("mark at the start of a line", e.encode(mark + "bom;1\n"), {{markedCell("bom"), "1"}});
         QTest::newRow(qPrintable(e.name + QStringLiteral(", mark written before its line")))
             << e.coder << e.mark + e.encode(QStringLiteral("a;1\n")) << e.encode(mark)
-            << e.encode(QStringLiteral("bom;1\nend;0\n")) << QList<QStringList>{{read(mark + "bom"), "1"}};
-        row("two marks", e.encode(mark + mark + "c;3\n"), {{read(mark + mark + "c"), "3"}});
+            << e.encode(QStringLiteral("bom;1\nend;0\n")) << QList<QStringList>{{markedCell("bom"), "1"}};
+        row("two marks", e.encode(mark + mark + "c;3\n"), {{ascii ? read(mark + mark + "c") : "c", "3"}});
+        row("mark after a CR", e.encode("cr;1\r" + mark + "bom;2\r\n"), {{"cr", "1"}, {markedCell("bom"), "2"}});
+        row("mark alone on a line", e.encode(mark + "\n" + mark + ";1\n"),
+            ascii ? QList<QStringList>{{read(mark), "1"}} : QList<QStringList>{{"", "1"}});
         row("mark inside a cell", e.encode("d;" + mark + "4\n"), {{"d", read(mark + "4")}});
+        row("mark after a leading blank", e.encode(" " + mark + "f;6\n"), {{read(" " + mark + "f"), "6"}});
         row("reversed mark", e.encode(units({0xFFFE}) + "e;5\n"), {{read(units({0xFFFE}) + "e"), "5"}});
         row("CR only", e.encode("cr;1\rcr;2\r"), {{"cr", "1"}, {"cr", "2"}});
         row("CR CR LF", e.encode("cc;1\r\r\n"), {{"cc", "1"}});

@@ -835,6 +835,14 @@ When it&apos;s deselected, the value in the column represent number of label exa
         <source>The print document could not be put together: its labels came out longer or shorter than measured.</source>
         <translation>Не удалось собрать документ печати: этикетки вышли длиннее или короче, чем было измерено.</translation>
     </message>
+    <message>
+        <source>The id of the field &quot;%1&quot; holds the character %2, which a label document cannot keep. Give it another id in the label designer.</source>
+        <translation>Идентификатор поля «%1» содержит символ %2, который документ этикетки сохранить не может. Задайте ему другой идентификатор в дизайнере этикеток.</translation>
+    </message>
+    <message>
+        <source>The label document holds the character %1, which it cannot keep. Remove it in the label designer.</source>
+        <translation>Документ этикетки содержит символ %1, который он сохранить не может. Удалите его в дизайнере этикеток.</translation>
+    </message>
 </context>
 <context>
     <name>SelectFieldDialog</name>
