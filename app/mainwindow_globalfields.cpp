@@ -5,11 +5,28 @@
 
 #include "documents/globalfields.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QSqlTableModel>
+
+namespace {
+
+// A field about to be deleted is used in a template: a warning box without
+// parent, Cancel its default, asks whether to delete it all the same.
+bool askToDeleteUsedField(const QString &fieldName, const QString &templateName)
+{
+    const QString text = GeneralContext::tr("Global field \"%1\" is used in template \"%2\". Do you really want "
+                                            "to delete it? You will have to correct all formulae that use this field.")
+                             .arg(fieldName, templateName);
+    return QMessageBox::warning(nullptr, GeneralContext::tr("Warning"), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
+} // namespace
 
 bool MainWindow::initGlobalFields()
 {
@@ -65,6 +82,6 @@ void MainWindow::on_deleteGlobalField_clicked()
         return;
     }
     QString error;
-    if (!deleteGlobalFields(model, selection->selectedRows(0), templates, error))
+    if (!deleteGlobalFields(model, selection->selectedRows(0), templates, askToDeleteUsedField, error))
         QMessageBox::critical(this, tr("Error"), error, QMessageBox::Ok);
 }

@@ -2,7 +2,6 @@
 
 #include "store/tableaccess.h"
 
-#include <QMessageBox>
 #include <QSqlError>
 #include <QSqlTableModel>
 #include <QUuid>
@@ -18,16 +17,6 @@ void rollBack(QSqlTableModel *model, QSqlDatabase &db, QString &error)
     if (!db.rollback())
         error = QObject::tr("Rollback failed. Database error: %1").arg(db.lastError().text());
     model->select();
-}
-
-bool askToDelete(const QString &fieldName, const QString &templateName)
-{
-    const QString text = QObject::tr("Global field \"%1\" is used in template \"%2\". Do you really want "
-                            "to delete it? You will have to correct all formulae that use this field.")
-                             .arg(fieldName, templateName);
-    return QMessageBox::warning(nullptr, QObject::tr("Warning"), text, QMessageBox::Ok | QMessageBox::Cancel,
-                                QMessageBox::Cancel)
-        == QMessageBox::Ok;
 }
 
 } // namespace
@@ -128,8 +117,8 @@ bool appendGlobalField(QSqlTableModel *model, QString &error)
     return ok;
 }
 
-bool deleteGlobalFields(QSqlTableModel *model, QModelIndexList rows,
-                        const QList<LabelTemplate> &templates, QString &error)
+bool deleteGlobalFields(QSqlTableModel *model, QModelIndexList rows, const QList<LabelTemplate> &templates,
+                        const AskToDeleteUsedField &askToDelete, QString &error)
 {
     QSqlDatabase db = model->database();
     if (!db.transaction()) {

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QSqlTableModel;
 
@@ -51,9 +52,14 @@ private:
 
 // Adds a row named "Global field N" with a new id through the view's model.
 bool appendGlobalField(QSqlTableModel *model, QString &error);
+
+// Whether to delete the field of that name although the template of that name
+// uses it: the caller asks the operator.
+using AskToDeleteUsedField = std::function<bool(const QString &fieldName, const QString &templateName)>;
+
 // Removes the given rows, the one selected last first. Before removing a field
-// that a template document mentions, asks the operator once per such template
-// (a modal warning box); Cancel keeps that field and every one after it, and
-// what was removed before stays removed.
-bool deleteGlobalFields(QSqlTableModel *model, QModelIndexList rows,
-                        const QList<LabelTemplate> &templates, QString &error);
+// that a template document mentions, asks once per such template; a refusal
+// keeps that field and every one after it, and what was removed before stays
+// removed.
+bool deleteGlobalFields(QSqlTableModel *model, QModelIndexList rows, const QList<LabelTemplate> &templates,
+                        const AskToDeleteUsedField &askToDelete, QString &error);

@@ -6,7 +6,28 @@
 # and undefined-behaviour sanitizers).
 set -euo pipefail
 
+usage() {
+  cat <<EOF
+usage: $0 [run | test | fuzz [SECONDS]]
+Installs the Debian packages that are missing, builds, then
+  run             starts the application (the default; builds it alone)
+  test            runs all tests (builds the tests and the benchmarks too)
+  fuzz [SECONDS]  fuzzes the four file-reading programs at once with the
+                  sanitizers, each SECONDS long (default 900), in build-fuzz/
+EOF
+}
+
+# The mode is checked before anything is installed or built.
 mode="${1:-run}"
+case "$mode" in
+  -h|--help) usage; exit 0 ;;
+  run|test) [ $# -le 1 ] || { echo "$0: $mode takes no arguments" >&2; usage >&2; exit 2; } ;;
+  fuzz)
+    [ $# -le 2 ] && [[ "${2:-900}" =~ ^[1-9][0-9]*$ ]] || {
+      echo "$0: fuzz takes one number of seconds, 1 or more" >&2; usage >&2; exit 2; } ;;
+  *) echo "$0: unknown mode \"$mode\"" >&2; usage >&2; exit 2 ;;
+esac
+
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUINTARA_BUILD_DIR:-$top/build}"
 packages=(cmake g++ make pkgconf qtbase5-dev libqt5sql5-sqlite qttools5-dev qttools5-dev-tools
@@ -59,25 +80,18 @@ if [ "$mode" = fuzz ]; then
 fi
 # "run" builds the application alone; "test" also builds every test and bench
 # program, so that a bench that no longer compiles is found too.
-case "$mode" in
-  run) options=(-DBUILD_TESTING=OFF -DQUINTARA_BUILD_BENCH=OFF) ;;
-  *) options=(-DBUILD_TESTING=ON -DQUINTARA_BUILD_BENCH=ON) ;;
-esac
+if [ "$mode" = run ]; then
+  options=(-DBUILD_TESTING=OFF -DQUINTARA_BUILD_BENCH=OFF)
+else
+  options=(-DBUILD_TESTING=ON -DQUINTARA_BUILD_BENCH=ON)
+fi
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
 cmake --build "$build" -j "$jobs"
 
-case "$mode" in
-  run)
-    exec "$build/app/quintara"
-    ;;
-  test)
-    cd "$build"
-    # Time-outs are set per test in tests/CMakeLists.txt: 45 s per test
-    # function, 240 s per program.
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"
-    ;;
-  *)
-    echo "usage: $0 [run|test|fuzz [seconds]]" >&2
-    exit 2
-    ;;
-esac
+if [ "$mode" = run ]; then
+  exec "$build/app/quintara"
+fi
+cd "$build"
+# Time-outs are set per test in tests/CMakeLists.txt: 45 s per test
+# function, 240 s per program.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"

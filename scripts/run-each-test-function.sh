@@ -5,11 +5,13 @@
 # functions of one program run one after another, since they share the
 # program's user directories and program directory.
 #
-#   scripts/run-each-test-function.sh [BUILD_DIR] [-j JOBS] [--reverse | --shuffle [SEED] | --pairs] [-R REGEX]
+#   scripts/run-each-test-function.sh [BUILD_DIR] [-j JOBS] [--reverse | --shuffle [SEED] | --pairs]
+#                                     [-R PROGRAM_REGEX] [-F FUNCTION_REGEX]
 #
 # --reverse and --shuffle instead run each program once with all its functions
 # in reversed or shuffled order; --pairs runs every function right after every
-# other one (slow). Prints every failure; exits 1 on any.
+# other one (slow). -R and -F choose the programs and functions (grep -E).
+# Prints every failure with the path of its log, which is kept; exits 1 on any.
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,6 +20,7 @@ jobs="$(nproc)"
 order=alone
 seed=""
 filter=""
+functionFilter=""
 while [ $# -gt 0 ]; do
   case "$1" in
     -j) jobs="$2"; shift 2 ;;
@@ -27,20 +30,24 @@ while [ $# -gt 0 ]; do
       if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seed="$1"; shift; fi ;;
     --pairs) order=pairs; shift ;;
     -R) filter="$2"; shift 2 ;;
-    -h|--help) sed -n '2,12p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -F) functionFilter="$2"; shift 2 ;;
+    -h|--help) sed -n '2,14p' "${BASH_SOURCE[0]}"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) build="$1"; shift ;;
   esac
 done
+[ -d "$build" ] || { echo "no build folder $build: configure and build first" >&2; exit 2; }
 build="$(cd "$build" && pwd)"
 [ -d "$build/tests/env" ] || { echo "no $build/tests/env: configure and build first" >&2; exit 2; }
 [ "$order" != shuffle ] || [ -n "$seed" ] || seed=$RANDOM
 
-logs="$(mktemp -d)"
-trap 'rm -rf "$logs"' EXIT
-export build logs order seed
+# The logs of passing runs are removed as they pass; those of failures stay.
+logs="$(mktemp -d -t quintara-test-logs.XXXXXX)"
+trap 'rm -f "$logs/summary"; rmdir "$logs" 2>/dev/null || true' EXIT
+export build logs order seed functionFilter
 
-# One program: prints "PASS|FAIL program function..." lines, logs under $logs.
+# One program: prints "PASS|FAIL program function..." lines, logs under $logs,
+# or "NONE program" when -F leaves none of its functions.
 run_program() {
   local name="$1" env program functions=() f status=0
   mapfile -t env < "$build/tests/env/$name.env"
@@ -51,14 +58,19 @@ run_program() {
     echo "FAIL $name: lists no test functions"
     return 1
   fi
+  [ -z "$functionFilter" ] \
+    || mapfile -t functions < <(printf '%s\n' "${functions[@]}" | grep -E -- "$functionFilter")
+  [ "${#functions[@]}" -gt 0 ] || { echo "NONE $name"; return 0; }
   run() { # label, functions...
     local label="$1" log="$logs/$name.$1.log" t0="$EPOCHREALTIME" code=0; shift
     timeout --kill-after=10 240 env "${env[@]}" "$program" "$@" > "$log" 2>&1 || code=$?
     local took; took="$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')"
     if [ "$code" -eq 0 ]; then
       echo "PASS $name $label $took"
+      rm -f "$log"
     else
       echo "FAIL $name $label (exit $code) $took"
+      echo "    log: $log"
       [ "$order" = alone ] || echo "    order: $*"
       grep -E -A2 '^(FAIL!|QFATAL)' "$log" | sed 's/^/    /' | head -n 20
       status=1
@@ -81,6 +93,7 @@ export -f run_program
 
 start=$SECONDS
 mapfile -t programs < <(cd "$build/tests/env" && ls -- *.env | sed 's/\.env$//' | grep -E -- "${filter:-.}")
+[ "${#programs[@]}" -gt 0 ] || { echo "no test program matches -R '$filter' in $build/tests/env" >&2; exit 2; }
 shared=() alone=()
 for p in "${programs[@]}"; do
   if [ -e "$build/tests/env/$p.alone" ]; then alone+=("$p"); else shared+=("$p"); fi
@@ -93,8 +106,12 @@ for p in "${alone[@]}"; do run_program "$p" >> "$logs/summary"; done
 set -e
 failures="$(grep -c '^FAIL' "$logs/summary" || true)"
 runs="$(grep -c '^\(PASS\|FAIL\)' "$logs/summary" || true)"
-grep -v '^PASS' "$logs/summary" || true
+if [ "$(grep -c '^NONE' "$logs/summary" || true)" -eq "${#programs[@]}" ]; then
+  echo "no test function matches -F '$functionFilter' in ${programs[*]}" >&2
+  exit 2
+fi
+grep -v '^\(PASS\|NONE\)' "$logs/summary" || true
 echo "slowest:"
-grep '^\(PASS\|FAIL\)' "$logs/summary" | awk '{ print $NF " s  " $2 " " $3 }' | sort -rn | sed -n '1,5s/^/  /p'
+{ grep '^\(PASS\|FAIL\)' "$logs/summary" || true; } | awk '{ print $NF " s  " $2 " " $3 }' | sort -rn | sed -n '1,5s/^/  /p'
 echo "${#programs[@]} programs, $runs runs ($order), $failures failed, $((SECONDS - start)) s"
 [ "$failures" -eq 0 ]

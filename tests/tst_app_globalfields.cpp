@@ -207,12 +207,23 @@ private slots:
         }
         {
             // Handled last-selected first: C goes, B is refused and A stays with it.
-            MessageBoxLog boxes({QMessageBox::Cancel});
+            int asked = 0;
+            whenModal<QMessageBox>([&asked](QMessageBox *box) {
+                ++asked;
+                const auto cancel = box->button(QMessageBox::Cancel);
+                QCOMPARE(box->windowTitle(), QString("Warning"));
+                QCOMPARE(box->text(), QString("Global field \"B\" is used in template \"First\". Do you really "
+                                              "want to delete it? You will have to correct all formulae that "
+                                              "use this field."));
+                QCOMPARE(box->icon(), QMessageBox::Warning);
+                QVERIFY(box->standardButtons() == (QMessageBox::Ok | QMessageBox::Cancel));
+                QVERIFY(cancel && box->defaultButton() == cancel);
+                QVERIFY(!box->parentWidget());
+                cancel->click();
+            });
             selectRows(w, {0, 1, 2});
             QTest::mouseClick(w.ui->deleteGlobalField, Qt::LeftButton);
-            QCOMPARE(boxes.texts.size(), 1);
-            QVERIFY2(boxes.texts.first().startsWith("Global field \"B\" is used in template \"First\"."),
-                     qPrintable(boxes.texts.first()));
+            QCOMPARE(asked, 1);
         }
         QCOMPARE(storedFields().size(), 6);
         QCOMPARE(view(w)->rowCount(), 2);

@@ -1,58 +1,34 @@
 #include "documents/globalfields.h"
 #include "store/tableaccess.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<LabelTemplate>)
-Q_DECLARE_METATYPE(QList<QMessageBox::StandardButton>)
 
 namespace {
 
-// Answers every warning box that shows up while it lives, in order, and
-// records what each one asked. Unplanned boxes get Cancel.
-class Answerer : public QObject
+// Answers the questions about fields in use, in order, and records them.
+// Unplanned questions are answered with no.
+struct Answerer
 {
-public:
-    QList<QMessageBox::StandardButton> answers;
-    QStringList texts;
-    QStringList problems;
+    QList<bool> answers;
+    QStringList questions;
 
-    explicit Answerer(const QList<QMessageBox::StandardButton> &planned) : answers(planned)
+    bool operator()(const QString &fieldName, const QString &templateName)
     {
-        connect(&timer, &QTimer::timeout, this, [this]() {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || handled.contains(box))
-                return;
-            handled << box;
-            texts << box->text();
-            if (box->windowTitle() != QLatin1String("Warning"))
-                problems << "title " + box->windowTitle();
-            if (box->icon() != QMessageBox::Warning)
-                problems << "icon";
-            if (box->standardButtons() != (QMessageBox::Ok | QMessageBox::Cancel))
-                problems << "buttons";
-            if (box->defaultButton() != box->button(QMessageBox::Cancel))
-                problems << "default button";
-            if (box->parentWidget())
-                problems << "parent";
-            const auto answer = answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst();
-            box->button(answer)->click();
-        });
-        timer.start(5);
+        questions << question(fieldName, templateName);
+        return !answers.isEmpty() && answers.takeFirst();
     }
 
-private:
-    QTimer timer;
-    QList<QPointer<QMessageBox>> handled;
+    static QString question(const QString &field, const QString &templateName)
+    {
+        return field + " in " + templateName;
+    }
 };
 
 const QString idA = QStringLiteral("{aaaaaaaa-0000-4000-8000-000000000001}");
@@ -72,13 +48,6 @@ QString usedIn(const QString &id)
 {
     return QStringLiteral("<Data><Formatting><text static=\"false\" formula=\"true\" jsonValue=\"[{&quot;value_part&quot;: &quot;%1&quot;}]\"/></Formatting></Data>")
         .arg(id);
-}
-
-QString question(const QString &field, const QString &templateName)
-{
-    return QStringLiteral("Global field \"%1\" is used in template \"%2\". Do you really want to delete it? "
-                          "You will have to correct all formulae that use this field.")
-        .arg(field, templateName);
 }
 
 } // namespace
@@ -301,35 +270,36 @@ private slots:
     {
         QTest::addColumn<QList<int>>("selection");
         QTest::addColumn<QList<LabelTemplate>>("templates");
-        QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+        QTest::addColumn<QList<bool>>("answers");
         QTest::addColumn<QStringList>("questions");
         QTest::addColumn<QStringList>("left");
-        const auto ok = QMessageBox::Ok;
-        const auto cancel = QMessageBox::Cancel;
+        const bool ok = true;
+        const bool cancel = false;
+        const auto question = &Answerer::question;
         const QList<LabelTemplate> twoUsingB{labelTemplate("Box", usedIn(idB)), labelTemplate("Plain", "<Data/>"),
                                              labelTemplate("Crate", usedIn(idB))};
         QTest::newRow("unused fields, no question")
-            << QList<int>{0, 2} << twoUsingB << QList<QMessageBox::StandardButton>() << QStringList()
+            << QList<int>{0, 2} << twoUsingB << QList<bool>() << QStringList()
             << QStringList{"Two"};
         QTest::newRow("used twice, Ok twice")
-            << QList<int>{1} << twoUsingB << QList<QMessageBox::StandardButton>{ok, ok}
+            << QList<int>{1} << twoUsingB << QList<bool>{ok, ok}
             << QStringList{question("Two", "Box"), question("Two", "Crate")} << QStringList{"One", "Three"};
         QTest::newRow("Cancel at the first question")
-            << QList<int>{1} << twoUsingB << QList<QMessageBox::StandardButton>{cancel}
+            << QList<int>{1} << twoUsingB << QList<bool>{cancel}
             << QStringList{question("Two", "Box")} << QStringList{"One", "Two", "Three"};
         // Handled last selected first: Three is removed, Two refused, One kept.
         QTest::newRow("refusal keeps the rest")
-            << QList<int>{0, 1, 2} << twoUsingB << QList<QMessageBox::StandardButton>{cancel}
+            << QList<int>{0, 1, 2} << twoUsingB << QList<bool>{cancel}
             << QStringList{question("Two", "Box")} << QStringList{"One", "Two"};
         QTest::newRow("selection order, not row order")
-            << QList<int>{1, 2, 0} << twoUsingB << QList<QMessageBox::StandardButton>{cancel}
+            << QList<int>{1, 2, 0} << twoUsingB << QList<bool>{cancel}
             << QStringList{question("Two", "Box")} << QStringList{"Two"};
         QTest::newRow("id in upper case in the template")
             << QList<int>{0} << QList<LabelTemplate>{labelTemplate("Upper", usedIn(idA.toUpper()))}
-            << QList<QMessageBox::StandardButton>{cancel} << QStringList{question("One", "Upper")}
+            << QList<bool>{cancel} << QStringList{question("One", "Upper")}
             << QStringList{"One", "Two", "Three"};
         QTest::newRow("row without id stays")
-            << QList<int>{3, 0} << QList<LabelTemplate>() << QList<QMessageBox::StandardButton>()
+            << QList<int>{3, 0} << QList<LabelTemplate>() << QList<bool>()
             << QStringList() << QStringList{"Two", "Three", "No id"};
     }
 
@@ -337,7 +307,7 @@ private slots:
     {
         QFETCH(QList<int>, selection);
         QFETCH(QList<LabelTemplate>, templates);
-        QFETCH(QList<QMessageBox::StandardButton>, answers);
+        QFETCH(QList<bool>, answers);
         QFETCH(QStringList, questions);
         QFETCH(QStringList, left);
         fill({"One", "Two", "Three", "No id"});
@@ -346,11 +316,11 @@ private slots:
             QVERIFY(deleteRows(db, globalFieldsTableName, {"name"}, {"No id"}));
             QVERIFY(model->select());
         }
-        Answerer answerer(answers);
+        Answerer answerer{answers, {}};
         QString error;
-        QVERIFY2(deleteGlobalFields(model.get(), rows(selection), templates, error), qPrintable(error));
-        QCOMPARE(answerer.texts, questions);
-        QCOMPARE(answerer.problems, QStringList());
+        QVERIFY2(deleteGlobalFields(model.get(), rows(selection), templates, std::ref(answerer), error),
+                 qPrintable(error));
+        QCOMPARE(answerer.questions, questions);
         QStringList names;
         for (const QString &row : stored())
             names << row.section('=', 0, 0);
