@@ -14,7 +14,6 @@
 #include <QtEndian>
 #include <QtTest>
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 using Patches = QList<QPair<int, quint32>>;
@@ -603,16 +602,8 @@ private slots:
         QVERIFY(!book.exceededLimits());
     }
 
-    // Processor time of this process, all its threads: what a reading
-    // costs, whatever else the machine runs.
-    static qint64 processMilliseconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    }
-
-    void xlsxSheetOfTensOfMillionsOfCellsIsRefusedQuickly()
+    // How long the refusal takes is a line of bench_workbook_limits.
+    void xlsxSheetOfTensOfMillionsOfCellsIsRefused()
     {
         // 1,000,000 rows of 30 cells: about 450 MB of sheet in 2 MB of file.
         QByteArray rows;
@@ -626,13 +617,10 @@ private slots:
         ExcelWorkbook book;
         QString error;
         QVERIFY2(book.open(path, error), qPrintable(error));
-        const qint64 started = processMilliseconds();
         QVERIFY(!book.selectSheet(0, &error));
-        const qint64 spent = processMilliseconds() - started;
         QVERIFY2(error.contains(QStringLiteral("too large")), qPrintable(error));
         QVERIFY(book.exceededLimits());
         QCOMPARE(book.rowCount(), 0);
-        QVERIFY2(spent < 2000, qPrintable(QStringLiteral("%1 ms").arg(spent)));
     }
 
     void xlsxLargeSheetWithinTheBoundsIsRead()
