@@ -7,6 +7,7 @@
 #include "sheetlog.h"
 #include "sources_xlsxpackage.h"
 #include "testutil.h"
+#include "workbook_xlsfile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -769,6 +770,62 @@ private slots:
         }
         QVERIFY2(error.contains(message), qPrintable(error));
         QVERIFY(document.exceededLimits());
+    }
+
+    void xlsTextsAreBoundedAsXlsxTextsAre_data()
+    {
+        QTest::addColumn<int>("texts");  // shared texts
+        QTest::addColumn<int>("length");  // of each
+        QTest::addColumn<int>("labels");  // cells of 8192 characters of their own
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");  // empty: the sheet reads
+        QTest::newRow("4 million empty shared texts")
+            << WorkbookLimits::MaxSharedStrings << 0 << 1 << true << QString();
+        QTest::newRow("4 million empty shared texts and one")
+            << WorkbookLimits::MaxSharedStrings + 1 << 0 << 1 << false << WorkbookLimits::tooManySharedStrings();
+        // 4097 x 32768 = 128 Mi + 32768 characters
+        QTest::newRow("shared texts of more than 128 Mi characters")
+            << 4097 << 32768 << 1 << false << WorkbookLimits::tooManyCharacters();
+        // 2048 x 32768 + 8193 x 8192 = 128 Mi + 8192 characters
+        QTest::newRow("shared texts and the sheet's own of more than 128 Mi characters")
+            << 2048 << 32768 << 8193 << true << "The sheet \"Data\" is too large to be read.";
+    }
+
+    // .xls texts are bounded as .xlsx texts are, with the same messages.
+    void xlsTextsAreBoundedAsXlsxTextsAre()
+    {
+        QFETCH(int, texts);
+        QFETCH(int, length);
+        QFETCH(int, labels);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        const QString path = temp.filePath(QStringLiteral("texts.xls"));
+        {
+            using xlsfile::packed;
+            QByteArray cells;
+            for (int row = 0; row < labels; ++row)
+                cells += xlsfile::record(0x0204, packed(quint16(row), quint16(0), quint16(15), quint16(8192), quint8(0))
+                                                     + QByteArray(8192, 'y'));
+            QVERIFY(xlsfile::writeCompoundFile(
+                path, xlsfile::workbookStream(xlsfile::repeatedSharedStrings(texts, length), cells, labels, 1)));
+        }
+        ExcelWorkbook book;
+        QString error;
+        QCOMPARE(book.open(path, error), opens);
+        if (opens) {
+            QCOMPARE(book.selectSheet(0, &error), message.isEmpty());
+            if (message.isEmpty()) {
+                QCOMPARE(book.rowCount(), labels);
+                QCOMPARE(book.cellText(labels, 1), QString(8192, QLatin1Char('y')));
+                return;
+            }
+            QCOMPARE(book.rowCount(), 0);
+        }
+        QCOMPARE(error, message);
+        QVERIFY(book.exceededLimits());
+        // A damaged workbook is no workbook too large.
+        QVERIFY(!book.open(testDataPath("wb_bad_sst_cut.xls"), error));
+        QVERIFY(!book.exceededLimits());
     }
 
     void xlsSheetsAndValues()
