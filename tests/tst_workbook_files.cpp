@@ -39,15 +39,12 @@ public:
     explicit PieceDevice(const QByteArray &bytes) : bytes(bytes) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     bool isSequential() const override { return true; }
 
-    qint64 firstRequest = 0;
     qint64 largestRequest = 0;
     qint64 given = 0;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        if (firstRequest == 0)
-            firstRequest = maxSize;
         largestRequest = qMax(largestRequest, maxSize);
         const qint64 n = qMin(qMin<qint64>(maxSize, 64 * 1024), bytes.size() - given);
         std::memcpy(data, bytes.constData() + given, size_t(n));
@@ -1355,6 +1352,15 @@ private slots:
             readSharedStringsXml(reader, readerLog);
 
         QCOMPARE(result != SheetScanner::NotHandled, scanned);
+        // Read a few bytes at a time, the same.
+        for (int bufferSize = 1; bufferSize <= 24; ++bufferSize) {
+            QByteArray bytes = xml;
+            QBuffer input(&bytes);
+            QVERIFY(input.open(QIODevice::ReadOnly));
+            SheetLog log;
+            QCOMPARE(SheetScanner(input, log, SheetScanner::Part(part), size_t(bufferSize)).scan(), result);
+            QCOMPARE(log.calls, scannerLog.calls);
+        }
         if (result == SheetScanner::NotHandled)
             return;
         QCOMPARE(scannerLog.calls, readerLog.calls);
@@ -1456,30 +1462,24 @@ private slots:
         QFETCH(int, part);
         QFETCH(QByteArray, piece);
         QFETCH(bool, scanned);
-        PieceDevice probe(QByteArray(1 << 20, ' '));
-        SheetLog ignored;
-        SheetScanner(probe, ignored).scan();
-        const int readSize = int(probe.firstRequest);
-        QVERIFY(readSize > 1000 && readSize < (1 << 20));
-
         const bool sheet = part == SheetScanner::Worksheet;
-        const QByteArray head = sheet ? "<worksheet><sheetData>" : "<sst>";
-        const QByteArray tail = sheet ? "</sheetData></worksheet>" : "</sst>";
-        for (int cut = 0; cut <= piece.size(); ++cut) {
-            const QByteArray xml = head + QByteArray(readSize - cut - head.size(), '\n') + piece + tail;
+        const QByteArray xml = (sheet ? "<worksheet><sheetData>" : "<sst>") + piece
+                               + (sheet ? "</sheetData></worksheet>" : "</sst>");
+        SheetLog readerLog;
+        QString error;
+        readWithXmlReader(xml, SheetScanner::Part(part), readerLog, error);
+        for (int bufferSize = 1; bufferSize <= piece.size() + 30; ++bufferSize) {
             PieceDevice input(xml);
             SheetLog scannerLog;
-            const SheetScanner::Result result = SheetScanner(input, scannerLog, SheetScanner::Part(part)).scan();
-            QVERIFY2((result != SheetScanner::NotHandled) == scanned, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+            const SheetScanner::Result result =
+                SheetScanner(input, scannerLog, SheetScanner::Part(part), size_t(bufferSize)).scan();
+            const QString at = QStringLiteral("reading %1 bytes at once").arg(bufferSize);
+            QVERIFY2((result != SheetScanner::NotHandled) == scanned, qPrintable(at));
             if (!scanned)
                 continue;
-            QCOMPARE(result, SheetScanner::Read);
-            SheetLog readerLog;
-            QString error;
-            readWithXmlReader(xml, SheetScanner::Part(part), readerLog, error);
-            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY2(result == SheetScanner::Read && error.isEmpty(), qPrintable(at + QLatin1Char(' ') + error));
             QVERIFY2(scannerLog.calls == readerLog.calls,
-                     qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(scannerLog.calls.join(QLatin1Char('|')))));
+                     qPrintable(at + QStringLiteral(": ") + scannerLog.calls.join(QLatin1Char('|'))));
         }
     }
 

@@ -135,7 +135,6 @@ void readSharedStringsXml(QXmlStreamReader &xml, SheetHandler &handler)
 
 namespace {
 
-constexpr size_t FirstBufferSize = 256 * 1024;
 // Deeper nesting than spreadsheet programs write is left to QXmlStreamReader.
 constexpr size_t MaxDepth = 256;
 // Names are checked pair by pair and prefixes looked up one by one, quick
@@ -365,8 +364,8 @@ void appendText(QString &to, const char *from, const char *end, bool cdata, bool
 
 } // namespace
 
-SheetScanner::SheetScanner(QIODevice &device, SheetHandler &handler, Part part)
-    : device(device), handler(handler), part(part)
+SheetScanner::SheetScanner(QIODevice &device, SheetHandler &handler, Part part, size_t bufferSize)
+    : device(device), handler(handler), part(part), firstBufferSize(std::max<size_t>(bufferSize, 1))
 {
 }
 
@@ -383,7 +382,7 @@ bool SheetScanner::fill()
     // each time, and the buffer is filled before the token is parsed again:
     // a long token costs no more than twice its length.
     if (end == buffer.size())
-        buffer.resize(std::max(FirstBufferSize, buffer.size() * 2));
+        buffer.resize(std::max(firstBufferSize, buffer.size() * 2));
     const size_t before = end;
     while (end < buffer.size()) {
         const qint64 n = device.read(buffer.data() + end, qint64(buffer.size() - end));
@@ -963,7 +962,7 @@ SheetScanner::Result SheetScanner::text(const char *from, const char *to, bool c
 
 SheetScanner::Result SheetScanner::scan()
 {
-    buffer.resize(FirstBufferSize);
+    buffer.resize(firstBufferSize);
     attributes.reserve(16);
     // Runs a parse again, from the start of its token, with more bytes
     // while they come.

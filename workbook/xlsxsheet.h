@@ -84,7 +84,12 @@ public:
     // readSharedStringsXml reads them).
     enum Part { Worksheet, SharedStrings };
 
-    SheetScanner(QIODevice &device, SheetHandler &handler, Part part = Worksheet);
+    // The buffer holds `bufferSize` bytes at first, and grows only for a
+    // token longer than that; any size reads the same (a small one puts the
+    // ends of its reads everywhere in the part).
+    static constexpr size_t DefaultBufferSize = 256 * 1024;
+    SheetScanner(QIODevice &device, SheetHandler &handler, Part part = Worksheet,
+                 size_t bufferSize = DefaultBufferSize);
     Result scan();
 
 private:
@@ -134,6 +139,7 @@ private:
     QIODevice &device;
     SheetHandler &handler;
     const Part part;
+    const size_t firstBufferSize;
     std::vector<char> buffer;
     size_t start = 0;  // of the token being read
     size_t end = 0;    // of the bytes read
