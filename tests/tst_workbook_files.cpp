@@ -68,13 +68,13 @@ void readWithXmlReader(const QByteArray &xml, SheetScanner::Part part, SheetLog 
     error = reader.hasError() ? reader.errorString() : QString();
 }
 
-// Refuses a text of more than 1000 characters as it grows.
+// Refuses a text of more than 100000 characters as it grows.
 class ShortTextsLog : public SheetLog
 {
 public:
     bool textGrew(int length) override
     {
-        if (length <= 1000)
+        if (length <= 100000)
             return true;
         refusal = QStringLiteral("text too long");
         return false;
@@ -98,6 +98,41 @@ class WorkbookTest : public QObject
         const QString path = temp.filePath(name);
         QFile::remove(path);
         return QFile::copy(testDataPath(fixture), path) ? path : QString();
+    }
+
+    // Writes an .xls workbook of `texts` shared texts of `length` characters
+    // and `labels` cells of 8192 characters of their own, one a row, and
+    // reads it: it opens or not, and its sheet reads or not, as `message`
+    // (empty: it reads) says.
+    void checkXlsTexts(int texts, int length, int labels, bool opens, const QString &message)
+    {
+        const QString path = temp.filePath(QStringLiteral("texts.xls"));
+        {
+            using xlsfile::packed;
+            QByteArray cells;
+            for (int row = 0; row < labels; ++row)
+                cells += xlsfile::record(0x0204, packed(quint16(row), quint16(0), quint16(15), quint16(8192), quint8(0))
+                                                     + QByteArray(8192, 'y'));
+            QVERIFY(xlsfile::writeCompoundFile(
+                path, xlsfile::workbookStream(xlsfile::repeatedSharedStrings(texts, length), cells, labels, 1)));
+        }
+        ExcelWorkbook book;
+        QString error;
+        QCOMPARE(book.open(path, error), opens);
+        if (opens) {
+            QCOMPARE(book.selectSheet(0, &error), message.isEmpty());
+            if (message.isEmpty()) {
+                QCOMPARE(book.rowCount(), labels);
+                QCOMPARE(book.cellText(labels, 1), QString(8192, QLatin1Char('y')));
+                return;
+            }
+            QCOMPARE(book.rowCount(), 0);
+        }
+        QCOMPARE(error, message);
+        QVERIFY(book.exceededLimits());
+        // A damaged workbook is no workbook too large.
+        QVERIFY(!book.open(testDataPath("wb_bad_sst_cut.xls"), error));
+        QVERIFY(!book.exceededLimits());
     }
 
 private slots:
@@ -769,60 +804,35 @@ private slots:
         QVERIFY(document.exceededLimits());
     }
 
-    void xlsTextsAreBoundedAsXlsxTextsAre_data()
+    // .xls shared texts are bounded as .xlsx ones are, with the same message.
+    void xlsSharedTextsAreBoundedAsXlsxOnesAre_data()
     {
-        QTest::addColumn<int>("texts");  // shared texts
-        QTest::addColumn<int>("length");  // of each
-        QTest::addColumn<int>("labels");  // cells of 8192 characters of their own
+        QTest::addColumn<int>("texts");
         QTest::addColumn<bool>("opens");
-        QTest::addColumn<QString>("message");  // empty: the sheet reads
-        QTest::newRow("4 million empty shared texts")
-            << WorkbookLimits::MaxSharedStrings << 0 << 1 << true << QString();
-        QTest::newRow("4 million empty shared texts and one")
-            << WorkbookLimits::MaxSharedStrings + 1 << 0 << 1 << false << WorkbookLimits::tooManySharedStrings();
-        // 4097 x 32768 = 128 Mi + 32768 characters
-        QTest::newRow("shared texts of more than 128 Mi characters")
-            << 4097 << 32768 << 1 << false << WorkbookLimits::tooManyCharacters();
-        // 2048 x 32768 + 8193 x 8192 = 128 Mi + 8192 characters
-        QTest::newRow("shared texts and the sheet's own of more than 128 Mi characters")
-            << 2048 << 32768 << 8193 << true << "The sheet \"Data\" is too large to be read.";
+        QTest::newRow("4 million empty shared texts") << WorkbookLimits::MaxSharedStrings << true;
+        QTest::newRow("4 million empty shared texts and one") << WorkbookLimits::MaxSharedStrings + 1 << false;
     }
 
-    // .xls texts are bounded as .xlsx texts are, with the same messages.
-    void xlsTextsAreBoundedAsXlsxTextsAre()
+    void xlsSharedTextsAreBoundedAsXlsxOnesAre()
     {
         QFETCH(int, texts);
-        QFETCH(int, length);
-        QFETCH(int, labels);
         QFETCH(bool, opens);
-        QFETCH(QString, message);
-        const QString path = temp.filePath(QStringLiteral("texts.xls"));
-        {
-            using xlsfile::packed;
-            QByteArray cells;
-            for (int row = 0; row < labels; ++row)
-                cells += xlsfile::record(0x0204, packed(quint16(row), quint16(0), quint16(15), quint16(8192), quint8(0))
-                                                     + QByteArray(8192, 'y'));
-            QVERIFY(xlsfile::writeCompoundFile(
-                path, xlsfile::workbookStream(xlsfile::repeatedSharedStrings(texts, length), cells, labels, 1)));
-        }
-        ExcelWorkbook book;
-        QString error;
-        QCOMPARE(book.open(path, error), opens);
-        if (opens) {
-            QCOMPARE(book.selectSheet(0, &error), message.isEmpty());
-            if (message.isEmpty()) {
-                QCOMPARE(book.rowCount(), labels);
-                QCOMPARE(book.cellText(labels, 1), QString(8192, QLatin1Char('y')));
-                return;
-            }
-            QCOMPARE(book.rowCount(), 0);
-        }
-        QCOMPARE(error, message);
-        QVERIFY(book.exceededLimits());
-        // A damaged workbook is no workbook too large.
-        QVERIFY(!book.open(testDataPath("wb_bad_sst_cut.xls"), error));
-        QVERIFY(!book.exceededLimits());
+        checkXlsTexts(texts, 0, 1, opens, opens ? QString() : WorkbookLimits::tooManySharedStrings());
+    }
+
+    // The characters of .xls texts are bounded as those of .xlsx texts: the
+    // shared ones (4097 x 32768 = 128 Mi + 32768 characters), and the
+    // shared ones and the sheet's own together (4095 x 32768 + 5 x 8192 =
+    // 128 Mi + 8192 characters: the first four cells fill the room to the
+    // last character). Each is a function of its own: it takes seconds.
+    void xlsSharedTextsOfMoreCharactersThanTheBoundAreRefused()
+    {
+        checkXlsTexts(4097, 32768, 1, false, WorkbookLimits::tooManyCharacters());
+    }
+
+    void xlsSheetTextsOfMoreCharactersThanTheBoundAreRefused()
+    {
+        checkXlsTexts(4095, 32768, 5, true, QStringLiteral("The sheet \"Data\" is too large to be read."));
     }
 
     void xlsSheetsAndValues()
@@ -1493,18 +1503,19 @@ private slots:
             return "<worksheet><sheetData><row>" + cells + "</row></sheetData></worksheet>";
         };
         QTest::newRow("value") << int(SheetScanner::Worksheet) << sheet("<c t=\"str\"><v>" + text + "</v></c>") << true;
-        QTest::newRow("values of a cell together")
-            << int(SheetScanner::Worksheet) << sheet("<c><v>" + QByteArray(600, '1') + "</v><v>" + text + "</v></c>") << true;
+        QTest::newRow("values of a cell together") << int(SheetScanner::Worksheet)
+                                                   << sheet("<c><v>" + QByteArray(60000, '1') + "</v><v>" + QByteArray(40001, '2')
+                                                            + "</v></c>" + QByteArray(4 << 20, ' ')) << true;
         QTest::newRow("CDATA section in a value")
             << int(SheetScanner::Worksheet) << sheet("<c t=\"str\"><v><![CDATA[" + text + "]]></v></c>") << true;
         QTest::newRow("inline string")
             << int(SheetScanner::Worksheet) << sheet("<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>") << true;
         QTest::newRow("shared string") << int(SheetScanner::SharedStrings) << "<sst><si><t>" + text + "</t></si></sst>" << true;
-        QTest::newRow("texts of 1000 characters")
+        QTest::newRow("texts of 100000 characters")
             << int(SheetScanner::Worksheet)
-            << sheet("<c t=\"str\"><v>" + QByteArray(1000, 'x') + "</v></c><c t=\"inlineStr\"><is><t>" + QByteArray(500, 'x')
-                     + "</t><t>" + QByteArray(500, 'x') + "</t></is></c><c><v>" + QByteArray(600, '1') + "</v><v>"
-                     + QByteArray(400, '2') + "</v></c>")
+            << sheet("<c t=\"str\"><v>" + QByteArray(100000, 'x') + "</v></c><c t=\"inlineStr\"><is><t>"
+                     + QByteArray(50000, 'x') + "</t><t>" + QByteArray(50000, 'x') + "</t></is></c><c><v>"
+                     + QByteArray(60000, '1') + "</v><v>" + QByteArray(40000, '2') + "</v></c>")
             << false;
         QTest::newRow("formula, not kept")
             << int(SheetScanner::Worksheet) << sheet("<c><f>" + text + "</f><v>1</v></c>") << false;

@@ -78,35 +78,40 @@ inline QByteArray sharedStrings(const QStringList &texts)
 // written straight into their records: millions of them in a moment.
 inline QByteArray repeatedSharedStrings(int count, int length, char character = 'x')
 {
-    const int limit = 8224;
-    const qint64 records = (qint64(count) * (length + 3) + 8) / (limit - 4) + 1;
+    const int limit = 8224;  // data bytes of a record
     QByteArray out;
-    out.reserve(int(qMin<qint64>(qint64(count) * (length + 3) + records * 5 + 16, 0x7fff0000)));
-    QByteArray current = packed(quint32(count), quint32(count));
-    const auto flush = [&](quint16 id) {
-        out += record(id, current);
-        current.resize(0);
+    out.reserve(int(qMin<qint64>(qint64(count) * (length + 3) * (limit + 5) / limit + 64, 0x7fff0000)));
+    int recordStart = 0;
+    const auto begin = [&](quint16 id) {
+        recordStart = out.size();
+        out += record(id, QByteArray());
     };
-    quint16 id = 0x00FC;
+    const auto finish = [&]() {
+        qToLittleEndian<quint16>(quint16(out.size() - recordStart - 4), out.data() + recordStart + 2);
+    };
+    const auto room = [&]() { return limit - (out.size() - recordStart - 4); };
+    const auto goOn = [&]() {
+        finish();
+        begin(0x003C);
+    };
+    begin(0x00FC);
+    out += packed(quint32(count), quint32(count));
+    const char header[3] = {char(length & 0xFF), char((length >> 8) & 0xFF), 0};
     for (int i = 0; i < count; ++i) {
-        if (limit - current.size() < 4) {
-            flush(id);
-            id = 0x003C;
-        }
-        current += packed(quint16(length), quint8(0));
-        int left = length;
-        for (;;) {
-            const int n = qMin(left, limit - current.size());
-            current.append(n, character);
+        if (room() < 4)
+            goOn();
+        out.append(header, 3);
+        for (int left = length;;) {
+            const int n = qMin(left, room());
+            out.append(n, character);
             left -= n;
             if (left == 0)
                 break;
-            flush(id);
-            id = 0x003C;
-            current += char(0);  // the characters go on, one byte each
+            goOn();
+            out.append('\0');  // the characters go on, one byte each
         }
     }
-    flush(id);
+    finish();
     return out;
 }
 
