@@ -88,7 +88,7 @@ void readSheetXml(QXmlStreamReader &xml, SheetHandler &handler)
                         const auto vt = xml.readNext();
                         if (vt == QXmlStreamReader::Characters) {
                             value.append(xml.text());
-                            if (!value.isEmpty() && !handler.textGrew(value.size()))
+                            if (value.size() > SheetHandler::TextToldFrom && !handler.textGrew(value.size()))
                                 refuse();
                         } else if (vt == QXmlStreamReader::EndElement) {
                             break;
@@ -100,7 +100,8 @@ void readSheetXml(QXmlStreamReader &xml, SheetHandler &handler)
                 } else if (is(child, "is")) {
                     inlineText = xlsxml::readStringItem(xml);
                     hasInline = true;
-                    if (!inlineText.isEmpty() && !xml.hasError() && !handler.textGrew(inlineText.size()))
+                    if (inlineText.size() > SheetHandler::TextToldFrom && !xml.hasError()
+                        && !handler.textGrew(inlineText.size()))
                         refuse();
                 } else {
                     xml.skipCurrentElement();  // formulas and extensions
@@ -126,7 +127,7 @@ void readSharedStringsXml(QXmlStreamReader &xml, SheetHandler &handler)
         const QString text = xlsxml::readStringItem(xml);
         if (xml.hasError())
             break;
-        if ((!text.isEmpty() && !handler.textGrew(text.size())) || !handler.stringItem(text)) {
+        if ((text.size() > SheetHandler::TextToldFrom && !handler.textGrew(text.size())) || !handler.stringItem(text)) {
             xml.raiseError(handler.error());
             break;
         }
@@ -465,10 +466,10 @@ SheetScanner::Parse SheetScanner::parseText(const char *&at, bool &plain)
     plain = true;
     uint code = 0;
     // What is told so far goes on as a text of its own; the rest waits for more bytes.
-    const auto more = [&]() {
-        if (p == begin)
+    const auto more = [begin, &at](const char *told) {
+        if (told == begin)
             return More;
-        at = p;
+        at = told;
         return Done;
     };
     while (p < limit) {
@@ -484,7 +485,7 @@ SheetScanner::Parse SheetScanner::parseText(const char *&at, bool &plain)
             length = reference(p, limit, code);
         } else if (c == ']') {
             if (limit - p < 3 && !endOfData)
-                return more();
+                return more(p);
             if (limit - p >= 3 && p[1] == ']' && p[2] == '>')
                 return Bad;
             ++p;
@@ -494,19 +495,19 @@ SheetScanner::Parse SheetScanner::parseText(const char *&at, bool &plain)
             continue;
         } else if (c == '\r') {
             if (p + 1 == limit && !endOfData)
-                return more();  // "\r\n" is one line break: not to be cut
+                return more(p);  // "\r\n" is one line break: not to be cut
         } else {
             length = utf8Sequence(p, limit, code);
         }
         if (length < 0)
-            return more();
+            return more(p);
         if (length == 0)
             return Bad;
         plain = false;
         p += length;
     }
     if (p == limit && !endOfData)
-        return more();
+        return more(p);
     at = p;
     return Done;
 }
@@ -950,11 +951,11 @@ SheetScanner::Result SheetScanner::text(const char *from, const char *to, bool c
         return Read;
     if (mode == InValue) {
         appendText(value, from, to, cdata, plain);
-        if (!handler.textGrew(value.size()))
+        if (value.size() > SheetHandler::TextToldFrom && !handler.textGrew(value.size()))
             return Refused;
     } else if (mode == InInlineText) {
         appendText(itemText, from, to, cdata, plain);
-        if (!handler.textGrew(itemText.size()))
+        if (itemText.size() > SheetHandler::TextToldFrom && !handler.textGrew(itemText.size()))
             return Refused;
     }
     return Read;
@@ -985,7 +986,7 @@ SheetScanner::Result SheetScanner::scan()
             return rootSeen && open.empty() && section == NoSection ? Read : NotHandled;
         const char *at = nullptr;
         Result result = Read;
-        if (section != NoSection) {
+        if (Q_UNLIKELY(section != NoSection)) {
             const char *textEnd = nullptr;
             bool closed = false;
             if (parse([&]() { return parseSection(at, textEnd, closed); }) != Done)

@@ -46,8 +46,10 @@ public:
     // it has one), and the text of its last <is> (hasInline: it has one).
     virtual bool cellEnd(bool hasValue, const QString &value, bool hasInline, const QString &inlineText) = 0;
     // The text of the value or string item under way (a <v>, an <is> or an
-    // <si>) has come to `length` characters, or more have come; false stops
+    // <si>) has come to `length` characters, more than TextToldFrom; told
+    // again as more come, the last time with its whole length. False stops
     // the reading there, before the rest of a text too long is kept.
+    static constexpr int TextToldFrom = 1 << 16;
     virtual bool textGrew(int length)
     {
         Q_UNUSED(length);
