@@ -100,6 +100,58 @@ class WorkbookTest : public QObject
         return QFile::copy(testDataPath(fixture), path) ? path : QString();
     }
 
+    // The columns of the cases of checkPartRefusedForSize.
+    static void partColumns()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("chunk");  // repeated `times` times after the head
+        QTest::addColumn<int>("times");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("unpacks");  // of the part: none when the zip gives it a size beyond its bound
+        QTest::addColumn<QString>("message");
+    }
+
+    static QByteArray sheetHead() { return sheetWith("").replace("</sheetData></worksheet>", ""); }
+
+    // Writes the package with the part of the test's row (head, chunk
+    // repeated, tail) and checks that it is refused with the row's message,
+    // the part unpacked `unpacks` times.
+    void checkPartRefusedForSize()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, chunk);
+        QFETCH(int, times);
+        QFETCH(QByteArray, tail);
+        QFETCH(int, unpacks);
+        QFETCH(QString, message);
+        const QString path = temp.filePath(QStringLiteral("refused.xlsx"));
+        QVERIFY(writeZipRepeating(path, minimalPackage(), part, head, chunk, times, tail));
+        QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+        XlsxDocument document;
+        QString error;
+        if (part.startsWith(QLatin1String("xl/worksheets/"))) {
+            QVERIFY2(document.open(path, error), qPrintable(error));
+            const int unpacked = document.unpackCount();
+            QVERIFY(!document.loadSheet(0, error));
+            QCOMPARE(document.unpackCount(), unpacked + unpacks);
+        } else {
+            // The same package with that part short reads it once.
+            Parts reads = minimalPackage();
+            reads[part] = head + tail;
+            const QString readsPath = temp.filePath(QStringLiteral("reads.xlsx"));
+            QVERIFY(writeZip(readsPath, reads));
+            XlsxDocument reference;
+            QString ignored;
+            QVERIFY2(reference.open(readsPath, ignored), qPrintable(ignored));
+            QVERIFY(!document.open(path, error));
+            QCOMPARE(document.unpackCount(), reference.unpackCount() - 1 + unpacks);
+        }
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(document.exceededLimits());
+    }
+
     // Writes an .xls workbook of `texts` shared texts of `length` characters
     // and `labels` cells of 8192 characters of their own, one a row, and
     // reads it: it opens or not, and its sheet reads or not, as `message`
@@ -738,71 +790,39 @@ private slots:
         QCOMPARE(book.cellText(100000, 8), QStringLiteral("7"));
     }
 
-    void xlsxPartRefusedForSizeIsNotReadAgain_data()
+    void xlsxPartBeyondItsBoundIsNotUnpacked_data()
     {
-        QTest::addColumn<QString>("part");
-        QTest::addColumn<QByteArray>("head");
-        QTest::addColumn<QByteArray>("chunk");  // repeated `times` times after the head
-        QTest::addColumn<int>("times");
-        QTest::addColumn<QByteArray>("tail");
-        QTest::addColumn<int>("unpacks");  // of the part: none when the zip gives it a size beyond its bound
-        QTest::addColumn<QString>("message");
+        partColumns();
         QTest::newRow("workbook part of 17 MB")
             << "xl/workbook.xml" << minimalPackage().value("xl/workbook.xml") << QByteArray(1 << 20, ' ') << 17
             << QByteArray() << 0 << "the part \"xl/workbook.xml\" unpacks to more than 16 MB";
         QTest::newRow("shared text of 129 MB") << "xl/sharedStrings.xml" << QByteArray("<sst><si><t>")
                                                << QByteArray(1 << 20, 'x') << 129 << QByteArray("</t></si></sst>") << 0
                                                << "the part \"xl/sharedStrings.xml\" unpacks to more than 128 MB";
-        const QByteArray sheetHead = sheetWith("").replace("</sheetData></worksheet>", "");
         QTest::newRow("sheet part of 1025 MB")
-            << "xl/worksheets/sheet1.xml" << sheetHead << "<!--" + QByteArray((1 << 20) - 7, 'x') + "-->" << 1025
+            << "xl/worksheets/sheet1.xml" << sheetHead() << "<!--" + QByteArray((1 << 20) - 7, 'x') + "-->" << 1025
             << QByteArray("</sheetData></worksheet>") << 0
             << "the part \"xl/worksheets/sheet1.xml\" unpacks to more than 1024 MB";
+    }
+
+    // The size the zip gives for a part is enough to refuse it: nothing of
+    // it is unpacked.
+    void xlsxPartBeyondItsBoundIsNotUnpacked() { checkPartRefusedForSize(); }
+
+    void xlsxRefusalForSizeIsFinal_data()
+    {
+        partColumns();
         QTest::newRow("4 million empty shared texts and one")
             << "xl/sharedStrings.xml" << QByteArray("<sst>") << QByteArray("<si/>").repeated(1024) << 4097
             << QByteArray("</sst>") << 1 << WorkbookLimits::tooManySharedStrings();
         QTest::newRow("a cell of more characters than the texts may hold")
-            << "xl/worksheets/sheet1.xml" << sheetHead + "<row><c t=\"inlineStr\"><is><t>" << QByteArray(1 << 20, 'x')
+            << "xl/worksheets/sheet1.xml" << sheetHead() + "<row><c t=\"inlineStr\"><is><t>" << QByteArray(1 << 20, 'x')
             << 129 << QByteArray("</t></is></c></row></sheetData></worksheet>") << 1
             << "The sheet \"Data\" is too large to be read.";
     }
 
-    // A part refused for what it expands to is read no further and not
-    // again; the size the zip gives for it may be enough to refuse it.
-    void xlsxPartRefusedForSizeIsNotReadAgain()
-    {
-        QFETCH(QString, part);
-        QFETCH(QByteArray, head);
-        QFETCH(QByteArray, chunk);
-        QFETCH(int, times);
-        QFETCH(QByteArray, tail);
-        QFETCH(int, unpacks);
-        QFETCH(QString, message);
-        const QString path = temp.filePath(QStringLiteral("refused.xlsx"));
-        QVERIFY(writeZipRepeating(path, minimalPackage(), part, head, chunk, times, tail));
-        QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
-        XlsxDocument document;
-        QString error;
-        if (part.startsWith(QLatin1String("xl/worksheets/"))) {
-            QVERIFY2(document.open(path, error), qPrintable(error));
-            const int unpacked = document.unpackCount();
-            QVERIFY(!document.loadSheet(0, error));
-            QCOMPARE(document.unpackCount(), unpacked + unpacks);
-        } else {
-            // The same package with that part short reads it once.
-            Parts reads = minimalPackage();
-            reads[part] = head + tail;
-            const QString readsPath = temp.filePath(QStringLiteral("reads.xlsx"));
-            QVERIFY(writeZip(readsPath, reads));
-            XlsxDocument reference;
-            QString ignored;
-            QVERIFY2(reference.open(readsPath, ignored), qPrintable(ignored));
-            QVERIFY(!document.open(path, error));
-            QCOMPARE(document.unpackCount(), reference.unpackCount() - 1 + unpacks);
-        }
-        QVERIFY2(error.contains(message), qPrintable(error));
-        QVERIFY(document.exceededLimits());
-    }
+    // A part refused for what it expands to is read no further and not again.
+    void xlsxRefusalForSizeIsFinal() { checkPartRefusedForSize(); }
 
     // .xls shared texts are bounded as .xlsx ones are, with the same message.
     void xlsSharedTextsAreBoundedAsXlsxOnesAre_data()
