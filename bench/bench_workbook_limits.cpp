@@ -12,7 +12,9 @@
 // Cases: blanks50, blanks200, blanks900 (one cell, then that many megabytes
 // of blanks inside sheetData), string (one shared text of 1 GB), cells (a
 // sheet of 30 million cells, refused; also the processor time of its
-// refusal), xls (an .xls of 10 million empty shared texts, refused).
+// refusal), xls (an .xls of 10 million empty shared texts, refused),
+// xlstexts (an .xls of shared texts and cells of texts of their own of more
+// than 128 Mi characters together, its sheet refused).
 
 #include "benchutil.h"
 #include "sources_xlsxpackage.h"
@@ -105,6 +107,17 @@ bool writeCase(const QString &name, const QString &path)
         return xlsfile::writeCompoundFile(
             path, xlsfile::workbookStream(xlsfile::repeatedSharedStrings(10000000, 0), cell, 1, 1));
     }
+    if (name == QLatin1String("xlstexts")) {
+        // 4095 x 32768 + 5 x 8192 = 128 Mi + 8192 characters: the first
+        // four cells fill the room to the last character.
+        using xlsfile::packed;
+        QByteArray cells;
+        for (int row = 0; row < 5; ++row)
+            cells += xlsfile::record(0x0204, packed(quint16(row), quint16(0), quint16(15), quint16(8192), quint8(0))
+                                                 + QByteArray(8192, 'y'));
+        return xlsfile::writeCompoundFile(
+            path, xlsfile::workbookStream(xlsfile::repeatedSharedStrings(4095, 32768), cells, 5, 1));
+    }
     return false;
 }
 
@@ -128,13 +141,15 @@ int main(int argc, char *argv[])
          QStringLiteral("target sheet refused <= 2000 ms of processor time"), true},
         {QStringLiteral("xls"), QStringLiteral("xls 10 million empty shared texts"),
          QStringLiteral("target refused, <= 300 MB"), false},
+        {QStringLiteral("xlstexts"), QStringLiteral("xls texts of 128 Mi characters and more"),
+         QStringLiteral("target sheet refused"), false},
     };
     const QStringList wanted = args.mid(1);
     QTemporaryDir dir;
     for (const Case &c : cases) {
         if (!wanted.isEmpty() && !wanted.contains(c.name))
             continue;
-        const QString path = dir.filePath(c.name + (c.name == QLatin1String("xls") ? ".xls" : ".xlsx"));
+        const QString path = dir.filePath(c.name + (c.name.startsWith(QLatin1String("xls")) ? ".xls" : ".xlsx"));
         if (!writeCase(c.name, path)) {
             std::fprintf(stderr, "cannot write the case %s\n", qPrintable(c.name));
             return 1;

@@ -153,32 +153,22 @@ class WorkbookTest : public QObject
     }
 
     // Writes an .xls workbook of `texts` shared texts of `length` characters
-    // and `labels` cells of 8192 characters of their own, one a row, and
-    // reads it: it opens or not, and its sheet reads or not, as `message`
-    // (empty: it reads) says.
-    void checkXlsTexts(int texts, int length, int labels, bool opens, const QString &message)
+    // and a cell of a text of its own, and reads it: it opens, and its sheet
+    // reads, or it is refused with `message`.
+    void checkXlsTexts(int texts, int length, const QString &message)
     {
         const QString path = temp.filePath(QStringLiteral("texts.xls"));
-        {
-            using xlsfile::packed;
-            QByteArray cells;
-            for (int row = 0; row < labels; ++row)
-                cells += xlsfile::record(0x0204, packed(quint16(row), quint16(0), quint16(15), quint16(8192), quint8(0))
-                                                     + QByteArray(8192, 'y'));
-            QVERIFY(xlsfile::writeCompoundFile(
-                path, xlsfile::workbookStream(xlsfile::repeatedSharedStrings(texts, length), cells, labels, 1)));
-        }
+        const QByteArray cell = xlsfile::record(
+            0x0204, xlsfile::packed(quint16(0), quint16(0), quint16(15), quint16(3), quint8(0)) + "own");
+        QVERIFY(xlsfile::writeCompoundFile(
+            path, xlsfile::workbookStream(xlsfile::repeatedSharedStrings(texts, length), cell, 1, 1)));
         ExcelWorkbook book;
         QString error;
-        QCOMPARE(book.open(path, error), opens);
-        if (opens) {
-            QCOMPARE(book.selectSheet(0, &error), message.isEmpty());
-            if (message.isEmpty()) {
-                QCOMPARE(book.rowCount(), labels);
-                QCOMPARE(book.cellText(labels, 1), QString(8192, QLatin1Char('y')));
-                return;
-            }
-            QCOMPARE(book.rowCount(), 0);
+        QCOMPARE(book.open(path, error), message.isEmpty());
+        if (message.isEmpty()) {
+            QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+            QCOMPARE(book.cellText(1, 1), QStringLiteral("own"));
+            return;
         }
         QCOMPARE(error, message);
         QVERIFY(book.exceededLimits());
@@ -837,23 +827,18 @@ private slots:
     {
         QFETCH(int, texts);
         QFETCH(bool, opens);
-        checkXlsTexts(texts, 0, 1, opens, opens ? QString() : WorkbookLimits::tooManySharedStrings());
+        checkXlsTexts(texts, 0, opens ? QString() : WorkbookLimits::tooManySharedStrings());
     }
 
-    // The characters of .xls texts are bounded as those of .xlsx texts: the
-    // shared ones (4097 x 32768 = 128 Mi + 32768 characters), and the
-    // shared ones and the sheet's own together (4095 x 32768 + 5 x 8192 =
-    // 128 Mi + 8192 characters: the first four cells fill the room to the
-    // last character). Each is a function of its own: it takes seconds.
+    // The characters of .xls shared texts are bounded as those of .xlsx
+    // texts (4097 x 32768 = 128 Mi + 32768 characters). A function of its
+    // own: it takes seconds. The bound of the shared texts and the sheet's
+    // own together is a case of bench_workbook_limits: it takes as long.
     void xlsSharedTextsOfMoreCharactersThanTheBoundAreRefused()
     {
-        checkXlsTexts(4097, 32768, 1, false, WorkbookLimits::tooManyCharacters());
+        checkXlsTexts(4097, 32768, WorkbookLimits::tooManyCharacters());
     }
 
-    void xlsSheetTextsOfMoreCharactersThanTheBoundAreRefused()
-    {
-        checkXlsTexts(4095, 32768, 5, true, QStringLiteral("The sheet \"Data\" is too large to be read."));
-    }
 
     void xlsSheetsAndValues()
     {
@@ -1407,10 +1392,10 @@ private slots:
         QTest::addColumn<int>("part");  // SheetScanner::Part
         QTest::addColumn<QByteArray>("xml");
 
-        // 3 MB each, far more than the scanner reads at once.
-        const QByteArray blanks = QByteArray(" \t\r\n").repeated(3 << 18);
-        const QByteArray text = QByteArray("Молоко &amp; 3,2%\r\n").repeated(1 << 17);
-        const QByteArray comment = "<!--" + QByteArray(" - Молоко").repeated(1 << 18) + " -->";
+        // 1.5 MB each, far more than the scanner reads at once.
+        const QByteArray blanks = QByteArray(" \t\r\n").repeated(3 << 17);
+        const QByteArray text = QByteArray("Молоко &amp; 3,2%\r\n").repeated(1 << 16);
+        const QByteArray comment = "<!--" + QByteArray(" - Молоко").repeated(1 << 17) + " -->";
         const auto sheet = [](const QByteArray &cells, const QByteArray &around = QByteArray()) {
             return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + around
                    + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + cells
@@ -1457,7 +1442,7 @@ private slots:
         PieceDevice input(xml);
         SheetLog scanned;
         QCOMPARE(SheetScanner(input, scanned, SheetScanner::Part(part)).scan(), SheetScanner::Read);
-        QVERIFY2(input.largestRequest <= 1 << 20, qPrintable(QString::number(input.largestRequest)));
+        QVERIFY2(input.largestRequest <= 1 << 19, qPrintable(QString::number(input.largestRequest)));
         QCOMPARE(input.given, qint64(xml.size()));
         SheetLog read;
         QString error;
