@@ -24,6 +24,7 @@
 
 #include "benchutil.h"
 #include "sources_readerharness.h"
+#include "workbook_xlsfile.h"
 #include "sources/autoupdatecsvfile.h"
 #include "sources/csvreader.h"
 #include "workbook/excelworkbook.h"
@@ -40,7 +41,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
-#include <QtEndian>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -201,69 +201,10 @@ bool writeXlsx(const QString &path, int rows, XlsxShape shape)
 
 // --- .xls: BIFF8 in a compound file ---------------------------------------
 
-QByteArray biffRecord(quint16 id, const QByteArray &data)
-{
-    QByteArray r(4, '\0');
-    qToLittleEndian<quint16>(id, r.data());
-    qToLittleEndian<quint16>(quint16(data.size()), r.data() + 2);
-    return r + data;
-}
-
-template <typename... T>
-QByteArray packed(T... values)
-{
-    QByteArray out;
-    const auto add = [&out](auto v) {
-        char bytes[sizeof v];
-        qToLittleEndian(v, bytes);
-        out.append(bytes, int(sizeof v));
-    };
-    (add(values), ...);
-    return out;
-}
-
-// The shared strings: SST and CONTINUE records of at most 8224 bytes, texts
-// cut at a record's end going on after a flag byte, as Excel writes them.
-QByteArray sharedStrings(const QStringList &texts)
-{
-    const int limit = 8224;
-    QList<QByteArray> records{packed(quint32(texts.size()), quint32(texts.size()))};
-    for (const QString &text : texts) {
-        if (limit - records.last().size() < 4)
-            records << QByteArray();
-        int pos = 0;
-        bool first = true;
-        while (first || pos < text.size()) {
-            if (!first)
-                records << QByteArray();
-            int room = limit - records.last().size() - (first ? 3 : 1);
-            const QString rest = text.mid(pos);
-            bool wide = false;
-            for (int i = 0; i < qMin(room, rest.size()) && !wide; ++i)
-                wide = rest.at(i).unicode() > 0xFF;
-            const int n = qMin(rest.size(), wide ? room / 2 : room);
-            if (first)
-                records.last() += packed(quint16(text.size()), quint8(wide));
-            else
-                records.last() += packed(quint8(wide));
-            for (int i = 0; i < n; ++i) {
-                if (wide)
-                    records.last() += packed(quint16(rest.at(i).unicode()));
-                else
-                    records.last() += char(rest.at(i).unicode());
-            }
-            pos += n;
-            first = false;
-        }
-    }
-    QByteArray out = biffRecord(0x00FC, records.first());
-    for (int i = 1; i < records.size(); ++i)
-        out += biffRecord(0x003C, records.at(i));
-    return out;
-}
-
 QByteArray xlsStream(int rows)
 {
+    using xlsfile::packed;
+    using xlsfile::record;
     QStringList texts;
     QHash<QString, quint32> indexes;
     const auto shared = [&](const QString &text) {
@@ -273,106 +214,27 @@ QByteArray xlsStream(int rows)
         texts << text;
         return indexes[text] = quint32(texts.size() - 1);
     };
-    QByteArray sheet = biffRecord(0x0809, packed(quint16(0x0600), quint16(0x0010), quint32(0), quint32(0)));
-    sheet += biffRecord(0x0200, packed(quint32(0), quint32(rows + 1), quint16(0), quint16(columnCount), quint16(0)));
+    QByteArray cells;
     for (int r = 0; r <= rows; ++r) {
         for (int c = 0; c < columnCount; ++c) {
             const QByteArray cell = packed(quint16(r), quint16(c), quint16(15));
             if (r == 0 || c % 4 == 0 || c % 4 == 3) {
                 const QString text = r == 0 ? QStringLiteral("Column %1").arg(c) : cellText(r - 1, c);
-                sheet += biffRecord(0x00FD, cell + packed(shared(text)));
+                cells += record(0x00FD, cell + packed(shared(text)));
             } else if (c % 4 == 1) {
-                sheet += biffRecord(0x0203, cell + packed(double(4600000000000LL + r - 1)));
+                cells += record(0x0203, cell + packed(double(4600000000000LL + r - 1)));
             } else {
                 // Hundredths as an RK number.
-                sheet += biffRecord(0x027E, cell + packed(quint32(((((r - 1) % 1000) * 10) << 2) | 3)));
+                cells += record(0x027E, cell + packed(quint32(((((r - 1) % 1000) * 10) << 2) | 3)));
             }
         }
     }
-    sheet += biffRecord(0x000A, QByteArray());
-
-    const QByteArray name = QByteArrayLiteral("Data");
-    const auto globals = [&](quint32 sheetOffset) {
-        QByteArray g = biffRecord(0x0809, packed(quint16(0x0600), quint16(0x0005), quint32(0), quint32(0)));
-        g += biffRecord(0x0042, packed(quint16(1200)));
-        for (int i = 0; i < 16; ++i)
-            g += biffRecord(0x00E0, packed(quint16(0), quint16(0), quint16(0xFFF5), quint16(0x20), quint32(0),
-                                           quint32(0), quint32(0), quint16(0)));
-        g += biffRecord(0x0085, packed(sheetOffset, quint8(0), quint8(0), quint8(name.size()), quint8(0)) + name);
-        g += sharedStrings(texts);
-        return g + biffRecord(0x000A, QByteArray());
-    };
-    const QByteArray first = globals(0);
-    return globals(quint32(first.size())) + sheet;
-}
-
-// A version 3 compound file of 512-byte sectors holding one stream, its FAT
-// sectors listed in DIFAT sectors beyond the header's 109.
-QByteArray compoundFile(QByteArray stream)
-{
-    const quint32 EndOfChain = 0xFFFFFFFE, Free = 0xFFFFFFFF;
-    if (stream.size() < 4096)
-        stream.append(QByteArray(4096 - stream.size(), '\0'));
-    const quint32 streamSize = quint32(stream.size());
-    stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
-    const quint32 dataSectors = quint32(stream.size() / 512);
-    quint32 fat = 1, difat = 0;
-    for (;;) {
-        difat = fat > 109 ? (fat - 109 + 126) / 127 : 0;
-        if (fat * 128 >= fat + difat + 1 + dataSectors)
-            break;
-        ++fat;
-    }
-    const quint32 directory = fat + difat, firstData = directory + 1;
-    QByteArray header = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(16, '\0');
-    header += packed(quint16(0x3E), quint16(3), quint16(0xFFFE), quint16(9), quint16(6)) + QByteArray(6, '\0');
-    header += packed(quint32(0), fat, directory, quint32(0), quint32(4096), EndOfChain, quint32(0),
-                     difat ? fat : EndOfChain, difat);
-    QVector<quint32> fatSectors;
-    for (quint32 i = 0; i < fat; ++i)
-        fatSectors << i;
-    for (int i = 0; i < 109; ++i)
-        header += packed(i < fatSectors.size() ? fatSectors.at(i) : Free);
-    QByteArray difatBytes;
-    for (quint32 d = 0; d < difat; ++d) {
-        for (int i = 0; i < 127; ++i) {
-            const int k = 109 + int(d) * 127 + i;
-            difatBytes += packed(k < fatSectors.size() ? fatSectors.at(k) : Free);
-        }
-        difatBytes += packed(d + 1 < difat ? fat + d + 1 : EndOfChain);
-    }
-    QByteArray table;
-    for (quint32 s = 0; s < fat * 128; ++s) {
-        quint32 v = Free;
-        if (s < fat)
-            v = 0xFFFFFFFD;
-        else if (s < directory)
-            v = 0xFFFFFFFC;
-        else if (s == directory)
-            v = EndOfChain;
-        else if (s < firstData + dataSectors)
-            v = s + 1 == firstData + dataSectors ? EndOfChain : s + 1;
-        table += packed(v);
-    }
-    const auto entry = [&](const QString &entryName, quint8 type, quint32 child, quint32 start, quint32 size) {
-        QByteArray e;
-        for (const QChar ch : entryName)
-            e += packed(quint16(ch.unicode()));
-        e += QByteArray(64 - e.size(), '\0');
-        e += packed(quint16(entryName.isEmpty() ? 0 : 2 * entryName.size() + 2), type, quint8(1), Free, Free, child);
-        return e + QByteArray(36, '\0') + packed(start, size, quint32(0));
-    };
-    const QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0)
-        + entry(QStringLiteral("Workbook"), 2, Free, firstData, streamSize) + entry(QString(), 0, Free, 0, 0)
-        + entry(QString(), 0, Free, 0, 0);
-    return header + table + difatBytes + dir + stream;
+    return xlsfile::workbookStream(xlsfile::sharedStrings(texts), cells, rows + 1, columnCount);
 }
 
 bool writeXls(const QString &path, int rows)
 {
-    QFile file(path);
-    const QByteArray bytes = compoundFile(xlsStream(rows));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return xlsfile::writeCompoundFile(path, xlsStream(rows));
 }
 
 struct LoadFigures

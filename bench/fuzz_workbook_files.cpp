@@ -5,7 +5,8 @@
 // see the README's development notes for how to run it. An input of the
 // .xlsx program that is no zip file is read as a sheet part and as a shared
 // strings part, by the quick scanner and by QXmlStreamReader: where the
-// scanner reads it, both must report the same cells and texts. An .xlsx
+// scanner reads it, both must report the same cells and texts; the scanner
+// reads it alike with a buffer of a few bytes. An .xlsx
 // sheet is read telling of its rows as they come, as the reader reads it,
 // and the cells of the rows told of must not change.
 
@@ -53,6 +54,17 @@ void compareReaders(const uint8_t *data, size_t size, SheetScanner::Part part)
     scannerInput.open(QIODevice::ReadOnly);
     SheetLog scanned;
     const SheetScanner::Result result = SheetScanner(scannerInput, scanned, part).scan();
+    // A small buffer puts the ends of the scanner's reads all over the
+    // input: it must read the same.
+    QBuffer piecesInput(&scannerBytes);
+    piecesInput.open(QIODevice::ReadOnly);
+    SheetLog pieces;
+    const SheetScanner::Result piecesResult = SheetScanner(piecesInput, pieces, part, 1 + size % 29).scan();
+    if (piecesResult != result || pieces.calls != scanned.calls || pieces.error() != scanned.error()) {
+        std::fprintf(stderr, "%s read in pieces of %d bytes differs\n",
+                     part == SheetScanner::Worksheet ? "sheet" : "shared strings", int(1 + size % 29));
+        std::abort();
+    }
     if (result == SheetScanner::NotHandled)
         return;
     QByteArray readerBytes = scannerBytes;

@@ -1,4 +1,5 @@
 #include "workbook/excelworkbook.h"
+#include "workbook/workbooklimits.h"
 #include "workbook/xlsworkbook.h"
 #include "workbook/xlsxdocument.h"
 #include "workbook/xlsxsheet.h"
@@ -6,15 +7,17 @@
 #include "sheetlog.h"
 #include "sources_xlsxpackage.h"
 #include "testutil.h"
+#include "workbook_xlsfile.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QIODevice>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtEndian>
 #include <QtTest>
 #include <cmath>
-#include <ctime>
+#include <cstring>
 #include <limits>
 
 using Patches = QList<QPair<int, quint32>>;
@@ -26,6 +29,61 @@ QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
 }
+
+// Hands out its bytes at most 64 KB at a time, as a part is unpacked, and
+// notes what the reader asks for: the most it asks at once is the size of
+// its buffer.
+class PieceDevice : public QIODevice
+{
+public:
+    explicit PieceDevice(const QByteArray &bytes) : bytes(bytes) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+
+    qint64 largestRequest = 0;
+    qint64 given = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        largestRequest = qMax(largestRequest, maxSize);
+        const qint64 n = qMin(qMin<qint64>(maxSize, 64 * 1024), bytes.size() - given);
+        std::memcpy(data, bytes.constData() + given, size_t(n));
+        given += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray bytes;
+};
+
+// Reads a part with QXmlStreamReader into the log; error: its error, if any.
+void readWithXmlReader(const QByteArray &xml, SheetScanner::Part part, SheetLog &log, QString &error)
+{
+    QXmlStreamReader reader(xml);
+    if (part == SheetScanner::Worksheet)
+        readSheetXml(reader, log);
+    else
+        readSharedStringsXml(reader, log);
+    error = reader.hasError() ? reader.errorString() : QString();
+}
+
+// Refuses a text of more than 100000 characters as it grows.
+class ShortTextsLog : public SheetLog
+{
+public:
+    bool textGrew(int length) override
+    {
+        if (length <= 100000)
+            return true;
+        refusal = QStringLiteral("text too long");
+        return false;
+    }
+    QString error() const override { return refusal.isEmpty() ? SheetLog::error() : refusal; }
+
+private:
+    QString refusal;
+};
 
 } // namespace
 
@@ -40,6 +98,83 @@ class WorkbookTest : public QObject
         const QString path = temp.filePath(name);
         QFile::remove(path);
         return QFile::copy(testDataPath(fixture), path) ? path : QString();
+    }
+
+    // The columns of the cases of checkPartRefusedForSize.
+    static void partColumns()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("chunk");  // repeated `times` times after the head
+        QTest::addColumn<int>("times");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("unpacks");  // of the part: none when the zip gives it a size beyond its bound
+        QTest::addColumn<QString>("message");
+    }
+
+    static QByteArray sheetHead() { return sheetWith("").replace("</sheetData></worksheet>", ""); }
+
+    // Writes the package with the part of the test's row (head, chunk
+    // repeated, tail) and checks that it is refused with the row's message,
+    // the part unpacked `unpacks` times.
+    void checkPartRefusedForSize()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, chunk);
+        QFETCH(int, times);
+        QFETCH(QByteArray, tail);
+        QFETCH(int, unpacks);
+        QFETCH(QString, message);
+        const QString path = temp.filePath(QStringLiteral("refused.xlsx"));
+        QVERIFY(writeZipRepeating(path, minimalPackage(), part, head, chunk, times, tail));
+        QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+        XlsxDocument document;
+        QString error;
+        if (part.startsWith(QLatin1String("xl/worksheets/"))) {
+            QVERIFY2(document.open(path, error), qPrintable(error));
+            const int unpacked = document.unpackCount();
+            QVERIFY(!document.loadSheet(0, error));
+            QCOMPARE(document.unpackCount(), unpacked + unpacks);
+        } else {
+            // The same package with that part short reads it once.
+            Parts reads = minimalPackage();
+            reads[part] = head + tail;
+            const QString readsPath = temp.filePath(QStringLiteral("reads.xlsx"));
+            QVERIFY(writeZip(readsPath, reads));
+            XlsxDocument reference;
+            QString ignored;
+            QVERIFY2(reference.open(readsPath, ignored), qPrintable(ignored));
+            QVERIFY(!document.open(path, error));
+            QCOMPARE(document.unpackCount(), reference.unpackCount() - 1 + unpacks);
+        }
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(document.exceededLimits());
+    }
+
+    // Writes an .xls workbook of `texts` shared texts of `length` characters
+    // and a cell of a text of its own, and reads it: it opens, and its sheet
+    // reads, or it is refused with `message`.
+    void checkXlsTexts(int texts, int length, const QString &message)
+    {
+        const QString path = temp.filePath(QStringLiteral("texts.xls"));
+        const QByteArray cell = xlsfile::record(
+            0x0204, xlsfile::packed(quint16(0), quint16(0), quint16(15), quint16(3), quint8(0)) + "own");
+        QVERIFY(xlsfile::writeCompoundFile(
+            path, xlsfile::workbookStream(xlsfile::repeatedSharedStrings(texts, length), cell, 1, 1)));
+        ExcelWorkbook book;
+        QString error;
+        QCOMPARE(book.open(path, error), message.isEmpty());
+        if (message.isEmpty()) {
+            QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+            QCOMPARE(book.cellText(1, 1), QStringLiteral("own"));
+            return;
+        }
+        QCOMPARE(error, message);
+        QVERIFY(book.exceededLimits());
+        // A damaged workbook is no workbook too large.
+        QVERIFY(!book.open(testDataPath("wb_bad_sst_cut.xls"), error));
+        QVERIFY(!book.exceededLimits());
     }
 
 private slots:
@@ -603,16 +738,8 @@ private slots:
         QVERIFY(!book.exceededLimits());
     }
 
-    // Processor time of this process, all its threads: what a reading
-    // costs, whatever else the machine runs.
-    static qint64 processMilliseconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    }
-
-    void xlsxSheetOfTensOfMillionsOfCellsIsRefusedQuickly()
+    // How long the refusal takes is a line of bench_workbook_limits.
+    void xlsxSheetOfTensOfMillionsOfCellsIsRefused()
     {
         // 1,000,000 rows of 30 cells: about 450 MB of sheet in 2 MB of file.
         QByteArray rows;
@@ -626,13 +753,10 @@ private slots:
         ExcelWorkbook book;
         QString error;
         QVERIFY2(book.open(path, error), qPrintable(error));
-        const qint64 started = processMilliseconds();
         QVERIFY(!book.selectSheet(0, &error));
-        const qint64 spent = processMilliseconds() - started;
         QVERIFY2(error.contains(QStringLiteral("too large")), qPrintable(error));
         QVERIFY(book.exceededLimits());
         QCOMPARE(book.rowCount(), 0);
-        QVERIFY2(spent < 2000, qPrintable(QStringLiteral("%1 ms").arg(spent)));
     }
 
     void xlsxLargeSheetWithinTheBoundsIsRead()
@@ -655,6 +779,66 @@ private slots:
         QCOMPARE(book.columnCount(), 8);
         QCOMPARE(book.cellText(100000, 8), QStringLiteral("7"));
     }
+
+    void xlsxPartBeyondItsBoundIsNotUnpacked_data()
+    {
+        partColumns();
+        QTest::newRow("workbook part of 17 MB")
+            << "xl/workbook.xml" << minimalPackage().value("xl/workbook.xml") << QByteArray(1 << 20, ' ') << 17
+            << QByteArray() << 0 << "the part \"xl/workbook.xml\" unpacks to more than 16 MB";
+        QTest::newRow("shared text of 129 MB") << "xl/sharedStrings.xml" << QByteArray("<sst><si><t>")
+                                               << QByteArray(1 << 20, 'x') << 129 << QByteArray("</t></si></sst>") << 0
+                                               << "the part \"xl/sharedStrings.xml\" unpacks to more than 128 MB";
+        QTest::newRow("sheet part of 1025 MB")
+            << "xl/worksheets/sheet1.xml" << sheetHead() << "<!--" + QByteArray((1 << 20) - 7, 'x') + "-->" << 1025
+            << QByteArray("</sheetData></worksheet>") << 0
+            << "the part \"xl/worksheets/sheet1.xml\" unpacks to more than 1024 MB";
+    }
+
+    // The size the zip gives for a part is enough to refuse it: nothing of
+    // it is unpacked.
+    void xlsxPartBeyondItsBoundIsNotUnpacked() { checkPartRefusedForSize(); }
+
+    void xlsxRefusalForSizeIsFinal_data()
+    {
+        partColumns();
+        QTest::newRow("4 million empty shared texts and one")
+            << "xl/sharedStrings.xml" << QByteArray("<sst>") << QByteArray("<si/>").repeated(1024) << 4097
+            << QByteArray("</sst>") << 1 << WorkbookLimits::tooManySharedStrings();
+        QTest::newRow("a cell of more characters than the texts may hold")
+            << "xl/worksheets/sheet1.xml" << sheetHead() + "<row><c t=\"inlineStr\"><is><t>" << QByteArray(1 << 20, 'x')
+            << 129 << QByteArray("</t></is></c></row></sheetData></worksheet>") << 1
+            << "The sheet \"Data\" is too large to be read.";
+    }
+
+    // A part refused for what it expands to is read no further and not again.
+    void xlsxRefusalForSizeIsFinal() { checkPartRefusedForSize(); }
+
+    // .xls shared texts are bounded as .xlsx ones are, with the same message.
+    void xlsSharedTextsAreBoundedAsXlsxOnesAre_data()
+    {
+        QTest::addColumn<int>("texts");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("4 million empty shared texts") << WorkbookLimits::MaxSharedStrings << true;
+        QTest::newRow("4 million empty shared texts and one") << WorkbookLimits::MaxSharedStrings + 1 << false;
+    }
+
+    void xlsSharedTextsAreBoundedAsXlsxOnesAre()
+    {
+        QFETCH(int, texts);
+        QFETCH(bool, opens);
+        checkXlsTexts(texts, 0, opens ? QString() : WorkbookLimits::tooManySharedStrings());
+    }
+
+    // The characters of .xls shared texts are bounded as those of .xlsx
+    // texts (4097 x 32768 = 128 Mi + 32768 characters). A function of its
+    // own: it takes seconds. The bound of the shared texts and the sheet's
+    // own together is a case of bench_workbook_limits: it takes as long.
+    void xlsSharedTextsOfMoreCharactersThanTheBoundAreRefused()
+    {
+        checkXlsTexts(4097, 32768, WorkbookLimits::tooManyCharacters());
+    }
+
 
     void xlsSheetsAndValues()
     {
@@ -1183,6 +1367,15 @@ private slots:
             readSharedStringsXml(reader, readerLog);
 
         QCOMPARE(result != SheetScanner::NotHandled, scanned);
+        // Read a few bytes at a time, the same.
+        for (int bufferSize = 1; bufferSize <= 24; ++bufferSize) {
+            QByteArray bytes = xml;
+            QBuffer input(&bytes);
+            QVERIFY(input.open(QIODevice::ReadOnly));
+            SheetLog log;
+            QCOMPARE(SheetScanner(input, log, SheetScanner::Part(part), size_t(bufferSize)).scan(), result);
+            QCOMPARE(log.calls, scannerLog.calls);
+        }
         if (result == SheetScanner::NotHandled)
             return;
         QCOMPARE(scannerLog.calls, readerLog.calls);
@@ -1191,6 +1384,169 @@ private slots:
         } else {
             QCOMPARE(reader.error(), QXmlStreamReader::CustomError);
             QCOMPARE(reader.errorString(), scannerLog.error());
+        }
+    }
+
+    void scannerKeepsLittleOfLongTexts_data()
+    {
+        QTest::addColumn<int>("part");  // SheetScanner::Part
+        QTest::addColumn<QByteArray>("xml");
+
+        // 1.5 MB each, far more than the scanner reads at once.
+        const QByteArray blanks = QByteArray(" \t\r\n").repeated(3 << 17);
+        const QByteArray text = QByteArray("Молоко &amp; 3,2%\r\n").repeated(1 << 16);
+        const QByteArray comment = "<!--" + QByteArray(" - Молоко").repeated(1 << 17) + " -->";
+        const auto sheet = [](const QByteArray &cells, const QByteArray &around = QByteArray()) {
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + around
+                   + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + cells
+                   + "</sheetData></worksheet>" + around;
+        };
+        const QByteArray one = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+        const QByteArray two = "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>2</t></is></c></row>";
+        QTest::newRow("blanks between rows") << int(SheetScanner::Worksheet) << sheet(one + blanks + two);
+        QTest::newRow("blanks inside a cell") << int(SheetScanner::Worksheet)
+                                              << sheet("<row><c>" + blanks + "<v>1</v>" + blanks + "</c></row>");
+        QTest::newRow("blanks inside an inline string") << int(SheetScanner::Worksheet)
+            << sheet("<row><c t=\"inlineStr\"><is>" + blanks + "<t>a</t>" + blanks + "</is></c></row>");
+        QTest::newRow("blanks before and after the root") << int(SheetScanner::Worksheet) << sheet(one, blanks);
+        QTest::newRow("comment between cells") << int(SheetScanner::Worksheet)
+                                               << sheet("<row><c><v>1</v></c>" + comment + "<c><v>2</v></c></row>");
+        QTest::newRow("comment inside a value") << int(SheetScanner::Worksheet)
+                                                << sheet("<row><c t=\"str\"><v>a" + comment + "b</v></c></row>");
+        QTest::newRow("formula") << int(SheetScanner::Worksheet) << sheet("<row><c><f>" + text + "</f><v>1</v></c></row>");
+        // Kept, as the cell's text, but not in the scanner's buffer.
+        QTest::newRow("text of a value") << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v>" + text + "</v></c></row>");
+        QTest::newRow("CDATA section in a value")
+            << int(SheetScanner::Worksheet) << sheet("<row><c t=\"str\"><v><![CDATA[" + text + "]]></v></c></row>");
+        QTest::newRow("text of an inline string")
+            << int(SheetScanner::Worksheet) << sheet("<row><c t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>");
+
+        const auto strings = [](const QByteArray &items) {
+            return "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items + "</sst>";
+        };
+        QTest::newRow("shared strings: blanks between items")
+            << int(SheetScanner::SharedStrings) << strings("<si><t>a</t></si>" + blanks + "<si><t>b</t></si>");
+        QTest::newRow("shared strings: comment in an item")
+            << int(SheetScanner::SharedStrings) << strings("<si>" + comment + "<t>a</t></si>");
+        QTest::newRow("shared strings: text of an item")
+            << int(SheetScanner::SharedStrings) << strings("<si><t>" + text + "</t></si><si><t>b</t></si>");
+    }
+
+    // Blanks, comments and texts of any length pass through a buffer of a
+    // fixed size: what the scanner keeps of them is no more than the text
+    // of the cell under way.
+    void scannerKeepsLittleOfLongTexts()
+    {
+        QFETCH(int, part);
+        QFETCH(QByteArray, xml);
+        PieceDevice input(xml);
+        SheetLog scanned;
+        QCOMPARE(SheetScanner(input, scanned, SheetScanner::Part(part)).scan(), SheetScanner::Read);
+        QVERIFY2(input.largestRequest <= 1 << 19, qPrintable(QString::number(input.largestRequest)));
+        QCOMPARE(input.given, qint64(xml.size()));
+        SheetLog read;
+        QString error;
+        readWithXmlReader(xml, SheetScanner::Part(part), read, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(scanned.calls.size(), read.calls.size());
+        for (int i = 0; i < read.calls.size(); ++i)
+            QVERIFY2(scanned.calls.at(i) == read.calls.at(i), qPrintable(scanned.calls.at(i).left(200)));
+    }
+
+    void scannerReadsTextsAcrossItsReads_data()
+    {
+        QTest::addColumn<int>("part");  // SheetScanner::Part
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<bool>("scanned");  // false: left to QXmlStreamReader
+        QTest::newRow("texts, references, line breaks, CDATA and comments") << int(SheetScanner::Worksheet) << QByteArray(
+            "<row><c t=\"str\"><v>a\r\nb&amp;c&#x10348;\xd0\x96\xf0\x9f\x98\x80]x<![CDATA[p]]q\r\n]]]><!-- c - d -->e\r"
+            "</v></c><c t=\"inlineStr\"><is><t>\r\n&lt;\r</t></is></c></row>") << true;
+        QTest::newRow("]]> in a text") << int(SheetScanner::Worksheet) << QByteArray("<row><c t=\"str\"><v>ab]]>cd</v></c></row>") << false;
+        QTest::newRow("-- in a comment") << int(SheetScanner::Worksheet) << QByteArray("<row><!-- ab -- cd --></row>") << false;
+        QTest::newRow("comment ending in -") << int(SheetScanner::Worksheet) << QByteArray("<row><!-- ab ---></row>") << false;
+        QTest::newRow("broken UTF-8 in a text") << int(SheetScanner::Worksheet) << QByteArray("<row><c t=\"str\"><v>ab\xd0\x28\xd0\x96</v></c></row>") << false;
+        QTest::newRow("broken UTF-8 in a CDATA section") << int(SheetScanner::Worksheet) << QByteArray("<row><c t=\"str\"><v><![CDATA[ab\xd0\x28]]></v></c></row>") << false;
+        QTest::newRow("shared strings: texts") << int(SheetScanner::SharedStrings) << QByteArray(
+            "<si><t>a\r\nb&amp;c\xd0\x96<![CDATA[x]]]]>\r</t><!-- - --></si>") << true;
+    }
+
+    // The bytes the scanner reads at once end at every byte of the piece in
+    // turn: the piece reads as QXmlStreamReader reads it, wherever it is cut.
+    void scannerReadsTextsAcrossItsReads()
+    {
+        QFETCH(int, part);
+        QFETCH(QByteArray, piece);
+        QFETCH(bool, scanned);
+        const bool sheet = part == SheetScanner::Worksheet;
+        const QByteArray xml = (sheet ? "<worksheet><sheetData>" : "<sst>") + piece
+                               + (sheet ? "</sheetData></worksheet>" : "</sst>");
+        SheetLog readerLog;
+        QString error;
+        readWithXmlReader(xml, SheetScanner::Part(part), readerLog, error);
+        for (int bufferSize = 1; bufferSize <= piece.size() + 30; ++bufferSize) {
+            PieceDevice input(xml);
+            SheetLog scannerLog;
+            const SheetScanner::Result result =
+                SheetScanner(input, scannerLog, SheetScanner::Part(part), size_t(bufferSize)).scan();
+            const QString at = QStringLiteral("reading %1 bytes at once").arg(bufferSize);
+            QVERIFY2((result != SheetScanner::NotHandled) == scanned, qPrintable(at));
+            if (!scanned)
+                continue;
+            QVERIFY2(result == SheetScanner::Read && error.isEmpty(), qPrintable(at + QLatin1Char(' ') + error));
+            QVERIFY2(scannerLog.calls == readerLog.calls,
+                     qPrintable(at + QStringLiteral(": ") + scannerLog.calls.join(QLatin1Char('|'))));
+        }
+    }
+
+    void scannerRefusesATextAsItGrows_data()
+    {
+        QTest::addColumn<int>("part");  // SheetScanner::Part
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("refused");
+        const QByteArray text = QByteArray("Молоко &amp; 3,2% ").repeated(1 << 18);  // 4 MB
+        const auto sheet = [](const QByteArray &cells) {
+            return "<worksheet><sheetData><row>" + cells + "</row></sheetData></worksheet>";
+        };
+        QTest::newRow("value") << int(SheetScanner::Worksheet) << sheet("<c t=\"str\"><v>" + text + "</v></c>") << true;
+        QTest::newRow("values of a cell together") << int(SheetScanner::Worksheet)
+                                                   << sheet("<c><v>" + QByteArray(60000, '1') + "</v><v>" + QByteArray(40001, '2')
+                                                            + "</v></c>" + QByteArray(4 << 20, ' ')) << true;
+        QTest::newRow("CDATA section in a value")
+            << int(SheetScanner::Worksheet) << sheet("<c t=\"str\"><v><![CDATA[" + text + "]]></v></c>") << true;
+        QTest::newRow("inline string")
+            << int(SheetScanner::Worksheet) << sheet("<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>") << true;
+        QTest::newRow("shared string") << int(SheetScanner::SharedStrings) << "<sst><si><t>" + text + "</t></si></sst>" << true;
+        QTest::newRow("texts of 100000 characters")
+            << int(SheetScanner::Worksheet)
+            << sheet("<c t=\"str\"><v>" + QByteArray(100000, 'x') + "</v></c><c t=\"inlineStr\"><is><t>"
+                     + QByteArray(50000, 'x') + "</t><t>" + QByteArray(50000, 'x') + "</t></is></c><c><v>"
+                     + QByteArray(60000, '1') + "</v><v>" + QByteArray(40000, '2') + "</v></c>")
+            << false;
+        QTest::newRow("formula, not kept")
+            << int(SheetScanner::Worksheet) << sheet("<c><f>" + text + "</f><v>1</v></c>") << false;
+    }
+
+    // A handler may refuse a text as it grows: the scanner stops there,
+    // before the rest of it is read, and QXmlStreamReader refuses it too.
+    void scannerRefusesATextAsItGrows()
+    {
+        QFETCH(int, part);
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, refused);
+        PieceDevice input(xml);
+        ShortTextsLog scanned;
+        const SheetScanner::Result result = SheetScanner(input, scanned, SheetScanner::Part(part)).scan();
+        QCOMPARE(result, refused ? SheetScanner::Refused : SheetScanner::Read);
+        ShortTextsLog read;
+        QString error;
+        readWithXmlReader(xml, SheetScanner::Part(part), read, error);
+        QCOMPARE(scanned.calls, read.calls);
+        if (refused) {
+            QCOMPARE(scanned.error(), QStringLiteral("text too long"));
+            QCOMPARE(error, QStringLiteral("text too long"));
+            QVERIFY2(input.given < xml.size() / 2, qPrintable(QString::number(input.given)));
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
         }
     }
 

@@ -202,6 +202,7 @@ bool ExcelWorkbook::open(const QString &path, Format format, QString &error, con
     } else if (format == Xls) {
         xls = std::make_unique<XlsWorkbook>();
         ok = xls->open(path, xlsCharset, error);
+        limitsExceeded = !ok && xls->exceededLimits();
         current = ok && !xls->sheetNames().isEmpty() ? 0 : -1;
     } else {
         error = tr("The file \"%1\" is not an Excel workbook (.xlsx or .xls).").arg(QFileInfo(path).fileName());
@@ -262,7 +263,7 @@ bool ExcelWorkbook::selectSheet(int index, QString *error, const std::function<v
         current = index;
         if (xlsx ? xlsx->loadSheet(index, message, rowsRead) : xls->loadSheet(index, message))
             return true;
-        limitsExceeded = xlsx && xlsx->exceededLimits();
+        limitsExceeded = xlsx ? xlsx->exceededLimits() : xls->exceededLimits();
     }
     if (error)
         *error = message;

@@ -54,8 +54,8 @@ public:
     bool open(const QString &path, Format format, QString &error, const QByteArray &xlsCharset = "UTF-8");
     void close();
     bool isOpen() const;
-    // Whether the last open() or selectSheet() of an .xlsx workbook was
-    // refused because the workbook expands beyond what a table can show.
+    // Whether the last open() or selectSheet() was refused because the
+    // workbook expands beyond what a table can show.
     bool exceededLimits() const { return limitsExceeded; }
     Format format() const { return openFormat; }
 

@@ -1,5 +1,6 @@
 #include "workbook/xlsworkbook.h"
 
+#include "workbook/workbooklimits.h"
 #include "files/regularfile.h"
 
 #include <QFile>
@@ -634,6 +635,7 @@ void XlsWorkbook::clearSheet()
     cells.reset();
     std::vector<quint32>().swap(rowStarts);
     localStrings = {};
+    localCharacters = 0;
     hiddenColumns.reset();
     std::vector<bool>().swap(hiddenRows);
     rows = 0;
@@ -651,6 +653,7 @@ void XlsWorkbook::close()
     sheets.clear();
     is1904 = false;
     sharedStrings = {};
+    sharedCharacters = 0;
     xfKinds.clear();
 }
 
@@ -671,6 +674,7 @@ int XlsWorkbook::codePageFor(const QByteArray &charset)
 bool XlsWorkbook::open(const QString &path, const QByteArray &charset, QString &error)
 {
     close();
+    tooLarge = false;
     if (!isRegularFile(path)) {
         error = tr("The file \"%1\" does not exist.").arg(path);
         return false;
@@ -686,6 +690,7 @@ bool XlsWorkbook::open(const QString &path, const QByteArray &charset, QString &
 bool XlsWorkbook::read(QIODevice &device, const QByteArray &charset, QString &error)
 {
     if (device.size() > MaxFileSize) {
+        tooLarge = true;
         error = tr("The workbook is too large to be read (more than %1 MB).").arg(MaxFileSize >> 20);
         return false;
     }
@@ -812,19 +817,33 @@ bool XlsWorkbook::parseGlobals(QString &error)
             Continued in(d + 8, r.length - 8);
             in.gather(records);
             // Every text takes at least three bytes: the count is no reason to reserve more.
-            sharedStrings.reserve(int(qMin<qint64>(unique, in.totalSize() / 3)));
+            sharedStrings.reserve(
+                int(qMin<qint64>(qMin<qint64>(unique, in.totalSize() / 3), WorkbookLimits::MaxSharedStrings)));
+            // One text for all empty ones: millions of them take no memory each.
+            const QString empty = QStringLiteral("");
             QString text;
             for (quint32 i = 0; i < unique && !in.atEnd(); ++i) {
                 quint16 count = 0, runs = 0;
                 quint8 flags = 0;
                 quint32 extended = 0;
-                if (!in.u16(count) || !in.u8(flags) || ((flags & 0x08) && !in.u16(runs))
-                    || ((flags & 0x04) && !in.u32(extended)) || !in.chars(count, flags & 1, text)
-                    || !in.skip(4 * quint64(runs)) || !in.skip(extended)) {
+                const bool header = in.u16(count) && in.u8(flags);
+                if (header && sharedStrings.size() >= WorkbookLimits::MaxSharedStrings) {
+                    tooLarge = true;
+                    error = WorkbookLimits::tooManySharedStrings();
+                    return false;
+                }
+                if (header && sharedCharacters + count > WorkbookLimits::MaxTextCharacters) {
+                    tooLarge = true;
+                    error = WorkbookLimits::tooManyCharacters();
+                    return false;
+                }
+                if (!header || ((flags & 0x08) && !in.u16(runs)) || ((flags & 0x04) && !in.u32(extended))
+                    || !in.chars(count, flags & 1, text) || !in.skip(4 * quint64(runs)) || !in.skip(extended)) {
                     error = tr("The workbook is damaged: its shared texts are cut short.");
                     return false;
                 }
-                sharedStrings.append(text);
+                sharedStrings.append(text.isEmpty() ? empty : text);
+                sharedCharacters += count;
             }
             break;
         }
@@ -853,9 +872,16 @@ bool XlsWorkbook::parseGlobals(QString &error)
     return true;
 }
 
+QString XlsWorkbook::tooLargeSheet(const QString &name)
+{
+    tooLarge = true;
+    return tr("The sheet \"%1\" is too large to be read.").arg(name);
+}
+
 bool XlsWorkbook::loadSheet(int index, QString &error)
 {
     clearSheet();
+    tooLarge = false;
     if (stream.empty() || index < 0 || index >= int(sheets.size())) {
         error = tr("The workbook has no such sheet.");
         return false;
@@ -906,7 +932,7 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
             return false;
         }
         if (cells.size() >= cells.capacity()) {
-            error = tr("The sheet \"%1\" is too large to be read.").arg(name);
+            error = tooLargeSheet(name);
             return false;
         }
         Cell c;
@@ -926,9 +952,14 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
         return xf < xfKinds.size() ? CellType(xfKinds[xf]) : NumberCell;
     };
     const auto addText = [&](quint32 row, quint32 column, const QString &text) {
+        if (sharedCharacters + localCharacters + text.size() > WorkbookLimits::MaxTextCharacters) {
+            error = tooLargeSheet(name);
+            return false;
+        }
         if (!add(row, column, LocalText, 0, quint32(localStrings.size())))
             return false;
         localStrings.append(text);
+        localCharacters += text.size();
         return true;
     };
     // The text of a LABEL, RSTRING or STRING record from `offset` on.

@@ -98,6 +98,9 @@ public:
 
     QStringList sheetNames() const { return names; }
     bool date1904() const { return is1904; }
+    // Whether the last open or loadSheet failed on a bound of what a
+    // workbook may expand to (file size, shared texts, cells, characters).
+    bool exceededLimits() const { return tooLarge; }
 
     bool loadSheet(int index, QString &error);
     int loadedSheet() const { return loaded; }
@@ -145,6 +148,8 @@ private:
     const Cell *find(int row, int column) const;
     QString decode(const char *bytes, int length) const;
     void clearSheet();
+    // The refusal of a sheet beyond the bounds; sets tooLarge.
+    QString tooLargeSheet(const QString &name);
 
     LargeArray<char> stream;  // the workbook stream
     int biff = 8;
@@ -154,12 +159,15 @@ private:
     std::vector<Sheet> sheets;
     bool is1904 = false;
     QVector<QString> sharedStrings;
+    qint64 sharedCharacters = 0;
     std::vector<quint8> xfKinds;  // CellType of a number per XF record
 
     int loaded = -1;
     LargeArray<Cell> cells;  // sorted by key
     std::vector<quint32> rowStarts;  // index of each row's first cell; one more at the end
     QVector<QString> localStrings;
+    qint64 localCharacters = 0;
+    bool tooLarge = false;
     std::bitset<MaxColumns> hiddenColumns;
     std::vector<bool> hiddenRows;
     int rows = 0;

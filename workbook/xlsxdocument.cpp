@@ -1,5 +1,6 @@
 #include "workbook/xlsxdocument.h"
 
+#include "workbook/workbooklimits.h"
 #include "workbook/xlsxsheet.h"
 #include "files/regularfile.h"
 
@@ -28,11 +29,11 @@ constexpr quint32 MaxRows = 1048576;
 constexpr quint32 MaxColumns = 16384;
 // What a workbook may expand to: far more than a table of a million rows
 // shows, far less than what a made-up file could make us allocate (sixteen
-// bytes a cell, two a character).
+// bytes a cell); its texts are bounded by WorkbookLimits.
 constexpr size_t MaxCells = 16 * 1024 * 1024;
-constexpr int MaxSharedStrings = 4 * 1024 * 1024;
-constexpr qint64 MaxTextCharacters = 128 * 1024 * 1024;  // shared texts and one sheet's own
-constexpr qint64 MaxSheetPartBytes = qint64(1) << 30;     // unpacked
+constexpr int MaxSharedStrings = WorkbookLimits::MaxSharedStrings;
+constexpr qint64 MaxTextCharacters = WorkbookLimits::MaxTextCharacters;
+constexpr qint64 MaxSheetPartBytes = qint64(1) << 30;  // unpacked
 // The fewest bytes of sheet XML that give a cell a value: <c><v/></c>.
 constexpr qint64 MinCellBytes = 11;
 constexpr qint64 MaxSharedStringsPartBytes = qint64(128) << 20;
@@ -181,6 +182,17 @@ qint64 currentPartSize(QuaZip &zip, qint64 most)
 {
     QuaZipFileInfo64 info;
     return zip.getCurrentFileInfo(&info) ? qint64(qMin<quint64>(info.uncompressedSize, quint64(most))) : 0;
+}
+
+// Closes a part read to its end: false when it did not unpack whole and
+// right (the checksum is compared on close).
+bool closedWhole(QuaZipFile &file)
+{
+    int zipError = file.getZipError();
+    file.close();
+    if (zipError == UNZ_OK)
+        zipError = file.getZipError();
+    return zipError == UNZ_OK;
 }
 
 // Counts the elements of a sheet part that may give a cell a value, <c>
@@ -476,25 +488,20 @@ bool XlsxDocument::readPart(const QString &part, bool optional, QString &error,
         return false;
     }
     QuaZipFile file(zip.get());
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
+    if (!openPart(file, part, limit, error))
         return false;
-    }
     BoundedPart bounded(file, limit);
     QXmlStreamReader xml(&bounded);
     QString parseError;
     const bool parsed = parse(xml, parseError);
-    if (bounded.exceeded) {
-        tooLarge = true;
-        error = tr("The workbook is too large: the part \"%1\" unpacks to more than %2 MB.").arg(part).arg(limit >> 20);
-        return false;
-    }
+    if (bounded.exceeded)
+        return refusePart(part, limit, error);
     int zipError = file.getZipError();
     file.close();
     if (zipError == UNZ_OK && !xml.hasError() && parsed)
         zipError = file.getZipError();  // the checksum is compared on close
     if (zipError != UNZ_OK) {
-        error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
+        error = damagedPart(part);
         return false;
     }
     if (!parsed) {
@@ -509,6 +516,31 @@ bool XlsxDocument::readPart(const QString &part, bool optional, QString &error,
                         .arg(part, xml.errorString())
                         .arg(xml.lineNumber())
                         .arg(xml.columnNumber());
+        return false;
+    }
+    return true;
+}
+
+QString XlsxDocument::damagedPart(const QString &part)
+{
+    return tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
+}
+
+bool XlsxDocument::refusePart(const QString &part, qint64 limit, QString &error)
+{
+    tooLarge = true;
+    error = tr("The workbook is too large: the part \"%1\" unpacks to more than %2 MB.").arg(part).arg(limit >> 20);
+    return false;
+}
+
+bool XlsxDocument::openPart(QuaZipFile &file, const QString &part, qint64 limit, QString &error)
+{
+    QuaZipFileInfo64 info;
+    if (zip->getCurrentFileInfo(&info) && info.uncompressedSize > quint64(limit))
+        return refusePart(part, limit, error);
+    ++unpacked;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = damagedPart(part);
         return false;
     }
     return true;
@@ -606,19 +638,15 @@ public:
 
     bool stringItem(const QString &text) override
     {
-        if (document.sharedStrings.size() >= MaxSharedStrings) {
-            document.tooLarge = true;
-            message = tr("The workbook is too large: it holds more than %1 shared texts.").arg(MaxSharedStrings);
-            return false;
-        }
+        if (document.sharedStrings.size() >= MaxSharedStrings)
+            return refuse(WorkbookLimits::tooManySharedStrings());
         document.sharedStrings.append(decodeEscapes(text));
         document.sharedCharacters += document.sharedStrings.constLast().size();
-        if (document.sharedCharacters > MaxTextCharacters) {
-            document.tooLarge = true;
-            message = tr("The workbook is too large: its texts hold more than %1 characters.").arg(MaxTextCharacters);
-            return false;
-        }
-        return true;
+        return document.sharedCharacters <= MaxTextCharacters || refuse(WorkbookLimits::tooManyCharacters());
+    }
+    bool textGrew(int length) override
+    {
+        return document.sharedCharacters + length <= MaxTextCharacters || refuse(WorkbookLimits::tooManyCharacters());
     }
     bool row(QStringView) override { return true; }
     bool cellStart(QStringView, QStringView, QStringView) override { return true; }
@@ -627,6 +655,13 @@ public:
     QString error() const override { return message; }
 
 private:
+    bool refuse(const QString &why)
+    {
+        document.tooLarge = true;
+        message = why;
+        return false;
+    }
+
     XlsxDocument &document;
     QString message;
 };
@@ -638,21 +673,26 @@ bool XlsxDocument::readSharedStrings(const QString &part, QString &error)
         return true;  // a workbook without shared texts
     {
         QuaZipFile file(zip.get());
-        if (file.open(QIODevice::ReadOnly)) {
-            BoundedPart bounded(file, MaxSharedStringsPartBytes);
-            StringsReading reading(*this);
-            const SheetScanner::Result result =
-                readUnpacked(bounded, currentPartSize(*zip, MaxSharedStringsPartBytes), [&](QIODevice &input) {
-                    return SheetScanner(input, reading, SheetScanner::SharedStrings).scan();
-                });
-            if (result == SheetScanner::Read && !bounded.exceeded) {
-                int zipError = file.getZipError();
-                file.close();
-                if (zipError == UNZ_OK)
-                    zipError = file.getZipError();  // the checksum is compared on close
-                if (zipError == UNZ_OK)
-                    return true;
-            }
+        if (!openPart(file, part, MaxSharedStringsPartBytes, error))
+            return false;
+        BoundedPart bounded(file, MaxSharedStringsPartBytes);
+        StringsReading reading(*this);
+        const SheetScanner::Result result =
+            readUnpacked(bounded, currentPartSize(*zip, MaxSharedStringsPartBytes), [&](QIODevice &input) {
+                return SheetScanner(input, reading, SheetScanner::SharedStrings).scan();
+            });
+        // A refusal for size is final: reading again would come to it too.
+        if (bounded.exceeded)
+            return refusePart(part, MaxSharedStringsPartBytes, error);
+        if (result == SheetScanner::Refused && tooLarge) {
+            error = reading.error();
+            return false;
+        }
+        if (result == SheetScanner::Read) {
+            if (closedWhole(file))
+                return true;
+            error = damagedPart(part);
+            return false;
         }
     }
     sharedStrings = {};
@@ -941,11 +981,8 @@ public:
         }
         if (c.type == Empty && !tooManyCharacters)
             return true;
-        if (document.cells.size() >= MaxCells || tooManyCharacters) {
-            document.tooLarge = true;
-            message = tr("The sheet \"%1\" is too large to be read.").arg(sheetName);
-            return false;
-        }
+        if (document.cells.size() >= MaxCells || tooManyCharacters)
+            return refuseAsTooLarge();
         const quint64 key = cellKey(c.row, c.column);
         if (key <= lastKey && sorted) {
             sorted = false;
@@ -958,6 +995,14 @@ public:
         if (rowsRead && sorted && c.row > lastCellRow)
             rowBegins(c.row);
         return true;
+    }
+
+    // A text longer than the room left for texts is refused as it comes,
+    // before the rest of it is kept.
+    bool textGrew(int length) override
+    {
+        return document.sharedCharacters + document.localText.size() + length <= MaxTextCharacters
+            || refuseAsTooLarge();
     }
 
     void elementInValue() override
@@ -1012,6 +1057,13 @@ private:
         }
     }
 
+    bool refuseAsTooLarge()
+    {
+        document.tooLarge = true;
+        message = tr("The sheet \"%1\" is too large to be read.").arg(sheetName);
+        return false;
+    }
+
     QString invalidReference(const QString &text) const
     {
         return tr("The sheet \"%1\" is damaged: invalid cell reference \"%2\".").arg(sheetName, text);
@@ -1036,8 +1088,8 @@ private:
     int style = 0;
 };
 
-// The sheet part is read by the scanner; what it leaves or refuses is read
-// again, from the start, with QXmlStreamReader.
+// The sheet part is read by the scanner; what it leaves or refuses as
+// damaged is read again, from the start, with QXmlStreamReader.
 bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QString &error, const RowsRead &rowsRead)
 {
     if (zip->setCurrentFile(part, QuaZip::csInsensitive)) {
@@ -1050,41 +1102,42 @@ bool XlsxDocument::readSheet(const QString &part, const QString &sheetName, QStr
         qint64 expected = qMin(size / 24, qint64(MaxCells));
         if (size > qint64(MaxCells) * MinCellBytes) {
             QuaZipFile counted(zip.get());
-            if (counted.open(QIODevice::ReadOnly)) {
-                BoundedPart bounded(counted, MaxSheetPartBytes);
-                expected = readUnpacked(bounded, size, [](QIODevice &input) { return countCells(input, qint64(MaxCells)); });
-                if (expected > qint64(MaxCells)) {
-                    tooLarge = true;
-                    error = tr("The sheet \"%1\" is too large to be read.").arg(sheetName);
-                    return false;
-                }
+            if (!openPart(counted, part, MaxSheetPartBytes, error))
+                return false;
+            BoundedPart bounded(counted, MaxSheetPartBytes);
+            expected = readUnpacked(bounded, size, [](QIODevice &input) { return countCells(input, qint64(MaxCells)); });
+            if (expected > qint64(MaxCells)) {
+                tooLarge = true;
+                error = tr("The sheet \"%1\" is too large to be read.").arg(sheetName);
+                return false;
             }
         }
         cells.reserve(size_t(expected));
         QuaZipFile file(zip.get());
-        if (!file.open(QIODevice::ReadOnly)) {
-            error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
+        if (!openPart(file, part, MaxSheetPartBytes, error))
             return false;
-        }
         BoundedPart bounded(file, MaxSheetPartBytes);
         SheetReading reading(*this, sheetName, rowsRead);
         const SheetScanner::Result result =
             readUnpacked(bounded, size, [&](QIODevice &input) { return SheetScanner(input, reading).scan(); });
-        if (result == SheetScanner::Read && !bounded.exceeded) {
-            int zipError = file.getZipError();
-            file.close();
-            if (zipError == UNZ_OK)
-                zipError = file.getZipError();  // the checksum is compared on close
-            if (zipError != UNZ_OK) {
-                error = tr("The workbook is damaged: the part \"%1\" cannot be unpacked.").arg(part);
+        // A refusal for size is final: reading again would come to it too.
+        // Anything else is read again, a cell refused as damaged too: the
+        // scanner reads further ahead than QXmlStreamReader, which may meet
+        // another fault first, and the message is to stay its own.
+        if (bounded.exceeded)
+            return refusePart(part, MaxSheetPartBytes, error);
+        if (result == SheetScanner::Refused && tooLarge) {
+            error = reading.error();
+            return false;
+        }
+        if (result == SheetScanner::Read) {
+            if (!closedWhole(file)) {
+                error = damagedPart(part);
                 return false;
             }
             reading.finish();
             return true;
         }
-        // Anything else is read again, a refused cell and a part too large
-        // too: the scanner reads further ahead than QXmlStreamReader, which
-        // may meet another fault first, and the message is to stay its own.
         if (reading.toldRows())
             rowsRead(0);
         clearSheet();

@@ -11,6 +11,7 @@
 
 class QFile;
 class QuaZip;
+class QuaZipFile;
 class QXmlStreamReader;
 
 // Reader of an Office Open XML workbook (.xlsx). Only what a data source
@@ -36,6 +37,11 @@ public:
     // Whether the last open or loadSheet failed on a bound of what a workbook
     // may expand to (unpacked part sizes, shared texts, cells, characters).
     bool exceededLimits() const { return tooLarge; }
+    // How many times a part was unpacked, or begun to be, since the document
+    // was made: once per part read, twice where QXmlStreamReader reads what
+    // the quick scanner leaves (and for a sheet whose cells are counted
+    // first); a part refused by its size in the zip is not unpacked at all.
+    int unpackCount() const { return unpacked; }
 
     // Reads sheet `index` in full, replacing the one read before. On failure
     // no sheet is read. While the cells come in order, rowsRead is called
@@ -91,6 +97,13 @@ private:
     };
     using Relationships = QHash<QString, Relationship>;
 
+    static QString damagedPart(const QString &part);
+    // Sets `error` to the part's refusal for its size; false.
+    bool refusePart(const QString &part, qint64 limit, QString &error);
+    // Opens the zip's current part, `part`, to be unpacked; a part whose
+    // unpacked size, as the zip gives it, is beyond `limit` is refused
+    // before any of it is unpacked.
+    bool openPart(QuaZipFile &file, const QString &part, qint64 limit, QString &error);
     bool readPart(const QString &part, bool optional, QString &error,
                   const std::function<bool(QXmlStreamReader &, QString &)> &parse,
                   qint64 limit = MaxPartBytes);
@@ -136,6 +149,7 @@ private:
     };
     TextStore localText;
     bool tooLarge = false;
+    int unpacked = 0;
     int maxRow = 0;
     int maxColumn = 0;
 };

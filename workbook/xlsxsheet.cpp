@@ -88,6 +88,8 @@ void readSheetXml(QXmlStreamReader &xml, SheetHandler &handler)
                         const auto vt = xml.readNext();
                         if (vt == QXmlStreamReader::Characters) {
                             value.append(xml.text());
+                            if (value.size() > SheetHandler::TextToldFrom && !handler.textGrew(value.size()))
+                                refuse();
                         } else if (vt == QXmlStreamReader::EndElement) {
                             break;
                         } else if (vt == QXmlStreamReader::StartElement) {
@@ -98,6 +100,9 @@ void readSheetXml(QXmlStreamReader &xml, SheetHandler &handler)
                 } else if (is(child, "is")) {
                     inlineText = xlsxml::readStringItem(xml);
                     hasInline = true;
+                    if (inlineText.size() > SheetHandler::TextToldFrom && !xml.hasError()
+                        && !handler.textGrew(inlineText.size()))
+                        refuse();
                 } else {
                     xml.skipCurrentElement();  // formulas and extensions
                 }
@@ -122,7 +127,7 @@ void readSharedStringsXml(QXmlStreamReader &xml, SheetHandler &handler)
         const QString text = xlsxml::readStringItem(xml);
         if (xml.hasError())
             break;
-        if (!handler.stringItem(text)) {
+        if ((text.size() > SheetHandler::TextToldFrom && !handler.textGrew(text.size())) || !handler.stringItem(text)) {
             xml.raiseError(handler.error());
             break;
         }
@@ -131,7 +136,6 @@ void readSharedStringsXml(QXmlStreamReader &xml, SheetHandler &handler)
 
 namespace {
 
-constexpr size_t FirstBufferSize = 256 * 1024;
 // Deeper nesting than spreadsheet programs write is left to QXmlStreamReader.
 constexpr size_t MaxDepth = 256;
 // Names are checked pair by pair and prefixes looked up one by one, quick
@@ -361,8 +365,8 @@ void appendText(QString &to, const char *from, const char *end, bool cdata, bool
 
 } // namespace
 
-SheetScanner::SheetScanner(QIODevice &device, SheetHandler &handler, Part part)
-    : device(device), handler(handler), part(part)
+SheetScanner::SheetScanner(QIODevice &device, SheetHandler &handler, Part part, size_t bufferSize)
+    : device(device), handler(handler), part(part), firstBufferSize(std::max<size_t>(bufferSize, 1))
 {
 }
 
@@ -375,15 +379,21 @@ bool SheetScanner::fill()
         end -= start;
         start = 0;
     }
+    // Only a token longer than the buffer makes it grow, twice as large
+    // each time, and the buffer is filled before the token is parsed again:
+    // a long token costs no more than twice its length.
     if (end == buffer.size())
-        buffer.resize(std::max(FirstBufferSize, buffer.size() * 2));
-    const qint64 n = device.read(buffer.data() + end, qint64(buffer.size() - end));
-    if (n <= 0) {
-        endOfData = true;
-        return false;
+        buffer.resize(std::max(firstBufferSize, buffer.size() * 2));
+    const size_t before = end;
+    while (end < buffer.size()) {
+        const qint64 n = device.read(buffer.data() + end, qint64(buffer.size() - end));
+        if (n <= 0) {
+            endOfData = true;
+            break;
+        }
+        end += size_t(n);
     }
-    end += size_t(n);
-    return true;
+    return end > before;
 }
 
 SheetScanner::Parse SheetScanner::parseDeclaration()
@@ -450,10 +460,18 @@ SheetScanner::Parse SheetScanner::parseDeclaration()
 
 SheetScanner::Parse SheetScanner::parseText(const char *&at, bool &plain)
 {
-    const char *p = buffer.data() + start;
+    const char *const begin = buffer.data() + start;
+    const char *p = begin;
     const char *const limit = buffer.data() + end;
     plain = true;
     uint code = 0;
+    // What is told so far goes on as a text of its own; the rest waits for more bytes.
+    const auto more = [begin, &at](const char *told) {
+        if (told == begin)
+            return More;
+        at = told;
+        return Done;
+    };
     while (p < limit) {
         if (is(*p, PlainText)) {
             ++p;
@@ -467,7 +485,7 @@ SheetScanner::Parse SheetScanner::parseText(const char *&at, bool &plain)
             length = reference(p, limit, code);
         } else if (c == ']') {
             if (limit - p < 3 && !endOfData)
-                return More;
+                return more(p);
             if (limit - p >= 3 && p[1] == ']' && p[2] == '>')
                 return Bad;
             ++p;
@@ -475,18 +493,21 @@ SheetScanner::Parse SheetScanner::parseText(const char *&at, bool &plain)
         } else if (c == '\t' || c == '\n') {
             ++p;
             continue;
-        } else if (c != '\r') {
+        } else if (c == '\r') {
+            if (p + 1 == limit && !endOfData)
+                return more(p);  // "\r\n" is one line break: not to be cut
+        } else {
             length = utf8Sequence(p, limit, code);
         }
         if (length < 0)
-            return More;
+            return more(p);
         if (length == 0)
             return Bad;
         plain = false;
         p += length;
     }
     if (p == limit && !endOfData)
-        return More;
+        return more(p);
     at = p;
     return Done;
 }
@@ -608,15 +629,17 @@ SheetScanner::Parse SheetScanner::parseEndTag(const char *&at)
     return Done;
 }
 
-SheetScanner::Parse SheetScanner::findPair(const char *p, char mark, const char *&found) const
+SheetScanner::Parse SheetScanner::findPair(const char *p, char mark, const char *&found, const char *&checked) const
 {
     const char *const limit = buffer.data() + end;
     uint code = 0;
     while (p < limit) {
         const auto c = uchar(*p);
         if (c == uchar(mark)) {
-            if (limit - p < 3)
+            if (limit - p < 3) {
+                checked = p;
                 return More;
+            }
             if (p[1] == mark) {
                 found = p;
                 return Done;
@@ -626,43 +649,50 @@ SheetScanner::Parse SheetScanner::findPair(const char *p, char mark, const char 
             ++p;
         } else {
             const int length = utf8Sequence(p, limit, code);
-            if (length < 0)
+            if (length < 0) {
+                checked = p;
                 return More;
+            }
             if (length == 0)
                 return Bad;
             p += length;
         }
     }
+    checked = p;
     return More;
 }
 
-SheetScanner::Parse SheetScanner::parseComment(const char *&at)
+SheetScanner::Parse SheetScanner::parseSection(const char *&at, const char *&textEnd, bool &closed)
 {
-    const char *found = nullptr;
-    const Parse result = findPair(buffer.data() + start + 4, '-', found);
-    if (result != Done)
-        return result;
-    if (found[2] != '>')
-        return Bad;  // "--" only ends a comment
-    at = found + 3;
-    return Done;
-}
-
-SheetScanner::Parse SheetScanner::parseCData(const char *&at, const char *&text, const char *&textEnd)
-{
-    const char *p = buffer.data() + start + 9;
-    text = p;
+    const char *const begin = buffer.data() + start;
+    const char mark = section == InComment ? '-' : ']';
+    const char *p = begin;
     for (;;) {
         const char *found = nullptr;
-        const Parse result = findPair(p, ']', found);
-        if (result != Done)
-            return result;
-        if (found[2] == '>') {
-            textEnd = found;
-            at = found + 3;
-            return Done;
+        const char *checked = nullptr;
+        const Parse result = findPair(p, mark, found, checked);
+        if (result == Bad)
+            return Bad;
+        if (result == Done) {
+            if (found[2] == '>') {
+                textEnd = found;
+                at = found + 3;
+                closed = true;
+                return Done;
+            }
+            if (section == InComment)
+                return Bad;  // "--" only ends a comment
+            p = found + 1;
+            continue;
         }
-        p = found + 1;
+        // "\r\n" is one line break: not to be cut.
+        if (checked > begin && checked[-1] == '\r')
+            --checked;
+        if (checked == begin)
+            return More;
+        textEnd = at = checked;
+        closed = false;
+        return Done;
     }
 }
 
@@ -917,16 +947,23 @@ SheetScanner::Result SheetScanner::text(const char *from, const char *to, bool c
         }
         return Read;
     }
-    if (mode == InValue)
+    if (from == to)
+        return Read;
+    if (mode == InValue) {
         appendText(value, from, to, cdata, plain);
-    else if (mode == InInlineText)
+        if (value.size() > SheetHandler::TextToldFrom && !handler.textGrew(value.size()))
+            return Refused;
+    } else if (mode == InInlineText) {
         appendText(itemText, from, to, cdata, plain);
+        if (itemText.size() > SheetHandler::TextToldFrom && !handler.textGrew(itemText.size()))
+            return Refused;
+    }
     return Read;
 }
 
 SheetScanner::Result SheetScanner::scan()
 {
-    buffer.resize(FirstBufferSize);
+    buffer.resize(firstBufferSize);
     attributes.reserve(16);
     // Runs a parse again, from the start of its token, with more bytes
     // while they come.
@@ -946,10 +983,24 @@ SheetScanner::Result SheetScanner::scan()
         return NotHandled;
     for (;;) {
         if (start == end && !fill())
-            return rootSeen && open.empty() ? Read : NotHandled;
+            return rootSeen && open.empty() && section == NoSection ? Read : NotHandled;
         const char *at = nullptr;
         Result result = Read;
-        if (buffer[start] != '<') {
+        if (Q_UNLIKELY(section != NoSection)) {
+            const char *textEnd = nullptr;
+            bool closed = false;
+            if (parse([&]() { return parseSection(at, textEnd, closed); }) != Done)
+                return NotHandled;
+            if (section == InCData) {
+                const char *const from = buffer.data() + start;
+                bool plain = true;
+                for (const char *p = from; p < textEnd && plain; ++p)
+                    plain = uchar(*p) < 0x80 && *p != '\r';
+                result = text(from, textEnd, true, plain);
+            }
+            if (closed)
+                section = NoSection;
+        } else if (buffer[start] != '<') {
             bool plain = true;
             if (parse([&]() { return parseText(at, plain); }) != Done)
                 return NotHandled;
@@ -993,20 +1044,16 @@ SheetScanner::Result SheetScanner::scan()
                 result = endElement();
                 break;
             case Comment:
-                if (parse([&]() { return parseComment(at); }) != Done)
-                    return NotHandled;
+                // Its text is read piece by piece, as it comes.
+                section = InComment;
+                at = buffer.data() + start + 4;
                 break;
-            case CData: {
-                const char *from = nullptr;
-                const char *to = nullptr;
-                if (open.empty() || parse([&]() { return parseCData(at, from, to); }) != Done)
+            case CData:
+                if (open.empty())
                     return NotHandled;
-                bool plain = true;
-                for (const char *p = from; p < to && plain; ++p)
-                    plain = uchar(*p) < 0x80 && *p != '\r';
-                result = text(from, to, true, plain);
+                section = InCData;
+                at = buffer.data() + start + 9;
                 break;
-            }
             case Other:
                 // Processing instructions, a document type: QXmlStreamReader's part.
                 return NotHandled;

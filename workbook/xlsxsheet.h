@@ -45,6 +45,16 @@ public:
     // The end of that cell: the texts of its <v> children, joined (hasValue:
     // it has one), and the text of its last <is> (hasInline: it has one).
     virtual bool cellEnd(bool hasValue, const QString &value, bool hasInline, const QString &inlineText) = 0;
+    // The text of the value or string item under way (a <v>, an <is> or an
+    // <si>) has come to `length` characters, more than TextToldFrom; told
+    // again as more come, the last time with its whole length. False stops
+    // the reading there, before the rest of a text too long is kept.
+    static constexpr int TextToldFrom = 1 << 16;
+    virtual bool textGrew(int length)
+    {
+        Q_UNUSED(length);
+        return true;
+    }
     // An element inside a <v>: the reading stops, error() tells why.
     virtual void elementInValue() = 0;
     virtual QString error() const = 0;
@@ -65,7 +75,9 @@ void readSharedStringsXml(QXmlStreamReader &xml, SheetHandler &handler);
 // anything that is not well-formed, gives NotHandled: the caller then reads
 // the part again with readSheetXml, which tells the exact error or reads
 // what this one leaves alone (a document type, processing instructions,
-// other encodings, non-ASCII names).
+// other encodings, non-ASCII names). It keeps no more of the part than the
+// token it reads and the texts of the cell under way: texts, comments and
+// CDATA sections of any length go through a buffer of a fixed size.
 class SheetScanner
 {
 public:
@@ -74,12 +86,19 @@ public:
     // readSharedStringsXml reads them).
     enum Part { Worksheet, SharedStrings };
 
-    SheetScanner(QIODevice &device, SheetHandler &handler, Part part = Worksheet);
+    // The buffer holds `bufferSize` bytes at first, and grows only for a
+    // token longer than that; any size reads the same (a small one puts the
+    // ends of its reads everywhere in the part).
+    static constexpr size_t DefaultBufferSize = 256 * 1024;
+    SheetScanner(QIODevice &device, SheetHandler &handler, Part part = Worksheet,
+                 size_t bufferSize = DefaultBufferSize);
     Result scan();
 
 private:
     enum Parse { Done, More, Bad };
     enum Mode { Outer, InCell, InValue, InInline, InInlineText, Skipping };
+    // A comment or CDATA section whose start is read and whose end is yet to come.
+    enum Section { NoSection, InComment, InCData };
     struct Attribute
     {
         const char *name;
@@ -101,10 +120,14 @@ private:
     Parse parseStartTag(const char *&at);
     Parse parseEndTag(const char *&at);
     // The first two `mark`s in a row from p, among characters XML allows;
-    // Done leaves at least three bytes from `found`.
-    Parse findPair(const char *p, char mark, const char *&found) const;
-    Parse parseComment(const char *&at);
-    Parse parseCData(const char *&at, const char *&text, const char *&textEnd);
+    // Done leaves at least three bytes from `found`. More tells in `checked`
+    // how far the bytes are allowed and hold no such pair.
+    Parse findPair(const char *p, char mark, const char *&found, const char *&checked) const;
+    // The rest of the open section, or as much of it as the bytes read hold:
+    // its text up to `textEnd`, `at` after it; `closed` when its end came.
+    Parse parseSection(const char *&at, const char *&textEnd, bool &closed);
+    // Text up to the next '<', or as much of it as can be told from the
+    // bytes read: the rest comes as a text of its own.
     Parse parseText(const char *&at, bool &plain);
     bool checkNames();
     const std::string *namespaceUri(const char *prefix, int length) const;
@@ -118,10 +141,12 @@ private:
     QIODevice &device;
     SheetHandler &handler;
     const Part part;
+    const size_t firstBufferSize;
     std::vector<char> buffer;
     size_t start = 0;  // of the token being read
     size_t end = 0;    // of the bytes read
     bool endOfData = false;
+    Section section = NoSection;
 
     // The open elements, their names one after the other in `names`.
     struct Element

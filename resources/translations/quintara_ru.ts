@@ -1259,6 +1259,17 @@ When it&apos;s deselected, the value in the column represent number of label exa
     </message>
 </context>
 <context>
+    <name>WorkbookLimits</name>
+    <message>
+        <source>The workbook is too large: it holds more than %1 shared texts.</source>
+        <translation>Книга слишком велика: в ней более %1 общих строк.</translation>
+    </message>
+    <message>
+        <source>The workbook is too large: its texts hold more than %1 characters.</source>
+        <translation>Книга слишком велика: её тексты содержат более %1 символов.</translation>
+    </message>
+</context>
+<context>
     <name>XlsWorkbook</name>
     <message>
         <source>The file does not exist or cannot be read.</source>
@@ -1378,14 +1389,6 @@ When it&apos;s deselected, the value in the column represent number of label exa
     <message>
         <source>The workbook is too large: the part &quot;%1&quot; unpacks to more than %2 MB.</source>
         <translation>Книга слишком велика: часть «%1» распаковывается в более чем %2 МБ.</translation>
-    </message>
-    <message>
-        <source>The workbook is too large: it holds more than %1 shared texts.</source>
-        <translation>Книга слишком велика: в ней более %1 общих строк.</translation>
-    </message>
-    <message>
-        <source>The workbook is too large: its texts hold more than %1 characters.</source>
-        <translation>Книга слишком велика: её тексты содержат более %1 символов.</translation>
     </message>
 </context>
 </TS>
