@@ -6,7 +6,25 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtTest>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+} // namespace
 
 class ConfigurationTest : public QObject
 {
@@ -14,6 +32,7 @@ class ConfigurationTest : public QObject
 
     QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    QByteArray temporaryDirectory = qgetenv("TMPDIR");
 
 private slots:
     void init() { resetUserDirectories(); }
@@ -23,6 +42,10 @@ private slots:
     {
         qputenv("XDG_DATA_HOME", dataHome);
         qputenv("XDG_CONFIG_HOME", configHome);
+        if (temporaryDirectory.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporaryDirectory);
     }
 
     void directoriesAreCreatedOnDemand()
@@ -275,7 +298,9 @@ private slots:
 
     // Missing keys are added at the end of the file, and only where they are
     // read as written: after a value whose quote runs to the end of the file
-    // they would become part of it.
+    // they would become part of it. A key is not missing where a line names
+    // it, also where Qt's reading of the whole file takes the line into
+    // another value: it is read from its own line.
     void missingKeysAreAddedAtTheEnd_data()
     {
         QTest::addColumn<QByteArray>("before");
@@ -295,7 +320,7 @@ private slots:
         QTest::newRow("key taken in by an open quote")
             << QByteArray("[Configuration]\nNote=\"abc\nPrinting\\MaxPrintCount=4\n\"\nAccess\\AdminPassword=\n"
                           "Access\\DisableTableEditing=true\n")
-            << QByteArray() << 99;
+            << QByteArray() << 4;
     }
 
     void missingKeysAreAddedAtTheEnd()
@@ -317,6 +342,120 @@ private slots:
         }
     }
 
+    // The print limit and the table editing switch are read each from its own
+    // line, as Qt reads that line alone: damage on another line, which Qt's
+    // reading of the whole file runs on from, does not turn them off, nor does
+    // a temporary directory that cannot be written. A line of theirs that is
+    // not whole keeps editing off and refuses prints, naming the line. The
+    // file stays as it was.
+    void ownKeysAreReadFromTheirOwnLines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("limit");       // -1: prints are refused
+        QTest::addColumn<int>("problemLine"); // of the limit; 0: none, or no line names it
+        QTest::addColumn<QString>("reason");  // of the refusal
+        QTest::addColumn<bool>("editingDisabled");
+        const QString open = QStringLiteral("Its double quotes do not close.");
+        const QString joins = QStringLiteral("It ends in a backslash, which joins the next line to it.");
+        QTest::newRow("quote on another line")
+            << QByteArray("[Other]\nNote=it\"s fine\n[Configuration]\nAccess\\DisableTableEditing=true\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << 5 << 0 << QString() << true;
+        QTest::newRow("backslash at the end of another line")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\Note=a\\\nAccess\\DisableTableEditing=true\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << 5 << 0 << QString() << true;
+        QTest::newRow("quote open to the end before them")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\Note=\"\nAccess\\DisableTableEditing=true\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << 5 << 0 << QString() << true;
+        QTest::newRow("the last line counts")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nPrinting\\MaxPrintCount=3\n"
+                          "Access\\DisableTableEditing=false\nPrinting\\MaxPrintCount=5\n"
+                          "Access\\DisableTableEditing=true\n")
+            << 5 << 0 << QString() << true;
+        // Qt reads the groups in the order of their names.
+        QTest::newRow("the group read last counts")
+            << QByteArray("[Configuration\\Printing]\nMaxPrintCount=3\n[Configuration]\nAccess\\AdminPassword=\n"
+                          "Access\\DisableTableEditing=true\nPrinting\\MaxPrintCount=5\n")
+            << 3 << 0 << QString() << true;
+        QTest::newRow("quotes, escapes, comments")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=\"tr\\x75e\";\n"
+                          "%50rinting\\MaxPrintCount = \"\\x37\" ; at most\n")
+            << 7 << 0 << QString() << true;
+        QTest::newRow("limit: quote does not close")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=false\n"
+                          "Printing\\MaxPrintCount=\"5\n")
+            << -1 << 4 << open << false;
+        QTest::newRow("limit: ends in a backslash")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nPrinting\\MaxPrintCount=5\\\n"
+                          "Access\\DisableTableEditing=false\n")
+            << -1 << 3 << joins << false;
+        QTest::newRow("limit: the last line is not whole")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nPrinting\\MaxPrintCount=5\n"
+                          "Access\\DisableTableEditing=false\nPrinting\\MaxPrintCount=\"50\n")
+            << -1 << 5 << open << false;
+        QTest::newRow("editing: quote does not close")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=\"false\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << 5 << 0 << QString() << true;
+        QTest::newRow("editing: ends in a backslash")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=false\\\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << 5 << 0 << QString() << true;
+        // Qt's reading of the whole file finds the limit in the group
+        // [Configuration]; read line by line, its line is in [Other].
+        QTest::newRow("limit taken into another group")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=true\nx=\"\n[Other]\n"
+                          "\"\nPrinting\\MaxPrintCount=5\n")
+            << -1 << 0 << QString() << true;
+    }
+
+    void ownKeysAreReadFromTheirOwnLines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, limit);
+        QFETCH(int, problemLine);
+        QFETCH(QString, reason);
+        QFETCH(bool, editingDisabled);
+        const QString path = configurationFilePath();
+        QVERIFY(writeFile(path, content));
+        const QString where = QDir::toNativeSeparators(path);
+        // Only Qt's reading of the whole file finds a limit that no line names.
+        const bool byLines = limit >= 0 || problemLine > 0;
+        for (const bool temporaryFiles : {true, false}) {
+            if (!temporaryFiles) {
+                if (!byLines)
+                    break;
+                // A directory where nobody, not even root, can create a file.
+                qputenv("TMPDIR", "/proc");
+                QTemporaryFile probe;
+                QVERIFY(!probe.open());
+            }
+            for (int start = 1; start <= 2; ++start) {
+                QVERIFY(loadConfiguration());
+                QCOMPARE(readFile(path), content);
+                QCOMPARE(configValue(disableTableEditingKey, false).toBool(), editingDisabled);
+                if (limit >= 0) {
+                    QCOMPARE(configValue(maxPrintCountKey, 99).toInt(), limit);
+                    QCOMPARE(printLimitProblem(), QString());
+                } else if (problemLine > 0) {
+                    QCOMPARE(printLimitProblem(), QStringLiteral("The print limit on line %1 of %2 cannot be read: %3 "
+                                                                 "Nothing is printed until the line is corrected.")
+                                                      .arg(problemLine)
+                                                      .arg(where, reason));
+                } else {
+                    QCOMPARE(printLimitProblem(),
+                             QStringLiteral("The print limit in %1 is written in a form that cannot be read as "
+                                            "written. Nothing is printed until it is written as "
+                                            "Printing\\MaxPrintCount=… in the group [Configuration].")
+                                 .arg(where));
+                }
+                QCOMPARE(adminPasswordProblem(), QString());
+            }
+        }
+    }
+
     // Files written by hand, and inputs the fuzzing of the reader once failed
     // on: nothing changes but the password, hashed on its line, and the
     // missing keys at the end.
@@ -335,6 +474,11 @@ private slots:
             << QByteArray() << 0 << false;
         QTest::newRow("groups, hashed password") << "ini_groups.ini" << QByteArray() << QString() << QByteArray()
                                                  << 0 << true;
+        // The limit and the editing switch read from their own lines.
+        QTest::newRow("quote on another line") << "ini_quote_on_another_line.ini" << QByteArray() << QString()
+                                               << QByteArray() << 5 << true;
+        QTest::newRow("backslash on another line") << "ini_backslash_on_another_line.ini" << QByteArray() << QString()
+                                                   << QByteArray() << 5 << true;
         // An "\n" added after a "\r" at the end would join it into one line break.
         QTest::newRow("CR line breaks")
             << "ini_cr_line_breaks.ini" << QByteArray() << QString()

@@ -843,6 +843,22 @@ When it&apos;s deselected, the value in the column represent number of label exa
         <source>The label document holds the character %1, which it cannot keep. Remove it in the label designer.</source>
         <translation>Документ этикетки содержит символ %1, который он сохранить не может. Удалите его в дизайнере этикеток.</translation>
     </message>
+    <message>
+        <source>The print limit in %1 is written in a form that cannot be read as written. Nothing is printed until it is written as Printing\MaxPrintCount=… in the group [Configuration].</source>
+        <translation>Предел печати в %1 записан в виде, который не читается как написано. Ничего не печатается, пока он не будет записан как Printing\MaxPrintCount=… в группе [Configuration].</translation>
+    </message>
+    <message>
+        <source>Its double quotes do not close.</source>
+        <translation>Его двойные кавычки не закрыты.</translation>
+    </message>
+    <message>
+        <source>It ends in a backslash, which joins the next line to it.</source>
+        <translation>Строка оканчивается обратной косой чертой, которая присоединяет к ней следующую.</translation>
+    </message>
+    <message>
+        <source>The print limit on line %1 of %2 cannot be read: %3 Nothing is printed until the line is corrected.</source>
+        <translation>Предел печати в строке %1 файла %2 не читается: %3 Ничего не печатается, пока строка не будет исправлена.</translation>
+    </message>
 </context>
 <context>
     <name>SelectFieldDialog</name>
