@@ -7,7 +7,8 @@
 //   the missing keys with their defaults;
 // - a password line that cannot be read was changed or opens with some entry;
 // - a second start changes the file again or reads it otherwise;
-// - a password line added after the input is not read back exactly;
+// - a password line added after the input, written by hand or by QSettings,
+//   is not read back exactly;
 // - the print limit or the table editing switch comes out weaker than its own
 //   lines say: QSettings reads each line that names the key alone, under its
 //   group's line, and the lines together to tell which one it keeps; the
@@ -18,6 +19,7 @@
 #include "store/configuration.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -206,6 +208,27 @@ void checkOwnLines(const QByteArray &in, const ConfigurationFile &file)
     }
 }
 
+// The line QSettings writes for the password.
+QByteArray qtWrittenValue(const QString &password)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        fail("no temporary file", QByteArray(), QByteArray());
+    file.close();
+    {
+        QSettings settings(file.fileName(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Access/AdminPassword"), password);
+    }
+    QFile written(file.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        fail("no temporary file", QByteArray(), QByteArray());
+    for (const QByteArray &line : written.readAll().split('\n')) {
+        if (line.startsWith("AdminPassword="))
+            return line.mid(14);
+    }
+    fail("QSettings wrote no password", QByteArray(), QByteArray());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -223,13 +246,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (second.text != first.text || second.values != first.values || !sameProblems)
         fail("the next start changed or read the file otherwise", first.text, second.text);
 
-    // A password written on a line of its own after whatever the input holds,
-    // as it is and in quotes. Its group sorts after every other that can name
-    // the key, so Qt's reading keeps it too.
+    // A password written on a line of its own after whatever the input holds:
+    // as it is, in quotes, and as QSettings writes it. Its group sorts after
+    // every other that can name the key, so Qt's reading keeps it too.
+    const QString password = QString::fromUtf8("@p,w;d=\"x\\y\"\t \xd0\xbf\xf0\x9f\x98\x80");
+    static const QByteArray qtWritten = qtWrittenValue(password);
     const QString plain = QString::fromUtf8("p,w;d=\"x\\y\" \xd0\xbf");
     const QList<QPair<QByteArray, QString>> written = {
         {QByteArray("p,w;d=\"x\\y\" \xd0\xbf"), plain},
         {QByteArray("\"p,w;d=\\\"x\\\\y\\\" \xd0\xbf\""), plain},
+        {qtWritten, password},
     };
     for (const auto &each : written) {
         const QByteArray withPassword = in + "\n[Configuration\\Access]\nAdminPassword=" + each.first + "\n";

@@ -425,36 +425,47 @@ QVariant lineValue(const QByteArray &content, const IniLine &line)
 }
 
 // The password as its line holds it (see README): the value up to the end of
-// the line, without the blanks around it, as UTF-8 text. A value in double
-// quotes loses them, and \" and \\ inside stand for the quote and the
-// backslash (Qt writes its quoted strings so); any other quote or backslash
-// inside makes the quoted value unreadable.
+// the line, without the blanks around it, as UTF-8 text, with Qt's escapes
+// read, so that what QSettings writes reads back. A value in double quotes
+// loses them and must end with the closing one and hold a quote or a
+// backslash only in an escape; outside quotes a quote, and a backslash that
+// starts no escape, stand for themselves. A leading "@@" stands for "@", as
+// QSettings writes a text that starts with "@".
 ConfigurationFile::Problem passwordAsWritten(const QByteArray &bytes, QString &password)
 {
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() != bytes)
         return ConfigurationFile::NotUtf8;
     const QString written = text.trimmed();
-    if (!written.startsWith(QLatin1Char('"'))) {
-        password = written;
-        return ConfigurationFile::NoProblem;
-    }
+    const bool quoted = written.startsWith(QLatin1Char('"'));
+    bool closed = false;
     QString value;
-    for (int i = 1; i < written.size(); ++i) {
+    for (int i = quoted ? 1 : 0; i < written.size(); ++i) {
         const QChar c = written.at(i);
-        if (c == QLatin1Char('"')) {
-            if (i != written.size() - 1)
-                break;
-            password = value;
-            return ConfigurationFile::NoProblem;
-        }
+        QChar stands;
         if (c == QLatin1Char('\\')) {
-            if (++i == written.size() || (written.at(i) != QLatin1Char('"') && written.at(i) != QLatin1Char('\\')))
-                break;
+            const int length = qtEscape(written, i, written.size(), stands);
+            if (length > 0) {
+                value += stands;
+                i += length - 1;
+                continue;
+            }
+            if (quoted)
+                return ConfigurationFile::BadQuotes;
+        } else if (quoted && c == QLatin1Char('"')) {
+            if (i != written.size() - 1)
+                return ConfigurationFile::BadQuotes;
+            closed = true;
+            break;
         }
-        value += written.at(i);
+        value += c;
     }
-    return ConfigurationFile::BadQuotes;
+    if (quoted && !closed)
+        return ConfigurationFile::BadQuotes;
+    if (value.startsWith(QLatin1String("@@")))
+        value.remove(0, 1);
+    password = value;
+    return ConfigurationFile::NoProblem;
 }
 
 bool isOwnKey(const QString &key)
@@ -637,8 +648,8 @@ QString passwordProblemFor(const ConfigurationFile::Unreadable &unreadable, cons
         break;
     case ConfigurationFile::BadQuotes:
     case ConfigurationFile::JoinsNextLine:
-        reason = GeneralContext::tr("Its double quotes do not close, or a quote or a backslash inside them is not "
-                                    "written as \\\" or \\\\.");
+        reason = GeneralContext::tr("Its double quotes do not close, or a quote inside them is not written as \\\" "
+                                    "or a backslash inside them starts no escape such as \\\\ or \\x43f.");
         break;
     }
     return GeneralContext::tr("The administrator password on line %1 of %2 cannot be read: %3 The buttons that change "

@@ -22,7 +22,7 @@ struct ConfigurationFile
     enum Problem {
         NoProblem,
         NotUtf8,       // a password whose bytes are not UTF-8 text
-        BadQuotes,     // the quotes do not close (in a password also: a quote or backslash inside is not escaped)
+        BadQuotes,     // the quotes do not close (in a password also: a quote or backslash inside that is no escape)
         JoinsNextLine, // the line ends in a backslash, which takes the next line in
         UnknownForm,   // Qt's reading of the whole file finds the key where no line names it
     };

@@ -456,6 +456,63 @@ private slots:
         }
     }
 
+    // QSettings writes a password with escapes (\x43f for "п", \\ for a
+    // backslash, "@@" for a leading "@") and in quotes where it holds a
+    // comma, a semicolon, an equals sign or blanks at its ends; such a line
+    // reads back as that password and is then replaced by its hash. An escape
+    // written by hand reads alike.
+    void passwordsAsQtWritesThem_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("written"); // empty: as QSettings writes it
+        QTest::addColumn<QString>("notPassword");
+        const auto qt = [](const char *tag, const QString &password, const QString &notPassword) {
+            QTest::newRow(tag) << password << QByteArray() << notPassword;
+        };
+        qt("Cyrillic", QStringLiteral("пар"), QStringLiteral("\\x43f\\x430\\x440"));
+        qt("Latin-1", QStringLiteral("café"), QStringLiteral("caf\\xe9"));
+        qt("escape before a digit", QStringLiteral("né1"), QStringLiteral("n\\xe9\\x31"));
+        qt("outside the basic plane", QStringLiteral("ok 😀"), QStringLiteral("ok \\xd83d\\xde00"));
+        qt("backslash", QStringLiteral("a\\b"), QStringLiteral("a\\\\b"));
+        qt("double quote", QStringLiteral("x\"y"), QStringLiteral("x\\\"y"));
+        qt("tab", QStringLiteral("a\tb"), QStringLiteral("a\\tb"));
+        qt("leading at sign", QStringLiteral("@at"), QStringLiteral("@@at"));
+        qt("quoted: separators", QStringLiteral("a;b, c=d"), QStringLiteral("\"a;b, c=d\""));
+        qt("quoted: blanks at the ends", QStringLiteral(" pw "), QStringLiteral("pw"));
+        QTest::newRow("by hand: escapes among UTF-8")
+            << QStringLiteral("пар") << QByteArray("\xd0\xbf\\x430\xd1\x80") << QStringLiteral("п\\x430р");
+        QTest::newRow("by hand: escapes in quotes")
+            << QStringLiteral("a;\tb") << QByteArray("\"a;\\tb\"") << QStringLiteral("a;\\tb");
+    }
+
+    void passwordsAsQtWritesThem()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, notPassword);
+        const QString path = configurationFilePath();
+        if (written.isEmpty()) {
+            QDir().mkpath(QFileInfo(path).path());
+            QSettings file(path, QSettings::IniFormat);
+            file.setValue(adminPasswordKey, password);
+            file.setValue(maxPrintCountKey, 4);
+        } else {
+            QVERIFY(writeFile(path, "[Configuration]\nAccess\\AdminPassword=" + written + "\nPrinting\\MaxPrintCount=4\n"));
+        }
+        QVERIFY(loadConfiguration());
+        const QString stored = configValue(adminPasswordKey).toString();
+        QVERIFY2(isHashedPassword(stored), qPrintable(stored));
+        QVERIFY(verifyPassword(password, stored));
+        QVERIFY(!verifyPassword(notPassword, stored));
+        QCOMPARE(configValue(maxPrintCountKey).toInt(), 4);
+        // The line holds the hash, which the next start reads back unchanged.
+        const QByteArray after = readFile(path);
+        QVERIFY2(after.contains("\nAccess\\AdminPassword=" + stored.toLatin1() + '\n'), after.constData());
+        QVERIFY(loadConfiguration());
+        QCOMPARE(readFile(path), after);
+        QCOMPARE(configValue(adminPasswordKey).toString(), stored);
+    }
+
     // Files written by hand, and inputs the fuzzing of the reader once failed
     // on: nothing changes but the password, hashed on its line, and the
     // missing keys at the end.
@@ -479,6 +536,9 @@ private slots:
                                                << QByteArray() << 5 << true;
         QTest::newRow("backslash on another line") << "ini_backslash_on_another_line.ini" << QByteArray() << QString()
                                                    << QByteArray() << 5 << true;
+        QTest::newRow("password as QSettings writes it, CR LF")
+            << "ini_qt_written_password.ini" << QByteArray("\\x43f\\x430\\x440") << QStringLiteral("пар")
+            << QByteArray() << 0 << false;
         // An "\n" added after a "\r" at the end would join it into one line break.
         QTest::newRow("CR line breaks")
             << "ini_cr_line_breaks.ini" << QByteArray() << QString()
