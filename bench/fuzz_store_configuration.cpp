@@ -2,7 +2,7 @@
 // in, a file out. Built with -DQUINTARA_FUZZ=ON as fuzz_store_configuration;
 // the seeds are the INI files of tests/data (ini_*.ini). See the README's
 // development notes. It stops on the first input where
-// - anything but the administrator password line changed, or that line
+// - anything but administrator password lines changed, or such a line
 //   changed otherwise than by its value becoming a hash, or the end of the file gained more than
 //   the missing keys with their defaults;
 // - a password line that cannot be read was changed or opens with some entry;

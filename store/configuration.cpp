@@ -595,24 +595,32 @@ ConfigurationFile completeConfiguration(const QByteArray &content, int hashItera
     if (file.unreadable.contains(disableTableEditingKey))
         file.values.insert(disableTableEditingKey, QStringLiteral("true"));
 
-    // The password, from the line Qt keeps; a plain one is replaced by its hash on that line.
+    // The password: every plain one is replaced by its hash on its line, the
+    // one Qt keeps counts. From the last line on, so that the places of the
+    // lines before stay.
     const int winner = winningLine(lines, adminPasswordKey);
     ConfigurationFile::Unreadable unreadable;
-    QString password;
-    if (winner >= 0) {
-        const IniLine &line = lines.at(winner);
-        const int valueStart = line.equals + 1;
-        const ConfigurationFile::Problem problem =
-            passwordAsWritten(file.text.mid(valueStart, line.end - valueStart), password);
-        if (problem != ConfigurationFile::NoProblem) {
-            unreadable = {problem, winner + 1};
-        } else if (!password.isEmpty() && !isHashedPassword(password)) {
-            // Never leave the administrator password readable in the file.
-            password = hashPassword(password, hashIterations);
-            file.text.replace(valueStart, line.end - valueStart, password.toLatin1());
-        }
-    } else if (file.values.contains(adminPasswordKey)) {
+    if (winner < 0 && file.values.contains(adminPasswordKey))
         unreadable.problem = ConfigurationFile::UnknownForm;
+    QString password;
+    for (int i = lines.size() - 1; i >= 0; --i) {
+        const IniLine &line = lines.at(i);
+        if (line.key != adminPasswordKey)
+            continue;
+        const int valueStart = line.equals + 1;
+        QString value;
+        const ConfigurationFile::Problem problem =
+            passwordAsWritten(file.text.mid(valueStart, line.end - valueStart), value);
+        // Never leave an administrator password readable in the file.
+        if (problem == ConfigurationFile::NoProblem && !value.isEmpty() && !isHashedPassword(value)) {
+            value = hashPassword(value, hashIterations);
+            file.text.replace(valueStart, line.end - valueStart, value.toLatin1());
+        }
+        if (i == winner) {
+            password = value;
+            if (problem != ConfigurationFile::NoProblem)
+                unreadable = {problem, i + 1};
+        }
     }
     if (unreadable.problem != ConfigurationFile::NoProblem) {
         file.unreadable.insert(adminPasswordKey, unreadable);

@@ -10,7 +10,7 @@ extern const QString adminPasswordKey;        // "Configuration/Access/AdminPass
 extern const QString disableTableEditingKey;  // "Configuration/Access/DisableTableEditing"
 
 // What a start makes of the INI file's bytes. The file is never rewritten
-// whole: the missing keys are added at its end with their defaults and a
+// whole: the missing keys are added at its end with their defaults and every
 // plain administrator password is replaced by its hash on its own line; every
 // other byte stays as it was. Qt's reading runs across lines (an open double
 // quote or a line ending in "\" takes the next lines in), so the program's own

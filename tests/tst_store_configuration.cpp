@@ -513,6 +513,67 @@ private slots:
         QCOMPARE(configValue(adminPasswordKey).toString(), stored);
     }
 
+    // Every plain password line is replaced by its hash, the one Qt's reading
+    // keeps counts: the last of its group, of the group read last.
+    void everyPlainPasswordLineIsHashed_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("plain"); // as written, the one that counts first; "" for none
+        QTest::addColumn<int>("maxPrintCount");
+        QFile twoGroups(testDataPath("ini_two_passwords.ini"));
+        QVERIFY(twoGroups.open(QIODevice::ReadOnly));
+        QTest::newRow("two in one group")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=first\nPrinting\\MaxPrintCount=2\n"
+                          "Access\\AdminPassword=\"sec;ond\"\nAccess\\DisableTableEditing=true\n")
+            << QStringList{"sec;ond", "first"} << 2;
+        QTest::newRow("two groups") << twoGroups.readAll() << QStringList{"first", "second"} << 7;
+        QTest::newRow("the last one empty")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=old one\nAccess\\AdminPassword=\n"
+                          "Access\\DisableTableEditing=true\nPrinting\\MaxPrintCount=2\n")
+            << QStringList{"", "old one"} << 2;
+    }
+
+    void everyPlainPasswordLineIsHashed()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, plain);
+        QFETCH(int, maxPrintCount);
+        const QString path = configurationFilePath();
+        QVERIFY(writeFile(path, content));
+        QVERIFY(loadConfiguration());
+        const QByteArray after = readFile(path);
+        for (const QString &password : plain) {
+            if (!password.isEmpty())
+                QVERIFY2(!after.contains(password.toUtf8()), after.constData());
+        }
+        const QString stored = configValue(adminPasswordKey).toString();
+        if (plain.first().isEmpty()) {
+            QCOMPARE(stored, QString());
+        } else {
+            QVERIFY(verifyPassword(plain.first(), stored));
+            QVERIFY(after.contains("=" + stored.toLatin1() + '\n'));
+        }
+        for (const QString &other : plain.mid(1))
+            QVERIFY(!verifyPassword(other, stored));
+        // Only the password lines changed, each into a hash.
+        const QList<QByteArray> before = content.split('\n');
+        const QList<QByteArray> now = after.split('\n');
+        QCOMPARE(now.size(), before.size());
+        int hashed = 0;
+        for (int i = 0; i < before.size(); ++i) {
+            if (now.at(i) == before.at(i))
+                continue;
+            ++hashed;
+            QVERIFY2(before.at(i).contains("AdminPassword=") && now.at(i).contains("AdminPassword=pbkdf2-sha256$"),
+                     now.at(i).constData());
+        }
+        QCOMPARE(hashed, plain.size() - plain.count(QString()));
+        QCOMPARE(configValue(maxPrintCountKey).toInt(), maxPrintCount);
+        QVERIFY(loadConfiguration());
+        QCOMPARE(readFile(path), after);
+        QCOMPARE(configValue(adminPasswordKey).toString(), stored);
+    }
+
     // Files written by hand, and inputs the fuzzing of the reader once failed
     // on: nothing changes but the password, hashed on its line, and the
     // missing keys at the end.
