@@ -1,5 +1,6 @@
 #include "store/configuration.h"
 
+#include "files/wholewrite.h"
 #include "store/directories.h"
 #include "store/translation.h"
 
@@ -40,6 +41,7 @@ struct LoadProblems
 {
     QString password;
     QString printLimit;
+    QString write;
 };
 
 LoadProblems &loadProblems()
@@ -691,6 +693,16 @@ QString printLimitProblemFor(const ConfigurationFile::Unreadable &unreadable, co
         .arg(where, reason);
 }
 
+// Replaces the file by the text only when all of it was written (see writeWhole).
+bool replaceFile(const QString &path, const QByteArray &text, QString &error)
+{
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeWhole(out, text) && out.commit())
+        return true;
+    error = out.errorString();
+    return false; // the QSaveFile removes what it wrote
+}
+
 } // namespace
 
 bool loadConfiguration()
@@ -711,17 +723,18 @@ bool loadConfiguration()
     file.close();
 
     const ConfigurationFile completed = completeConfiguration(content);
-    if (completed.text != content) {
-        // A failed write is not detected: the values read stay in force for this run.
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly) && out.write(completed.text) == completed.text.size())
-            out.commit();
-    }
-    cache() = completed.values;
     const QString where = QDir::toNativeSeparators(path);
+    // What was read is in force for this run, also when it cannot be written back.
+    cache() = completed.values;
     loadProblems().password = passwordProblemFor(completed.unreadable.value(adminPasswordKey), where);
     loadProblems().printLimit = printLimitProblemFor(completed.unreadable.value(maxPrintCountKey), where);
-    return true;
+    QString error;
+    if (completed.text == content || replaceFile(path, completed.text, error))
+        return true;
+    loadProblems().write = GeneralContext::tr("The configuration file %1 could not be written (%2). The settings read "
+                                              "from it are used for this run; the file stays as it was.")
+                               .arg(where, error);
+    return false;
 }
 
 QString adminPasswordProblem()
@@ -732,6 +745,11 @@ QString adminPasswordProblem()
 QString printLimitProblem()
 {
     return loadProblems().printLimit;
+}
+
+QString configurationWriteProblem()
+{
+    return loadProblems().write;
 }
 
 QVariant configValue(const QString &key, const QVariant &defaultValue)

@@ -38,8 +38,11 @@ struct ConfigurationFile
     QHash<QString, Unreadable> unreadable; // by key: the program's keys whose line cannot be read
 };
 
-// Creates the INI file when missing, completes it (see ConfigurationFile) and
-// reads every key into the cache. False leaves the cache empty.
+// Creates the INI file when missing, completes it (see ConfigurationFile),
+// writes it back when that changed it, and reads every key into the cache.
+// False when the file cannot be read (the cache stays empty) or when the
+// write-back failed: the file then stays exactly as it was, the cache holds
+// what was read, and configurationWriteProblem says why.
 bool loadConfiguration();
 ConfigurationFile completeConfiguration(const QByteArray &content, int hashIterations = 100000);
 // The cached value of the key, or the default when the cache does not hold it.
@@ -51,6 +54,8 @@ QString adminPasswordProblem();
 // empty when it can. While it cannot, nothing is printed. (A table editing
 // line that cannot be read keeps the cells read-only.)
 QString printLimitProblem();
+// Why the last load could not write the file back, for the operator; empty when it could.
+QString configurationWriteProblem();
 // Path of the INI file ("QuintaraConfig.ini" in the configuration directory), empty on failure.
 QString configurationFilePath();
 

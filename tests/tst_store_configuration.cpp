@@ -452,6 +452,7 @@ private slots:
                                  .arg(where));
                 }
                 QCOMPARE(adminPasswordProblem(), QString());
+                QCOMPARE(configurationWriteProblem(), QString());
             }
         }
     }
@@ -572,6 +573,72 @@ private slots:
         QVERIFY(loadConfiguration());
         QCOMPARE(readFile(path), after);
         QCOMPARE(configValue(adminPasswordKey).toString(), stored);
+    }
+
+    // A write-back that fails, here on a file size limit (in a child process)
+    // as on a full disk, leaves the file exactly as it was: no short file
+    // replaces it, nothing is left beside it. The start goes on with what it
+    // read and says so; the next start that can write completes the file.
+    void failedWriteBackLeavesTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file yet
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("maxPrintCount");
+        QTest::addColumn<bool>("editingDisabled");
+        QTest::newRow("plain password")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=Secret1\nAccess\\DisableTableEditing=true\n"
+                          "Printing\\MaxPrintCount=5\n\n[Other]\nKey=value\n")
+            << "Secret1" << 5 << true;
+        QTest::newRow("missing keys") << QByteArray("[Other]\nKey=value\n") << QString() << 0 << false;
+        QTest::newRow("first start") << QByteArray() << QString() << 0 << false;
+    }
+
+    void failedWriteBackLeavesTheFile()
+    {
+        if (ranInChildProcess())
+            return;
+        QFETCH(QByteArray, content);
+        QFETCH(QString, password);
+        QFETCH(int, maxPrintCount);
+        QFETCH(bool, editingDisabled);
+        const QString path = configurationFilePath();
+        if (!content.isNull())
+            QVERIFY(writeFile(path, content));
+        bool loaded = true;
+        {
+            // Room for Qt's reading of the other keys, not for the completed file.
+            FileSizeLimit limit(64);
+            QVERIFY(limit.applied());
+            loaded = loadConfiguration();
+        }
+        QCOMPARE(readFile(path), content.isNull() ? QByteArray("") : content);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(path).fileName()});
+        QVERIFY(!loaded);
+        const QString problem = configurationWriteProblem();
+        QVERIFY2(problem.startsWith("The configuration file " + QDir::toNativeSeparators(path) + " could not be written ("),
+                 qPrintable(problem));
+        QVERIFY2(problem.endsWith("). The settings read from it are used for this run; the file stays as it was."),
+                 qPrintable(problem));
+        QCOMPARE(configValue(maxPrintCountKey, 99).toInt(), maxPrintCount);
+        QCOMPARE(configValue(disableTableEditingKey).toBool(), editingDisabled);
+        if (password.isEmpty())
+            QCOMPARE(configValue(adminPasswordKey).toString(), QString());
+        else
+            QVERIFY(verifyPassword(password, configValue(adminPasswordKey).toString()));
+        QCOMPARE(configValue("Other/Key").toString(), content.isEmpty() ? QString() : QStringLiteral("value"));
+
+        // The next start writes what this one could not.
+        QVERIFY(loadConfiguration());
+        QCOMPARE(configurationWriteProblem(), QString());
+        const QByteArray completed = readFile(path);
+        QVERIFY(completed.startsWith(password.isEmpty() ? content : QByteArray("[Configuration]\nAccess\\AdminPassword=pbkdf2")));
+        QVERIFY(!completed.contains("Secret1"));
+        QVERIFY(QSettings(path, QSettings::IniFormat).contains(disableTableEditingKey));
+        QCOMPARE(configValue(maxPrintCountKey, 99).toInt(), maxPrintCount);
+        QCOMPARE(configValue(disableTableEditingKey).toBool(), editingDisabled);
+        if (!password.isEmpty())
+            QVERIFY(verifyPassword(password, configValue(adminPasswordKey).toString()));
     }
 
     // Files written by hand, and inputs the fuzzing of the reader once failed

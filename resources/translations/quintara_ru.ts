@@ -859,6 +859,10 @@ When it&apos;s deselected, the value in the column represent number of label exa
         <source>The print limit on line %1 of %2 cannot be read: %3 Nothing is printed until the line is corrected.</source>
         <translation>Предел печати в строке %1 файла %2 не читается: %3 Ничего не печатается, пока строка не будет исправлена.</translation>
     </message>
+    <message>
+        <source>The configuration file %1 could not be written (%2). The settings read from it are used for this run; the file stays as it was.</source>
+        <translation>Не удалось записать файл настроек %1 (%2). Прочитанные из него настройки действуют в этом запуске; файл остался без изменений.</translation>
+    </message>
 </context>
 <context>
     <name>SelectFieldDialog</name>
