@@ -5,10 +5,12 @@
 #include "driver/valmoriadriver.h"
 #include "store/configuration.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
 #include <QCloseEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui_MainWindow), checkedRows(new CheckedRows(this))
@@ -29,7 +31,9 @@ MainWindow::~MainWindow()
 
 bool MainWindow::init()
 {
-    loadConfiguration();
+    // Start-up goes on with what was read, also when it could not be written back.
+    if (!loadConfiguration() && !configurationWriteProblem().isEmpty())
+        QMessageBox::warning(this, GeneralContext::tr("Warning"), configurationWriteProblem(), QMessageBox::Ok);
 
     const QString locale = QLocale().name();
     Init(reinterpret_cast<const char16_t *>(locale.utf16()), locale.size());

@@ -11,6 +11,7 @@
 #include "printing/printrequest.h"
 #include "sources/prompts.h"
 #include "sources/sourcesettings.h"
+#include "store/configuration.h"
 #include "store/rowmodel.h"
 #include "store/stores.h"
 #include "store/translation.h"
@@ -224,6 +225,11 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
     // The request was made for this template; other events may run below.
     const QString templateXml = currentTemplate.xml;
 
+    // A limit line that cannot be read refuses every print: it may say anything.
+    if (!printLimitProblem().isEmpty()) {
+        showError(this, printLimitProblem());
+        return false;
+    }
     const int limit = printLimit();
     if (exceedsPrintLimit(counts, limit)) {
         QMessageBox::warning(this, GeneralContext::tr("Warning"),

@@ -530,6 +530,54 @@ private slots:
         QVERIFY(w.ui->printBtn->isEnabled());
     }
 
+    // The print limit is read from its own line: damage on another line does
+    // not lift it, and a line of its own that is not whole refuses every
+    // print with a box that names it.
+    void printLimitLineReadAlone_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("shown");
+        const QString unreadable = QStringLiteral("Error: The print limit on line %1 of %2 cannot be read: %3 Nothing "
+                                                  "is printed until the line is corrected.");
+        QTest::newRow("quote on another line")
+            << QByteArray("[Other]\nNote=it\"s fine\n[Configuration]\nAccess\\DisableTableEditing=true\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << "Warning: Label print count exceeds max value of 5.";
+        QTest::newRow("quote does not close")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=false\n"
+                          "Printing\\MaxPrintCount=\"50\n")
+            << unreadable.arg(4).arg(QDir::toNativeSeparators(configurationFilePath()),
+                                     QStringLiteral("Its double quotes do not close."));
+        QTest::newRow("ends in a backslash")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nPrinting\\MaxPrintCount=50\\\n\n[Other]\nKey=1\n"
+                          "Access\\DisableTableEditing=false\n")
+            << unreadable.arg(3).arg(QDir::toNativeSeparators(configurationFilePath()),
+                                     QStringLiteral("It ends in a backslash, which joins the next line to it."));
+    }
+
+    void printLimitLineReadAlone()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, shown);
+        QDir().mkpath(QFileInfo(configurationFilePath()).path());
+        QFile file(configurationFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+        file.close();
+        MainWindow w;
+        start(w, {{"true", "1", "a1", "b1"}, {"true", "10", "a2", "b2"}});
+
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            BoxCollector boxes;
+            clickPrint(w);
+            QCOMPARE(boxes.shown(), QStringList{shown});
+            QCOMPARE(spooledJobs(), QStringList());
+            QVERIFY(w.printerEntries.isEmpty());
+            QCOMPARE(checkMarks(model(w), 1), QStringLiteral("xx"));
+            QVERIFY(w.ui->printBtn->isEnabled());
+        }
+    }
+
     // Copies as labels print every label of its own, up to what one print
     // document can hold; a count as large as an int asks for more and is refused.
     void copiesAsLabelsUpToWhatADocumentHolds_data()

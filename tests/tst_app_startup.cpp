@@ -235,6 +235,66 @@ private slots:
         }
     }
 
+    // A start that cannot write the INI file back (here a file size limit
+    // stands for a full disk) leaves it exactly as it was, says so in one
+    // warning and goes on with what it read; the next start completes it.
+    void failedConfigurationWriteWarnsOnce()
+    {
+        if (ranInChildProcess())
+            return;
+        const QByteArray written = "[Configuration]\nAccess\\DisableTableEditing=true\nPrinting\\MaxPrintCount=5\n"
+                                   "\n[Other]\nKey=value\n";
+        const QString path = configurationFilePath();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(written);
+        file.close();
+
+        // Lifted as soon as the warning shows: the rest of the start-up writes as usual.
+        FileSizeLimit limit(written.size());
+        QVERIFY(limit.applied());
+        QStringList shown;
+        std::unique_ptr<MessageBoxLog> later;
+        whenModal<QMessageBox>([&](QMessageBox *box) {
+            limit.lift();
+            later.reset(new MessageBoxLog);
+            shown << box->windowTitle() + ": " + box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        {
+            MainWindow w;
+            const bool started = startWindow(w);
+            limit.lift();
+            QCOMPARE(shown.size(), 1);
+            const QString where = QDir::toNativeSeparators(path);
+            QVERIFY2(shown.first().startsWith("Warning: The configuration file " + where + " could not be written ("),
+                     qPrintable(shown.first()));
+            QVERIFY2(shown.first().endsWith("). The settings read from it are used for this run; the file stays as "
+                                            "it was."),
+                     qPrintable(shown.first()));
+            QVERIFY(started);
+            QVERIFY(later);
+            QCOMPARE(later->titles, QStringList());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), written);
+            file.close();
+            QCOMPARE(configValue(maxPrintCountKey).toInt(), 5);
+            QCOMPARE(configValue(disableTableEditingKey).toBool(), true);
+            w.close();
+        }
+
+        MessageBoxLog boxes;
+        MainWindow w;
+        QVERIFY(startWindow(w));
+        QCOMPARE(boxes.titles, QStringList());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), written + "\n[Configuration]\nAccess\\AdminPassword=\n");
+        file.close();
+        QCOMPARE(configValue(maxPrintCountKey).toInt(), 5);
+        QCOMPARE(configValue(disableTableEditingKey).toBool(), true);
+    }
+
     void noPasswordAsksNothing()
     {
         MainWindow w;

@@ -6,7 +6,25 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtTest>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+} // namespace
 
 class ConfigurationTest : public QObject
 {
@@ -14,6 +32,7 @@ class ConfigurationTest : public QObject
 
     QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    QByteArray temporaryDirectory = qgetenv("TMPDIR");
 
 private slots:
     void init() { resetUserDirectories(); }
@@ -23,6 +42,10 @@ private slots:
     {
         qputenv("XDG_DATA_HOME", dataHome);
         qputenv("XDG_CONFIG_HOME", configHome);
+        if (temporaryDirectory.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporaryDirectory);
     }
 
     void directoriesAreCreatedOnDemand()
@@ -275,7 +298,9 @@ private slots:
 
     // Missing keys are added at the end of the file, and only where they are
     // read as written: after a value whose quote runs to the end of the file
-    // they would become part of it.
+    // they would become part of it. A key is not missing where a line names
+    // it, also where Qt's reading of the whole file takes the line into
+    // another value: it is read from its own line.
     void missingKeysAreAddedAtTheEnd_data()
     {
         QTest::addColumn<QByteArray>("before");
@@ -295,7 +320,7 @@ private slots:
         QTest::newRow("key taken in by an open quote")
             << QByteArray("[Configuration]\nNote=\"abc\nPrinting\\MaxPrintCount=4\n\"\nAccess\\AdminPassword=\n"
                           "Access\\DisableTableEditing=true\n")
-            << QByteArray() << 99;
+            << QByteArray() << 4;
     }
 
     void missingKeysAreAddedAtTheEnd()
@@ -317,6 +342,305 @@ private slots:
         }
     }
 
+    // The print limit and the table editing switch are read each from its own
+    // line, as Qt reads that line alone: damage on another line, which Qt's
+    // reading of the whole file runs on from, does not turn them off, nor does
+    // a temporary directory that cannot be written. A line of theirs that is
+    // not whole keeps editing off and refuses prints, naming the line. The
+    // file stays as it was.
+    void ownKeysAreReadFromTheirOwnLines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("limit");       // -1: prints are refused
+        QTest::addColumn<int>("problemLine"); // of the limit; 0: none, or no line names it
+        QTest::addColumn<QString>("reason");  // of the refusal
+        QTest::addColumn<bool>("editingDisabled");
+        const QString open = QStringLiteral("Its double quotes do not close.");
+        const QString joins = QStringLiteral("It ends in a backslash, which joins the next line to it.");
+        QTest::newRow("quote on another line")
+            << QByteArray("[Other]\nNote=it\"s fine\n[Configuration]\nAccess\\DisableTableEditing=true\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << 5 << 0 << QString() << true;
+        QTest::newRow("backslash at the end of another line")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\Note=a\\\nAccess\\DisableTableEditing=true\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << 5 << 0 << QString() << true;
+        QTest::newRow("quote open to the end before them")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\Note=\"\nAccess\\DisableTableEditing=true\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << 5 << 0 << QString() << true;
+        QTest::newRow("the last line counts")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nPrinting\\MaxPrintCount=3\n"
+                          "Access\\DisableTableEditing=false\nPrinting\\MaxPrintCount=5\n"
+                          "Access\\DisableTableEditing=true\n")
+            << 5 << 0 << QString() << true;
+        // Qt reads the groups in the order of their names.
+        QTest::newRow("the group read last counts")
+            << QByteArray("[Configuration\\Printing]\nMaxPrintCount=3\n[Configuration]\nAccess\\AdminPassword=\n"
+                          "Access\\DisableTableEditing=true\nPrinting\\MaxPrintCount=5\n")
+            << 3 << 0 << QString() << true;
+        QTest::newRow("quotes, escapes, comments")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=\"tr\\x75e\";\n"
+                          "%50rinting\\MaxPrintCount = \"\\x37\" ; at most\n")
+            << 7 << 0 << QString() << true;
+        QTest::newRow("limit: quote does not close")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=false\n"
+                          "Printing\\MaxPrintCount=\"5\n")
+            << -1 << 4 << open << false;
+        QTest::newRow("limit: ends in a backslash")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nPrinting\\MaxPrintCount=5\\\n"
+                          "Access\\DisableTableEditing=false\n")
+            << -1 << 3 << joins << false;
+        QTest::newRow("limit: the last line is not whole")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nPrinting\\MaxPrintCount=5\n"
+                          "Access\\DisableTableEditing=false\nPrinting\\MaxPrintCount=\"50\n")
+            << -1 << 5 << open << false;
+        QTest::newRow("editing: quote does not close")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=\"false\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << 5 << 0 << QString() << true;
+        QTest::newRow("editing: ends in a backslash")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=false\\\n"
+                          "Printing\\MaxPrintCount=5\n")
+            << 5 << 0 << QString() << true;
+        // Qt's reading of the whole file finds the limit in the group
+        // [Configuration]; read line by line, its line is in [Other].
+        QTest::newRow("limit taken into another group")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=\nAccess\\DisableTableEditing=true\nx=\"\n[Other]\n"
+                          "\"\nPrinting\\MaxPrintCount=5\n")
+            << -1 << 0 << QString() << true;
+    }
+
+    void ownKeysAreReadFromTheirOwnLines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, limit);
+        QFETCH(int, problemLine);
+        QFETCH(QString, reason);
+        QFETCH(bool, editingDisabled);
+        const QString path = configurationFilePath();
+        QVERIFY(writeFile(path, content));
+        const QString where = QDir::toNativeSeparators(path);
+        // Only Qt's reading of the whole file finds a limit that no line names.
+        const bool byLines = limit >= 0 || problemLine > 0;
+        for (const bool temporaryFiles : {true, false}) {
+            if (!temporaryFiles) {
+                if (!byLines)
+                    break;
+                // A directory where nobody, not even root, can create a file.
+                qputenv("TMPDIR", "/proc");
+                QTemporaryFile probe;
+                QVERIFY(!probe.open());
+            }
+            for (int start = 1; start <= 2; ++start) {
+                QVERIFY(loadConfiguration());
+                QCOMPARE(readFile(path), content);
+                QCOMPARE(configValue(disableTableEditingKey, false).toBool(), editingDisabled);
+                if (limit >= 0) {
+                    QCOMPARE(configValue(maxPrintCountKey, 99).toInt(), limit);
+                    QCOMPARE(printLimitProblem(), QString());
+                } else if (problemLine > 0) {
+                    QCOMPARE(printLimitProblem(), QStringLiteral("The print limit on line %1 of %2 cannot be read: %3 "
+                                                                 "Nothing is printed until the line is corrected.")
+                                                      .arg(problemLine)
+                                                      .arg(where, reason));
+                } else {
+                    QCOMPARE(printLimitProblem(),
+                             QStringLiteral("The print limit in %1 is written in a form that cannot be read as "
+                                            "written. Nothing is printed until it is written as "
+                                            "Printing\\MaxPrintCount=… in the group [Configuration].")
+                                 .arg(where));
+                }
+                QCOMPARE(adminPasswordProblem(), QString());
+                QCOMPARE(configurationWriteProblem(), QString());
+            }
+        }
+    }
+
+    // QSettings writes a password with escapes (\x43f for "п", \\ for a
+    // backslash, "@@" for a leading "@") and in quotes where it holds a
+    // comma, a semicolon, an equals sign or blanks at its ends; such a line
+    // reads back as that password and is then replaced by its hash. An escape
+    // written by hand reads alike.
+    void passwordsAsQtWritesThem_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("written"); // empty: as QSettings writes it
+        QTest::addColumn<QString>("notPassword");
+        const auto qt = [](const char *tag, const QString &password, const QString &notPassword) {
+            QTest::newRow(tag) << password << QByteArray() << notPassword;
+        };
+        qt("Cyrillic", QStringLiteral("пар"), QStringLiteral("\\x43f\\x430\\x440"));
+        qt("Latin-1", QStringLiteral("café"), QStringLiteral("caf\\xe9"));
+        qt("escape before a digit", QStringLiteral("né1"), QStringLiteral("n\\xe9\\x31"));
+        qt("outside the basic plane", QStringLiteral("ok 😀"), QStringLiteral("ok \\xd83d\\xde00"));
+        qt("backslash", QStringLiteral("a\\b"), QStringLiteral("a\\\\b"));
+        qt("double quote", QStringLiteral("x\"y"), QStringLiteral("x\\\"y"));
+        qt("tab", QStringLiteral("a\tb"), QStringLiteral("a\\tb"));
+        qt("leading at sign", QStringLiteral("@at"), QStringLiteral("@@at"));
+        qt("quoted: separators", QStringLiteral("a;b, c=d"), QStringLiteral("\"a;b, c=d\""));
+        qt("quoted: blanks at the ends", QStringLiteral(" pw "), QStringLiteral("pw"));
+        QTest::newRow("by hand: escapes among UTF-8")
+            << QStringLiteral("пар") << QByteArray("\xd0\xbf\\x430\xd1\x80") << QStringLiteral("п\\x430р");
+        QTest::newRow("by hand: escapes in quotes")
+            << QStringLiteral("a;\tb") << QByteArray("\"a;\\tb\"") << QStringLiteral("a;\\tb");
+    }
+
+    void passwordsAsQtWritesThem()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, notPassword);
+        const QString path = configurationFilePath();
+        if (written.isEmpty()) {
+            QDir().mkpath(QFileInfo(path).path());
+            QSettings file(path, QSettings::IniFormat);
+            file.setValue(adminPasswordKey, password);
+            file.setValue(maxPrintCountKey, 4);
+        } else {
+            QVERIFY(writeFile(path, "[Configuration]\nAccess\\AdminPassword=" + written + "\nPrinting\\MaxPrintCount=4\n"));
+        }
+        QVERIFY(loadConfiguration());
+        const QString stored = configValue(adminPasswordKey).toString();
+        QVERIFY2(isHashedPassword(stored), qPrintable(stored));
+        QVERIFY(verifyPassword(password, stored));
+        QVERIFY(!verifyPassword(notPassword, stored));
+        QCOMPARE(configValue(maxPrintCountKey).toInt(), 4);
+        // The line holds the hash, which the next start reads back unchanged.
+        const QByteArray after = readFile(path);
+        QVERIFY2(after.contains("\nAccess\\AdminPassword=" + stored.toLatin1() + '\n'), after.constData());
+        QVERIFY(loadConfiguration());
+        QCOMPARE(readFile(path), after);
+        QCOMPARE(configValue(adminPasswordKey).toString(), stored);
+    }
+
+    // Every plain password line is replaced by its hash, the one Qt's reading
+    // keeps counts: the last of its group, of the group read last.
+    void everyPlainPasswordLineIsHashed_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("plain"); // as written, the one that counts first; "" for none
+        QTest::addColumn<int>("maxPrintCount");
+        QFile twoGroups(testDataPath("ini_two_passwords.ini"));
+        QVERIFY(twoGroups.open(QIODevice::ReadOnly));
+        QTest::newRow("two in one group")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=first\nPrinting\\MaxPrintCount=2\n"
+                          "Access\\AdminPassword=\"sec;ond\"\nAccess\\DisableTableEditing=true\n")
+            << QStringList{"sec;ond", "first"} << 2;
+        QTest::newRow("two groups") << twoGroups.readAll() << QStringList{"first", "second"} << 7;
+        QTest::newRow("the last one empty")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=old one\nAccess\\AdminPassword=\n"
+                          "Access\\DisableTableEditing=true\nPrinting\\MaxPrintCount=2\n")
+            << QStringList{"", "old one"} << 2;
+    }
+
+    void everyPlainPasswordLineIsHashed()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, plain);
+        QFETCH(int, maxPrintCount);
+        const QString path = configurationFilePath();
+        QVERIFY(writeFile(path, content));
+        QVERIFY(loadConfiguration());
+        const QByteArray after = readFile(path);
+        for (const QString &password : plain) {
+            if (!password.isEmpty())
+                QVERIFY2(!after.contains(password.toUtf8()), after.constData());
+        }
+        const QString stored = configValue(adminPasswordKey).toString();
+        if (plain.first().isEmpty()) {
+            QCOMPARE(stored, QString());
+        } else {
+            QVERIFY(verifyPassword(plain.first(), stored));
+            QVERIFY(after.contains("=" + stored.toLatin1() + '\n'));
+        }
+        for (const QString &other : plain.mid(1))
+            QVERIFY(!verifyPassword(other, stored));
+        // Only the password lines changed, each into a hash.
+        const QList<QByteArray> before = content.split('\n');
+        const QList<QByteArray> now = after.split('\n');
+        QCOMPARE(now.size(), before.size());
+        int hashed = 0;
+        for (int i = 0; i < before.size(); ++i) {
+            if (now.at(i) == before.at(i))
+                continue;
+            ++hashed;
+            QVERIFY2(before.at(i).contains("AdminPassword=") && now.at(i).contains("AdminPassword=pbkdf2-sha256$"),
+                     now.at(i).constData());
+        }
+        QCOMPARE(hashed, plain.size() - plain.count(QString()));
+        QCOMPARE(configValue(maxPrintCountKey).toInt(), maxPrintCount);
+        QVERIFY(loadConfiguration());
+        QCOMPARE(readFile(path), after);
+        QCOMPARE(configValue(adminPasswordKey).toString(), stored);
+    }
+
+    // A write-back that fails, here on a file size limit (in a child process)
+    // as on a full disk, leaves the file exactly as it was: no short file
+    // replaces it, nothing is left beside it. The start goes on with what it
+    // read and says so; the next start that can write completes the file.
+    void failedWriteBackLeavesTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file yet
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("maxPrintCount");
+        QTest::addColumn<bool>("editingDisabled");
+        QTest::newRow("plain password")
+            << QByteArray("[Configuration]\nAccess\\AdminPassword=Secret1\nAccess\\DisableTableEditing=true\n"
+                          "Printing\\MaxPrintCount=5\n\n[Other]\nKey=value\n")
+            << "Secret1" << 5 << true;
+        QTest::newRow("missing keys") << QByteArray("[Other]\nKey=value\n") << QString() << 0 << false;
+        QTest::newRow("first start") << QByteArray() << QString() << 0 << false;
+    }
+
+    void failedWriteBackLeavesTheFile()
+    {
+        if (ranInChildProcess())
+            return;
+        QFETCH(QByteArray, content);
+        QFETCH(QString, password);
+        QFETCH(int, maxPrintCount);
+        QFETCH(bool, editingDisabled);
+        const QString path = configurationFilePath();
+        if (!content.isNull())
+            QVERIFY(writeFile(path, content));
+        bool loaded = true;
+        {
+            // Room for Qt's reading of the other keys, not for the completed file.
+            FileSizeLimit limit(64);
+            QVERIFY(limit.applied());
+            loaded = loadConfiguration();
+        }
+        QCOMPARE(readFile(path), content.isNull() ? QByteArray("") : content);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(path).fileName()});
+        QVERIFY(!loaded);
+        const QString problem = configurationWriteProblem();
+        QVERIFY2(problem.startsWith("The configuration file " + QDir::toNativeSeparators(path) + " could not be written ("),
+                 qPrintable(problem));
+        QVERIFY2(problem.endsWith("). The settings read from it are used for this run; the file stays as it was."),
+                 qPrintable(problem));
+        QCOMPARE(configValue(maxPrintCountKey, 99).toInt(), maxPrintCount);
+        QCOMPARE(configValue(disableTableEditingKey).toBool(), editingDisabled);
+        if (password.isEmpty())
+            QCOMPARE(configValue(adminPasswordKey).toString(), QString());
+        else
+            QVERIFY(verifyPassword(password, configValue(adminPasswordKey).toString()));
+        QCOMPARE(configValue("Other/Key").toString(), content.isEmpty() ? QString() : QStringLiteral("value"));
+
+        // The next start writes what this one could not.
+        QVERIFY(loadConfiguration());
+        QCOMPARE(configurationWriteProblem(), QString());
+        const QByteArray completed = readFile(path);
+        QVERIFY(completed.startsWith(password.isEmpty() ? content : QByteArray("[Configuration]\nAccess\\AdminPassword=pbkdf2")));
+        QVERIFY(!completed.contains("Secret1"));
+        QVERIFY(QSettings(path, QSettings::IniFormat).contains(disableTableEditingKey));
+        QCOMPARE(configValue(maxPrintCountKey, 99).toInt(), maxPrintCount);
+        QCOMPARE(configValue(disableTableEditingKey).toBool(), editingDisabled);
+        if (!password.isEmpty())
+            QVERIFY(verifyPassword(password, configValue(adminPasswordKey).toString()));
+    }
+
     // Files written by hand, and inputs the fuzzing of the reader once failed
     // on: nothing changes but the password, hashed on its line, and the
     // missing keys at the end.
@@ -335,6 +659,14 @@ private slots:
             << QByteArray() << 0 << false;
         QTest::newRow("groups, hashed password") << "ini_groups.ini" << QByteArray() << QString() << QByteArray()
                                                  << 0 << true;
+        // The limit and the editing switch read from their own lines.
+        QTest::newRow("quote on another line") << "ini_quote_on_another_line.ini" << QByteArray() << QString()
+                                               << QByteArray() << 5 << true;
+        QTest::newRow("backslash on another line") << "ini_backslash_on_another_line.ini" << QByteArray() << QString()
+                                                   << QByteArray() << 5 << true;
+        QTest::newRow("password as QSettings writes it, CR LF")
+            << "ini_qt_written_password.ini" << QByteArray("\\x43f\\x430\\x440") << QStringLiteral("пар")
+            << QByteArray() << 0 << false;
         // An "\n" added after a "\r" at the end would join it into one line break.
         QTest::newRow("CR line breaks")
             << "ini_cr_line_breaks.ini" << QByteArray() << QString()

@@ -767,10 +767,6 @@ When it&apos;s deselected, the value in the column represent number of label exa
         <translation>Это не текст UTF-8.</translation>
     </message>
     <message>
-        <source>Its double quotes do not close, or a quote or a backslash inside them is not written as \&quot; or \\.</source>
-        <translation>Его двойные кавычки не закрыты, или кавычка либо обратная косая черта внутри них записана не как \&quot; или \\.</translation>
-    </message>
-    <message>
         <source>The administrator password in %1 is written in a form that cannot be read as written. The buttons that change sources and templates stay locked until it is written as Access\AdminPassword=… in the group [Configuration].</source>
         <translation>Пароль администратора в %1 записан в виде, который не читается как написано. Кнопки, изменяющие источники и шаблоны, остаются заблокированными, пока он не будет записан как Access\AdminPassword=… в группе [Configuration].</translation>
     </message>
@@ -842,6 +838,30 @@ When it&apos;s deselected, the value in the column represent number of label exa
     <message>
         <source>The label document holds the character %1, which it cannot keep. Remove it in the label designer.</source>
         <translation>Документ этикетки содержит символ %1, который он сохранить не может. Удалите его в дизайнере этикеток.</translation>
+    </message>
+    <message>
+        <source>Its double quotes do not close, or a quote inside them is not written as \&quot; or a backslash inside them starts no escape such as \\ or \x43f.</source>
+        <translation>Его двойные кавычки не закрыты, или кавычка внутри них записана не как \&quot;, или обратная косая черта внутри них не начинает экранирование, такое как \\ или \x43f.</translation>
+    </message>
+    <message>
+        <source>The print limit in %1 is written in a form that cannot be read as written. Nothing is printed until it is written as Printing\MaxPrintCount=… in the group [Configuration].</source>
+        <translation>Предел печати в %1 записан в виде, который не читается как написано. Ничего не печатается, пока он не будет записан как Printing\MaxPrintCount=… в группе [Configuration].</translation>
+    </message>
+    <message>
+        <source>Its double quotes do not close.</source>
+        <translation>Его двойные кавычки не закрыты.</translation>
+    </message>
+    <message>
+        <source>It ends in a backslash, which joins the next line to it.</source>
+        <translation>Строка оканчивается обратной косой чертой, которая присоединяет к ней следующую.</translation>
+    </message>
+    <message>
+        <source>The print limit on line %1 of %2 cannot be read: %3 Nothing is printed until the line is corrected.</source>
+        <translation>Предел печати в строке %1 файла %2 не читается: %3 Ничего не печатается, пока строка не будет исправлена.</translation>
+    </message>
+    <message>
+        <source>The configuration file %1 could not be written (%2). The settings read from it are used for this run; the file stays as it was.</source>
+        <translation>Не удалось записать файл настроек %1 (%2). Прочитанные из него настройки действуют в этом запуске; файл остался без изменений.</translation>
     </message>
 </context>
 <context>

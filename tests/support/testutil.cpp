@@ -396,7 +396,7 @@ FileSizeLimit::FileSizeLimit(qint64 bytes)
         signal(SIGXFSZ, signalBefore);
 }
 
-FileSizeLimit::~FileSizeLimit()
+void FileSizeLimit::lift()
 {
     rlimit limit{};
     if (limited && getrlimit(RLIMIT_FSIZE, &limit) == 0) {
@@ -404,4 +404,5 @@ FileSizeLimit::~FileSizeLimit()
         setrlimit(RLIMIT_FSIZE, &limit);
         signal(SIGXFSZ, signalBefore);
     }
+    limited = false;
 }

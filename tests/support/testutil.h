@@ -192,10 +192,12 @@ class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(qint64 bytes);
-    ~FileSizeLimit();
+    ~FileSizeLimit() { lift(); }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
     bool applied() const { return limited; }
+    // Ends it early: what runs after that writes as before.
+    void lift();
 
 private:
     quint64 softBefore = 0;
