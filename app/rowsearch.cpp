@@ -2,6 +2,8 @@
 // thread pool and the result.
 #include "app/rowsearch.h"
 
+#include "store/rowmodel.h"
+
 #include <QMutex>
 #include <QStandardItemModel>
 #include <QStringMatcher>
@@ -136,7 +138,7 @@ SearchSnapshot SearchSnapshot::take(const QAbstractItemModel *model, int first, 
     if (const auto *items = qobject_cast<const QStandardItemModel *>(model)) {
         const auto itemText = [items](int row, int column) {
             const QStandardItem *item = items->item(row, column);
-            return item ? item->text() : QString();
+            return item ? TextItem::displayText(item) : QString();
         };
         inSlices(rows, [&copy, &itemText](int begin, int end) { copy(begin, end, itemText); });
     } else {
