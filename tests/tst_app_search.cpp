@@ -357,6 +357,61 @@ private slots:
         }
     }
 
+    void copyLeavesNoTextHeld_data()
+    {
+        QTest::addColumn<int>("slicesCopied"); // before the copy throws; -1: it does not
+        QTest::newRow("whole copy") << -1;
+        QTest::newRow("no slice copied") << 0;
+        QTest::newRow("one slice copied") << 1;
+    }
+
+    // Once a copy is gone, whole or cut short by a failure, it holds none of
+    // the table's texts any more.
+    void copyLeavesNoTextHeld()
+    {
+        QFETCH(int, slicesCopied);
+        static int limit;
+        static std::atomic<int> slices;
+        limit = slicesCopied;
+        slices = 0;
+        struct Fault
+        {
+            Fault()
+            {
+                searchFaultHook = [](const char *point) {
+                    if (limit >= 0 && qstrcmp(point, "snapshot") == 0 && slices.fetch_add(1) >= limit)
+                        throw std::runtime_error("injected fault");
+                };
+            }
+            ~Fault() { searchFaultHook = nullptr; }
+        };
+        QStringList texts;
+        for (int r = 0; r < copiedRowCount; ++r)
+            texts << QString("text %1").arg(r);
+        {
+            QStandardItemModel model(0, 1);
+            for (const QString &text : texts)
+                model.appendRow(makeFieldItem(text));
+            bool thrown = false;
+            {
+                const Fault fault;
+                try {
+                    const SearchSnapshot snapshot = SearchSnapshot::take(&model, 0, 0);
+                    QCOMPARE(snapshot.row(copiedRowCount - 1)[0], texts.last());
+                } catch (const std::runtime_error &) {
+                    thrown = true;
+                }
+            }
+            QCOMPARE(thrown, slicesCopied >= 0);
+            QVERIFY(!texts.first().isDetached());
+        }
+        // The table is gone too: every text is held here alone.
+        for (int r = 0; r < copiedRowCount; ++r) {
+            if (!texts.at(r).isDetached())
+                QFAIL(qPrintable(QString("the text of row %1 is still held").arg(r)));
+        }
+    }
+
     // Two characters, or no table at all: nothing is searched.
     void shortTextOrNoTableSearchesNothing()
     {
