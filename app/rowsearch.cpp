@@ -2,6 +2,8 @@
 // thread pool and the result.
 #include "app/rowsearch.h"
 
+#include "store/rowmodel.h"
+
 #include <QMutex>
 #include <QStandardItemModel>
 #include <QStringMatcher>
@@ -96,9 +98,14 @@ void inSlices(int rows, const std::function<void(int, int)> &work)
 
 SearchSnapshot::Texts::~Texts()
 {
-    const qint64 count = qint64(rows) * columns;
-    for (qint64 i = 0; i < count; ++i)
-        cells[i].~QString();
+    for (int row = 0; row < rows; ++row) {
+        if (!built[row])
+            continue;
+        QString *cell = cells + qint64(row) * columns;
+        for (int column = 0; column < columns; ++column)
+            cell[column].~QString();
+    }
+    std::free(built);
     std::free(cells);
 }
 
@@ -111,22 +118,24 @@ SearchSnapshot SearchSnapshot::take(const QAbstractItemModel *model, int first, 
         return snapshot;
     auto texts = std::make_shared<Texts>();
     texts->cells = static_cast<QString *>(std::malloc(sizeof(QString) * size_t(rows) * size_t(columns)));
-    if (!texts->cells)
+    texts->built = static_cast<char *>(std::calloc(size_t(rows), 1));
+    if (!texts->cells || !texts->built)
         throw std::bad_alloc();
-    // Every cell is an empty text before anything can fail, so that the texts
-    // can be freed whole however the copy ends.
-    QString *cells = texts->cells;
-    const qint64 count = qint64(rows) * columns;
-    for (qint64 i = 0; i < count; ++i)
-        new (cells + i) QString();
     texts->rows = rows;
     texts->columns = columns;
+    QString *cells = texts->cells;
+    char *built = texts->built;
 
-    // Fills the cells of rows begin..end-1 with text(row, column).
+    // Fills the cells of rows begin..end-1 with text(row, column). A row is
+    // made of empty texts and marked built before its copy can fail, so that
+    // however the copy ends, the rows built are freed and no other is read.
     const auto copy = [=](int begin, int end, const auto &text) {
         searchFaultPoint("snapshot");
-        QString *out = cells + qint64(begin) * columns;
         for (int row = begin; row < end; ++row) {
+            QString *out = cells + qint64(row) * columns;
+            for (int column = 0; column < columns; ++column)
+                new (out + column) QString();
+            built[row] = 1;
             for (int column = first; column <= last; ++column, ++out)
                 *out = text(row, column);
         }
@@ -136,7 +145,7 @@ SearchSnapshot SearchSnapshot::take(const QAbstractItemModel *model, int first, 
     if (const auto *items = qobject_cast<const QStandardItemModel *>(model)) {
         const auto itemText = [items](int row, int column) {
             const QStandardItem *item = items->item(row, column);
-            return item ? item->text() : QString();
+            return item ? TextItem::displayText(item) : QString();
         };
         inSlices(rows, [&copy, &itemText](int begin, int end) { copy(begin, end, itemText); });
     } else {

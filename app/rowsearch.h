@@ -33,12 +33,15 @@ public:
     static SearchSnapshot take(const QAbstractItemModel *model, int first, int last);
 
 private:
-    // Raw storage, so that the cells are built by the threads that fill them.
+    // Raw storage, so that the cells are built by the threads that fill them:
+    // one thread making millions of cells empty first costs nearly as much
+    // as the copy itself.
     struct Texts
     {
         int rows = 0;
         int columns = 0;
         QString *cells = nullptr;
+        char *built = nullptr; // per row: its cells are built
         ~Texts();
     };
     std::shared_ptr<Texts> texts;

@@ -265,6 +265,7 @@ inline qint64 timedUntilApplied(MainWindow &w, const std::function<void()> &acti
         },
         Qt::QueuedConnection);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    const CountedInstructions counted;
     QElapsedTimer timer;
     timer.start();
     action();

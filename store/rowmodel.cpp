@@ -1,5 +1,7 @@
 #include "store/rowmodel.h"
 
+#include <typeinfo>
+
 TextItem::TextItem(const QString &text)
 {
     // As QStandardItem(text) keeps it: a null text is a value too.
@@ -56,4 +58,15 @@ void TextItem::setData(const QVariant &value, int role)
 QStandardItem *TextItem::clone() const
 {
     return new TextItem(*this);
+}
+
+QString TextItem::displayText(const QStandardItem *item)
+{
+    // A TextItem itself only: a class derived from it may answer otherwise.
+    if (typeid(*item) == typeid(TextItem)) {
+        const QString &text = static_cast<const TextItem *>(item)->shown;
+        if (!text.isNull())
+            return text;
+    }
+    return item->data(Qt::DisplayRole).toString();
 }

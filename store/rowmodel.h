@@ -34,6 +34,11 @@ public:
     void setData(const QVariant &value, int role = Qt::UserRole + 1) override;
     QStandardItem *clone() const override;
 
+    // What data(Qt::DisplayRole).toString() gives for `item` (not null), read
+    // straight from a text cell that holds a text: a search copies the texts
+    // of millions of cells, and a QVariant for each costs more than the copy.
+    static QString displayText(const QStandardItem *item);
+
 protected:
     TextItem(const TextItem &other) = default;
 

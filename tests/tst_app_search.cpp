@@ -5,15 +5,19 @@
 #include "ui_mainwindow.h"
 
 #include "app/rowsearch.h"
+#include "store/rowmodel.h"
 
 #include "mainwindow_fixture.h"
 #include "tst_app_extras_fixture.h"
 #include "tst_app_print_fixture.h"
 
+#include <QDate>
 #include <QSignalSpy>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QStandardItemModel>
+
+#include <memory>
 
 namespace {
 
@@ -22,6 +26,46 @@ namespace {
 const QList<QStringList> threeRows = {{"false", "777", "num100", "Apple pie", "x1"},
                                       {"false", "1", "num200", "banana", "GREEN APPLE"},
                                       {"false", "1", "num300", "cherry", "sour"}};
+
+// A text cell that shows its text otherwise than it keeps it.
+class MarkedItem : public TextItem
+{
+public:
+    using TextItem::TextItem;
+    QVariant data(int role) const override
+    {
+        const QVariant value = TextItem::data(role);
+        return role == Qt::DisplayRole ? QVariant(value.toString() + " (marked)") : value;
+    }
+};
+
+enum CellKind { TextCell, MarkedCell, PlainCell, CountCell, CheckCell, NoItem };
+
+// Rows enough that a search copies them in several slices, on several
+// threads when the pool has some free.
+const int copiedRowCount = 9000;
+
+// A table of `rows` rows: a count, "left <r>", a cell of the given kind made
+// from `initial` ("%1" standing for the row), "right <r>".
+std::unique_ptr<QStandardItemModel> kindTable(int rows, CellKind kind, const QString &initial)
+{
+    auto model = std::make_unique<QStandardItemModel>(0, 4);
+    for (int r = 0; r < rows; ++r) {
+        const QString text = initial.contains("%1") ? initial.arg(r) : initial;
+        QStandardItem *cell = nullptr;
+        switch (kind) {
+        case TextCell: cell = makeFieldItem(text, r % 2 == 1); break;
+        case MarkedCell: cell = new MarkedItem(text); break;
+        case PlainCell: cell = new QStandardItem(text); break;
+        case CountCell: cell = makeCountItem(r); break;
+        case CheckCell: cell = makeCheckItem(r % 2 == 0); break;
+        case NoItem: break;
+        }
+        model->appendRow({makeCountItem(1), makeFieldItem(QString("left %1").arg(r)), cell,
+                          makeFieldItem(QString("right %1").arg(r))});
+    }
+    return model;
+}
 
 } // namespace
 
@@ -255,6 +299,117 @@ private slots:
         QTRY_VERIFY(w.searchFuture.isFinished());
         QCoreApplication::processEvents();
         QCOMPARE(shownRows(w), largeRowsFound("Item 4"));
+    }
+
+    void snapshotHoldsTheShownTexts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QVariantList>("changes"); // {role, value} pairs, set through the model
+        QTest::addColumn<QString>("shownInRow7");
+
+        const int display = Qt::DisplayRole;
+        const int edit = Qt::EditRole;
+        QTest::newRow("text cell") << int(TextCell) << "cell %1" << QVariantList() << "cell 7";
+        QTest::newRow("empty text") << int(TextCell) << "" << QVariantList() << "";
+        QTest::newRow("null text") << int(TextCell) << QString() << QVariantList() << "";
+        QTest::newRow("typed by the operator") << int(TextCell) << "cell %1" << QVariantList{QVariantList{edit, "typed"}} << "typed";
+        QTest::newRow("typed empty") << int(TextCell) << "cell %1" << QVariantList{QVariantList{edit, ""}} << "";
+        QTest::newRow("set to a number") << int(TextCell) << "cell %1" << QVariantList{QVariantList{edit, 42}} << "42";
+        QTest::newRow("set to a date")
+            << int(TextCell) << "cell %1" << QVariantList{QVariantList{display, QDate(2024, 2, 29)}} << "2024-02-29";
+        QTest::newRow("number, then text again")
+            << int(TextCell) << "cell %1" << QVariantList{QVariantList{edit, 5}, QVariantList{display, "back"}} << "back";
+        QTest::newRow("text removed") << int(TextCell) << "cell %1" << QVariantList{QVariantList{display, QVariant()}} << "";
+        QTest::newRow("derived text cell") << int(MarkedCell) << "cell %1" << QVariantList() << "cell 7 (marked)";
+        QTest::newRow("derived, typed") << int(MarkedCell) << "cell %1" << QVariantList{QVariantList{edit, "typed"}} << "typed (marked)";
+        QTest::newRow("standard item") << int(PlainCell) << "plain %1" << QVariantList() << "plain 7";
+        QTest::newRow("count") << int(CountCell) << QString() << QVariantList() << "7";
+        QTest::newRow("check") << int(CheckCell) << QString() << QVariantList() << "";
+        QTest::newRow("no item") << int(NoItem) << QString() << QVariantList() << "";
+    }
+
+    // The copy a search works on holds what the table shows in each cell,
+    // whatever kind of item the cell is and however it was changed.
+    void snapshotHoldsTheShownTexts()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, initial);
+        QFETCH(QVariantList, changes);
+        QFETCH(QString, shownInRow7);
+        const std::unique_ptr<QStandardItemModel> model = kindTable(copiedRowCount, CellKind(kind), initial);
+        for (const QVariant &change : changes) {
+            const QVariantList roleValue = change.toList();
+            for (int r = 0; r < copiedRowCount; ++r)
+                QVERIFY(model->setData(model->index(r, 2), roleValue.at(1), roleValue.at(0).toInt()));
+        }
+        QCOMPARE(model->index(7, 2).data().toString(), shownInRow7);
+
+        const SearchSnapshot snapshot = SearchSnapshot::take(model.get(), 1, 3);
+        QCOMPARE(snapshot.rows(), copiedRowCount);
+        QCOMPARE(snapshot.columns(), 3);
+        for (int r = 0; r < copiedRowCount; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                const QString shown = model->index(r, c + 1).data(Qt::DisplayRole).toString();
+                if (snapshot.row(r)[c] != shown)
+                    QFAIL(qPrintable(QString("row %1, column %2: \"%3\", shown \"%4\"").arg(r).arg(c + 1).arg(snapshot.row(r)[c], shown)));
+            }
+        }
+    }
+
+    void copyLeavesNoTextHeld_data()
+    {
+        QTest::addColumn<int>("slicesCopied"); // before the copy throws; -1: it does not
+        QTest::newRow("whole copy") << -1;
+        QTest::newRow("no slice copied") << 0;
+        QTest::newRow("one slice copied") << 1;
+    }
+
+    // Once a copy is gone, whole or cut short by a failure, it holds none of
+    // the table's texts any more.
+    void copyLeavesNoTextHeld()
+    {
+        QFETCH(int, slicesCopied);
+        static int limit;
+        static std::atomic<int> slices;
+        limit = slicesCopied;
+        slices = 0;
+        struct Fault
+        {
+            Fault()
+            {
+                searchFaultHook = [](const char *point) {
+                    if (limit >= 0 && qstrcmp(point, "snapshot") == 0 && slices.fetch_add(1) >= limit)
+                        throw std::runtime_error("injected fault");
+                };
+            }
+            ~Fault() { searchFaultHook = nullptr; }
+        };
+        QStringList texts;
+        for (int r = 0; r < copiedRowCount; ++r)
+            texts << QString("text %1").arg(r);
+        {
+            QStandardItemModel model(0, 1);
+            for (const QString &text : texts)
+                model.appendRow(makeFieldItem(text));
+            bool thrown = false;
+            {
+                const Fault fault;
+                try {
+                    const SearchSnapshot snapshot = SearchSnapshot::take(&model, 0, 0);
+                    QCOMPARE(snapshot.row(copiedRowCount - 1)[0], texts.last());
+                } catch (const std::runtime_error &) {
+                    thrown = true;
+                }
+            }
+            QCOMPARE(thrown, slicesCopied >= 0);
+            QVERIFY(!texts.first().isDetached());
+        }
+        // The table is gone too: every text is held here alone.
+        for (int r = 0; r < copiedRowCount; ++r) {
+            if (!texts.at(r).isDetached())
+                QFAIL(qPrintable(QString("the text of row %1 is still held").arg(r)));
+        }
     }
 
     // Two characters, or no table at all: nothing is searched.
