@@ -1198,38 +1198,41 @@ private slots:
         QCOMPARE(normal.timeSpec(), Qt::LocalTime);
     }
 
-    void dateFormatCodes_data()
+    void numberFormatCodes_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<bool>("isDate");
-        QTest::newRow("date") << "dd.mm.yyyy" << true;
-        QTest::newRow("date and time") << "yyyy-mm-dd h:mm:ss" << true;
-        QTest::newRow("AM/PM") << "h:mm AM/PM" << true;
-        QTest::newRow("elapsed hours") << "[h]:mm:ss" << true;
-        QTest::newRow("elapsed minutes only") << "[mm]" << true;
-        QTest::newRow("locale then date") << "[$-419]d mmmm yyyy;@" << true;
-        QTest::newRow("upper case") << "DD/MM/YY" << true;
-        QTest::newRow("general") << "General" << false;
-        QTest::newRow("general with padding") << "General_)" << false;
-        QTest::newRow("decimals") << "#,##0.00" << false;
-        QTest::newRow("quoted unit") << "#,##0.00\" d\"" << false;
-        QTest::newRow("escaped unit") << "0.00\\h" << false;
-        QTest::newRow("fill character") << "0*d" << false;
-        QTest::newRow("colours") << "[Red]0.00;[Blue]-0.00" << false;
-        QTest::newRow("magenta") << "[Magenta]0" << false;
-        QTest::newRow("currency") << "#,##0 [$р.-419]" << false;
-        QTest::newRow("condition") << "[>=100]0;0" << false;
-        QTest::newRow("scientific") << "0.0E+00" << false;
-        QTest::newRow("text") << "@" << false;
-        QTest::newRow("unclosed quote") << "0\"dd" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<int>("shown");
+        const int number = XlsxDocument::AsNumber, date = XlsxDocument::AsDate;
+        QTest::newRow("date") << "dd.mm.yyyy" << date;
+        QTest::newRow("date and time") << "yyyy-mm-dd h:mm:ss" << date;
+        QTest::newRow("AM/PM") << "h:mm AM/PM" << date;
+        QTest::newRow("elapsed hours") << "[h]:mm:ss" << int(XlsxDocument::AsElapsedHours);
+        QTest::newRow("elapsed minutes only") << "[mm]" << int(XlsxDocument::AsElapsedMinutes);
+        QTest::newRow("elapsed seconds") << "[ss].00" << int(XlsxDocument::AsElapsedSeconds);
+        QTest::newRow("elapsed hours beside a day") << "d [h]:mm" << date;
+        QTest::newRow("locale then date") << "[$-419]d mmmm yyyy;@" << date;
+        QTest::newRow("upper case") << "DD/MM/YY" << date;
+        QTest::newRow("general") << "General" << number;
+        QTest::newRow("general with padding") << "General_)" << number;
+        QTest::newRow("decimals") << "#,##0.00" << number;
+        QTest::newRow("quoted unit") << "#,##0.00\" d\"" << number;
+        QTest::newRow("escaped unit") << "0.00\\h" << number;
+        QTest::newRow("fill character") << "0*d" << number;
+        QTest::newRow("colours") << "[Red]0.00;[Blue]-0.00" << number;
+        QTest::newRow("magenta") << "[Magenta]0" << number;
+        QTest::newRow("currency") << "#,##0 [$р.-419]" << number;
+        QTest::newRow("condition") << "[>=100]0;0" << number;
+        QTest::newRow("scientific") << "0.0E+00" << number;
+        QTest::newRow("text") << "@" << number;
+        QTest::newRow("unclosed quote") << "0\"dd" << number;
+        QTest::newRow("empty") << "" << number;
     }
 
-    void dateFormatCodes()
+    void numberFormatCodes()
     {
         QFETCH(QString, code);
-        QFETCH(bool, isDate);
-        QCOMPARE(XlsxDocument::isDateFormatCode(code), isDate);
+        QFETCH(int, shown);
+        QCOMPARE(int(XlsxDocument::numberFormatShows(code)), shown);
     }
 
     void escapes_data()
