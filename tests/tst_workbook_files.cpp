@@ -418,6 +418,44 @@ private slots:
         QCOMPARE(book.cellText(row, column), text);
     }
 
+    void xlsxDatesByCellType_data()
+    {
+        // A cell of type "d" holds an ISO 8601 text; counted in the 1900
+        // system, or kept as the text when it is no date after the epoch.
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("date and time") << QByteArray("2024-03-15T10:30:00") << QVariant(45366.4375)
+                                       << "2024-03-15 10:30:00";
+        QTest::newRow("date alone") << QByteArray("2024-03-15") << QVariant(45366.0) << "2024-03-15";
+        QTest::newRow("offset: its own clock") << QByteArray("2024-03-15T10:30:00+03:00") << QVariant(45366.4375)
+                                               << "2024-03-15 10:30:00";
+        QTest::newRow("before the 29 February 1900 that never was") << QByteArray("1900-02-28") << QVariant(59.0)
+                                                                    << "1900-02-28";
+        QTest::newRow("after it, a day more") << QByteArray("1900-03-01") << QVariant(61.0) << "1900-03-01";
+        QTest::newRow("the epoch") << QByteArray("1899-12-31") << QVariant(0.0) << "1899-12-31";
+        QTest::newRow("a time of day on the epoch") << QByteArray("1899-12-31T12:00:00") << QVariant(0.5) << "12:00:00";
+        QTest::newRow("before the epoch") << QByteArray("1899-12-30T23:59:59") << QVariant("1899-12-30T23:59:59")
+                                          << "1899-12-30T23:59:59";
+        QTest::newRow("no date") << QByteArray("15.03.2024") << QVariant("15.03.2024") << "15.03.2024";
+    }
+
+    void xlsxDatesByCellType()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        const QString path = temp.filePath(QStringLiteral("dates.xlsx"));
+        QVERIFY(writeZip(path, minimalPackage("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>" + stored + "</v></c></row>")));
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(path, error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        QCOMPARE(book.cellValue(1, 1), value);
+        QCOMPARE(book.isDateCell(1, 1), value.type() == QVariant::Double);
+        QCOMPARE(book.cellText(1, 1), text);
+    }
+
     void xlsxSparseRowsAndCellsWithoutReferences()
     {
         ExcelWorkbook book;
