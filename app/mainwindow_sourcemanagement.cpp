@@ -16,15 +16,6 @@
 
 namespace {
 
-bool containsFieldId(const QList<Field> &fields, const QString &id)
-{
-    for (const Field &field : fields) {
-        if (field.id == id)
-            return true;
-    }
-    return false;
-}
-
 // Runs a source's edit dialog; true and `edited` replaced when accepted.
 template <typename Dialog>
 bool runEditDialog(DataSource &edited)
@@ -127,7 +118,7 @@ void MainWindow::on_editSourceBtn_clicked()
     }
     QList<FieldBound> kept = fieldBounds;
     for (const Field &field : qAsConst(currentSource.fields)) {
-        if (!containsFieldId(edited.fields, field.id))
+        if (fieldIndex(edited.fields, field.id) < 0)
             kept = removeBoundsBySourceField(kept, currentSource.id, field.id, database);
     }
     QString error;

@@ -22,15 +22,6 @@
 
 namespace {
 
-bool hasField(const QList<Field> &fields, const QString &id)
-{
-    for (const Field &field : fields) {
-        if (field.id == id)
-            return true;
-    }
-    return false;
-}
-
 // The resolution the designer is opened with.
 const QString designerResolution = QStringLiteral("203");
 
@@ -157,7 +148,7 @@ bool MainWindow::storeEditedTemplate(const QString &name, const QString &documen
 
     bool changed = false;
     for (const Field &old : qAsConst(currentTemplate.fields)) {
-        if (!hasField(edited.fields, old.id)) {
+        if (fieldIndex(edited.fields, old.id) < 0) {
             changed = true;
             removeTemplateFieldBounds(edited.id, old.id);
             QString ignored;
@@ -167,7 +158,7 @@ bool MainWindow::storeEditedTemplate(const QString &name, const QString &documen
         }
     }
     for (const Field &field : qAsConst(edited.fields)) {
-        if (!hasField(currentTemplate.fields, field.id))
+        if (fieldIndex(currentTemplate.fields, field.id) < 0)
             addTemplateFieldToInternalSources(field, edited);
     }
     // The write-back and the print find a field's cells by its place in the

@@ -189,7 +189,7 @@ bool AutoUpdateCSVFile::scan(bool includeTail)
     auto take = [&](const QString &line, bool isFirst, bool terminated) {
         if ((isFirst && firstLine) || line.isEmpty())
             return;
-        const LineDigest digest = digestOf(recordedForm(database, line));
+        const LineDigest digest = digestOf(storedText(database, line));
         if (seen.recorded.contains(digest))
             return;
         if (!terminated && !includeTail) {

@@ -35,15 +35,6 @@ QString chooseField(const QList<Field> &fields, const QString &title)
     return dialog.selectedId;
 }
 
-int fieldIndex(const QList<Field> &fields, const QString &id)
-{
-    for (int i = 0; i < fields.size(); ++i) {
-        if (fields.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
 QTableWidgetItem *fixedItem(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);

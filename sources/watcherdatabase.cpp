@@ -53,8 +53,3 @@ bool forgetRecordedLines(QSqlDatabase &db, const QString &key)
 {
     return deleteRows(db, watcherTableName, {watcherIdColumn}, {key});
 }
-
-QString recordedForm(QSqlDatabase &db, const QString &line)
-{
-    return storedText(db, line);
-}

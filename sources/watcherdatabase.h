@@ -28,7 +28,3 @@ bool createWatcherDatabase(QSqlDatabase &db, const QString &directory);
 bool forEachRecordedLine(QSqlDatabase &db, const QString &key, const std::function<bool(const QString &)> &line);
 bool recordLines(QSqlDatabase &db, const QString &key, const QStringList &lines);
 bool forgetRecordedLines(QSqlDatabase &db, const QString &key);
-
-// A line as the table keeps it: the form in which a line read from the file
-// is compared with the recorded ones.
-QString recordedForm(QSqlDatabase &db, const QString &line);

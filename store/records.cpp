@@ -13,3 +13,12 @@ QString sourceTypeToText(int type)
 {
     return QString::number(type, 10);
 }
+
+int fieldIndex(const QList<Field> &fields, const QString &id)
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).id == id)
+            return i;
+    }
+    return -1;
+}

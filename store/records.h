@@ -29,6 +29,9 @@ struct Field
     bool operator==(const Field &o) const { return id == o.id && name == o.name; }
 };
 
+// The place of the field with that id among `fields`, or -1.
+int fieldIndex(const QList<Field> &fields, const QString &id);
+
 struct FieldBound
 {
     QString sourceId;

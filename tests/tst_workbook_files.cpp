@@ -418,6 +418,44 @@ private slots:
         QCOMPARE(book.cellText(row, column), text);
     }
 
+    void xlsxDatesByCellType_data()
+    {
+        // A cell of type "d" holds an ISO 8601 text; counted in the 1900
+        // system, or kept as the text when it is no date after the epoch.
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("date and time") << QByteArray("2024-03-15T10:30:00") << QVariant(45366.4375)
+                                       << "2024-03-15 10:30:00";
+        QTest::newRow("date alone") << QByteArray("2024-03-15") << QVariant(45366.0) << "2024-03-15";
+        QTest::newRow("offset: its own clock") << QByteArray("2024-03-15T10:30:00+03:00") << QVariant(45366.4375)
+                                               << "2024-03-15 10:30:00";
+        QTest::newRow("before the 29 February 1900 that never was") << QByteArray("1900-02-28") << QVariant(59.0)
+                                                                    << "1900-02-28";
+        QTest::newRow("after it, a day more") << QByteArray("1900-03-01") << QVariant(61.0) << "1900-03-01";
+        QTest::newRow("the epoch") << QByteArray("1899-12-31") << QVariant(0.0) << "1899-12-31";
+        QTest::newRow("a time of day on the epoch") << QByteArray("1899-12-31T12:00:00") << QVariant(0.5) << "12:00:00";
+        QTest::newRow("before the epoch") << QByteArray("1899-12-30T23:59:59") << QVariant("1899-12-30T23:59:59")
+                                          << "1899-12-30T23:59:59";
+        QTest::newRow("no date") << QByteArray("15.03.2024") << QVariant("15.03.2024") << "15.03.2024";
+    }
+
+    void xlsxDatesByCellType()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        const QString path = temp.filePath(QStringLiteral("dates.xlsx"));
+        QVERIFY(writeZip(path, minimalPackage("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>" + stored + "</v></c></row>")));
+        ExcelWorkbook book;
+        QString error;
+        QVERIFY2(book.open(path, error), qPrintable(error));
+        QVERIFY2(book.selectSheet(0, &error), qPrintable(error));
+        QCOMPARE(book.cellValue(1, 1), value);
+        QCOMPARE(book.isDateCell(1, 1), value.type() == QVariant::Double);
+        QCOMPARE(book.cellText(1, 1), text);
+    }
+
     void xlsxSparseRowsAndCellsWithoutReferences()
     {
         ExcelWorkbook book;
@@ -1198,38 +1236,41 @@ private slots:
         QCOMPARE(normal.timeSpec(), Qt::LocalTime);
     }
 
-    void dateFormatCodes_data()
+    void numberFormatCodes_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<bool>("isDate");
-        QTest::newRow("date") << "dd.mm.yyyy" << true;
-        QTest::newRow("date and time") << "yyyy-mm-dd h:mm:ss" << true;
-        QTest::newRow("AM/PM") << "h:mm AM/PM" << true;
-        QTest::newRow("elapsed hours") << "[h]:mm:ss" << true;
-        QTest::newRow("elapsed minutes only") << "[mm]" << true;
-        QTest::newRow("locale then date") << "[$-419]d mmmm yyyy;@" << true;
-        QTest::newRow("upper case") << "DD/MM/YY" << true;
-        QTest::newRow("general") << "General" << false;
-        QTest::newRow("general with padding") << "General_)" << false;
-        QTest::newRow("decimals") << "#,##0.00" << false;
-        QTest::newRow("quoted unit") << "#,##0.00\" d\"" << false;
-        QTest::newRow("escaped unit") << "0.00\\h" << false;
-        QTest::newRow("fill character") << "0*d" << false;
-        QTest::newRow("colours") << "[Red]0.00;[Blue]-0.00" << false;
-        QTest::newRow("magenta") << "[Magenta]0" << false;
-        QTest::newRow("currency") << "#,##0 [$р.-419]" << false;
-        QTest::newRow("condition") << "[>=100]0;0" << false;
-        QTest::newRow("scientific") << "0.0E+00" << false;
-        QTest::newRow("text") << "@" << false;
-        QTest::newRow("unclosed quote") << "0\"dd" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<int>("shown");
+        const int number = XlsxDocument::AsNumber, date = XlsxDocument::AsDate;
+        QTest::newRow("date") << "dd.mm.yyyy" << date;
+        QTest::newRow("date and time") << "yyyy-mm-dd h:mm:ss" << date;
+        QTest::newRow("AM/PM") << "h:mm AM/PM" << date;
+        QTest::newRow("elapsed hours") << "[h]:mm:ss" << int(XlsxDocument::AsElapsedHours);
+        QTest::newRow("elapsed minutes only") << "[mm]" << int(XlsxDocument::AsElapsedMinutes);
+        QTest::newRow("elapsed seconds") << "[ss].00" << int(XlsxDocument::AsElapsedSeconds);
+        QTest::newRow("elapsed hours beside a day") << "d [h]:mm" << date;
+        QTest::newRow("locale then date") << "[$-419]d mmmm yyyy;@" << date;
+        QTest::newRow("upper case") << "DD/MM/YY" << date;
+        QTest::newRow("general") << "General" << number;
+        QTest::newRow("general with padding") << "General_)" << number;
+        QTest::newRow("decimals") << "#,##0.00" << number;
+        QTest::newRow("quoted unit") << "#,##0.00\" d\"" << number;
+        QTest::newRow("escaped unit") << "0.00\\h" << number;
+        QTest::newRow("fill character") << "0*d" << number;
+        QTest::newRow("colours") << "[Red]0.00;[Blue]-0.00" << number;
+        QTest::newRow("magenta") << "[Magenta]0" << number;
+        QTest::newRow("currency") << "#,##0 [$р.-419]" << number;
+        QTest::newRow("condition") << "[>=100]0;0" << number;
+        QTest::newRow("scientific") << "0.0E+00" << number;
+        QTest::newRow("text") << "@" << number;
+        QTest::newRow("unclosed quote") << "0\"dd" << number;
+        QTest::newRow("empty") << "" << number;
     }
 
-    void dateFormatCodes()
+    void numberFormatCodes()
     {
         QFETCH(QString, code);
-        QFETCH(bool, isDate);
-        QCOMPARE(XlsxDocument::isDateFormatCode(code), isDate);
+        QFETCH(int, shown);
+        QCOMPARE(int(XlsxDocument::numberFormatShows(code)), shown);
     }
 
     void escapes_data()

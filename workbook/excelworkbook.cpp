@@ -350,11 +350,9 @@ bool ExcelWorkbook::Cell::isDate() const
 
 QDateTime ExcelWorkbook::Cell::dateTime() const
 {
-    QDate date;
-    QTime time;
-    if (isDate() && splitSerial(cell.number, document->date1904(), date, time))
-        return localDateTime(date, time);
-    return {};
+    if (!document || cell.type != XlsxDocument::Number || !cell.date)
+        return {};
+    return dateTimeFromSerial(cell.number, document->date1904());
 }
 
 QVariant ExcelWorkbook::cellValue(int row, int column) const

@@ -135,6 +135,8 @@ public:
     // 1900 that never was (serial 60 gives 1 March 1900, as 61 does), or the
     // 1904 system; milliseconds rounded. Invalid outside 0 .. 31 December 9999.
     static QDateTime dateTimeFromSerial(double serial, bool date1904 = false);
+    // And back: the day count of the date and time of day the date-time
+    // shows, whatever its time zone; negative before the epoch.
     static double serialFromDateTime(const QDateTime &dateTime, bool date1904 = false);
 
 private:

@@ -900,39 +900,38 @@ bool XlsWorkbook::loadSheet(int index, QString &error)
     return true;
 }
 
-bool XlsWorkbook::parseSheet(int index, QString &error)
+// The records of one worksheet after its BOF, up to its own EOF: its
+// dimensions, its hidden rows and columns and the values of its cells, which
+// go into the workbook's cells in the order the records give them.
+class XlsWorkbook::SheetReading
 {
-    const QString name = names.at(index);
-    const QString damaged = tr("The sheet \"%1\" is damaged.").arg(name);
-    const Sheet &sheet = sheets[size_t(index)];
-    if (!sheet.worksheet)
-        return true;  // chart and macro sheets hold no cells to read
-    if (sheet.offset >= stream.size()) {
-        error = damaged;
-        return false;
+public:
+    SheetReading(XlsWorkbook &book, const QString &name, const QString &damaged, Records &records, QString &error)
+        : book(book), name(name), damaged(damaged), records(records), error(error)
+    {
     }
-    Records records(stream, sheet.offset);
-    Record r;
-    if (!records.next(r) || r.id != BofRecord || r.length < 4) {
-        error = damaged;
-        return false;
-    }
-    if (le16(r.data + 2) != 0x0010)
-        return true;  // not a worksheet after all
 
-    // Every cell takes at least six bytes of the stream.
-    if (!cells.reserve(qMin<size_t>(MaxCells, (stream.size() - sheet.offset) / 6 + 16)))
-        throw std::bad_alloc();
-    bool sorted = true;
-    quint32 lastKey = 0;
-    int claimedRows = 0, claimedColumns = 0;
-    const auto add = [&](quint32 row, quint32 column, CellType type, double number, quint32 stringIndex) {
+    // False with the error set when a record is damaged or a bound is passed.
+    bool read();
+
+    bool sorted = true;  // whether the cells came in the order of their keys, none twice
+    int claimedRows = 0;
+    int claimedColumns = 0;
+
+private:
+    bool damagedRecord()
+    {
+        error = damaged;
+        return false;
+    }
+    bool add(quint32 row, quint32 column, CellType type, double number, quint32 index)
+    {
         if (column >= quint32(MaxColumns) || row >= quint32(MaxRows)) {
             error = tr("The sheet \"%1\" is damaged: a cell lies outside the sheet.").arg(name);
             return false;
         }
-        if (cells.size() >= cells.capacity()) {
-            error = tooLargeSheet(name);
+        if (book.cells.size() >= book.cells.capacity()) {
+            error = book.tooLargeSheet(name);
             return false;
         }
         Cell c;
@@ -941,47 +940,47 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
         if (type < SharedText)
             c.number = number;
         else
-            c.index = stringIndex;
-        if (!cells.empty() && c.key <= lastKey)
+            c.index = index;
+        if (!book.cells.empty() && c.key <= lastKey)
             sorted = false;
         lastKey = c.key;
-        cells.push_back(c);
+        book.cells.push_back(c);
         return true;
-    };
-    const auto numberType = [&](quint16 xf) {
-        return xf < xfKinds.size() ? CellType(xfKinds[xf]) : NumberCell;
-    };
-    const auto addText = [&](quint32 row, quint32 column, const QString &text) {
-        if (sharedCharacters + localCharacters + text.size() > WorkbookLimits::MaxTextCharacters) {
-            error = tooLargeSheet(name);
-            return false;
-        }
-        if (!add(row, column, LocalText, 0, quint32(localStrings.size())))
-            return false;
-        localStrings.append(text);
-        localCharacters += text.size();
-        return true;
-    };
+    }
+    bool addText(quint32 row, quint32 column, const QString &text);
+    // How the number of a cell with that XF is shown.
+    CellType numberType(quint16 xf) const
+    {
+        return xf < book.xfKinds.size() ? CellType(book.xfKinds[xf]) : NumberCell;
+    }
     // The text of a LABEL, RSTRING or STRING record from `offset` on.
-    const auto recordText = [&](const Record &rec, int offset, QString &text) {
-        if (rec.length < offset + 2)
-            return false;
-        if (biff == 8) {
-            Continued in(rec.data + offset, rec.length - offset);
-            in.gather(records);
-            return readUnicodeString(in, false, text);
-        }
-        const int length = le16(rec.data + offset);
-        if (rec.length < offset + 2 + length)
-            return false;
-        text = decode(rec.data + offset + 2, length);
-        return true;
-    };
+    bool recordText(const Record &r, int offset, QString &text);
 
-    int depth = 0;  // inside an embedded chart's own BOF ... EOF
+    void dimensions(const Record &r);
+    void hideRow(const Record &r, quint32 row);
+    void hideColumns(const Record &r);
+    bool label(const Record &r, quint32 row, quint32 column);
+    bool sharedLabel(const Record &r, quint32 row, quint32 column);
+    bool mulRk(const Record &r, quint32 row, quint32 column);
+    bool boolErr(const Record &r, quint32 row, quint32 column);
+    bool formula(const Record &r, quint32 row, quint32 column);
+    bool formulaText(const Record &r);
+
+    XlsWorkbook &book;
+    const QString &name;
+    const QString &damaged;  // the error of a damaged record
+    Records &records;
+    QString &error;
+    quint32 lastKey = 0;
     // The cell of a formula whose text follows in a STRING record.
     qint64 pendingRow = -1, pendingColumn = -1;
+};
+
+bool XlsWorkbook::SheetReading::read()
+{
+    int depth = 0;  // inside an embedded chart's own BOF ... EOF
     bool ended = false;
+    Record r;
     while (!ended && records.next(r)) {
         const char *d = r.data;
         if (r.id == BofRecord) {
@@ -1000,7 +999,7 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
         switch (r.id) {
         case LabelRecord: case LabelSstRecord: case RStringRecord: case NumberRecord:
         case RkRecord: case MulRkRecord: case FormulaRecord: case BoolErrRecord:
-            pendingRow = pendingColumn = -1;
+            pendingRow = pendingColumn = -1;  // a STRING belongs to the formula right before it
             break;
         default:
             break;
@@ -1008,93 +1007,38 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
         bool ok = true;
         switch (r.id) {
         case DimensionsRecord:
-            if (biff == 8 && r.length >= 14) {
-                claimedRows = int(qMin<quint32>(le32(d + 4), MaxRows));
-                claimedColumns = qMin<int>(le16(d + 10), MaxColumns);
-            } else if (r.length >= 10) {
-                claimedRows = le16(d + 2);
-                claimedColumns = qMin<int>(le16(d + 6), MaxColumns);
-            }
+            dimensions(r);
             break;
         case RowRecord:
-            if (r.length >= 14 && (le16(d + 12) & 0x0020)) {
-                if (hiddenRows.empty())
-                    hiddenRows.resize(MaxRows, false);
-                hiddenRows[row] = true;
-            }
+            hideRow(r, row);
             break;
         case ColInfoRecord:
-            if (r.length >= 10 && (le16(d + 8) & 0x0001))
-                for (int c = le16(d), last = qMin<int>(le16(d + 2), MaxColumns - 1); c <= last; ++c)
-                    hiddenColumns.set(size_t(c));
+            hideColumns(r);
             break;
         case LabelRecord:
-        case RStringRecord: {
-            QString text;
-            ok = recordText(r, 6, text) ? addText(row, column, text) : (error = damaged, false);
+        case RStringRecord:
+            ok = label(r, row, column);
             break;
-        }
         case LabelSstRecord:
-            if (r.length < 10) {
-                ok = false;
-                error = damaged;
-            } else if (le32(d + 6) >= quint32(sharedStrings.size())) {
-                ok = false;
-                error = tr("The sheet \"%1\" is damaged: a cell refers to a missing shared text.").arg(name);
-            } else {
-                ok = add(row, column, SharedText, 0, le32(d + 6));
-            }
+            ok = sharedLabel(r, row, column);
             break;
         case NumberRecord:
-            ok = r.length >= 14 ? add(row, column, numberType(le16(d + 4)), leDouble(d + 6), 0) : (error = damaged, false);
+            ok = r.length >= 14 ? add(row, column, numberType(le16(d + 4)), leDouble(d + 6), 0) : damagedRecord();
             break;
         case RkRecord:
-            ok = r.length >= 10 ? add(row, column, numberType(le16(d + 4)), rkValue(le32(d + 6)), 0) : (error = damaged, false);
+            ok = r.length >= 10 ? add(row, column, numberType(le16(d + 4)), rkValue(le32(d + 6)), 0) : damagedRecord();
             break;
         case MulRkRecord:
-            for (int i = 0; ok && 4 + 6 * i + 6 <= r.length; ++i)
-                ok = add(row, column + quint32(i), numberType(le16(d + 4 + 6 * i)), rkValue(le32(d + 6 + 6 * i)), 0);
+            ok = mulRk(r, row, column);
             break;
         case BoolErrRecord:
-            if (r.length < 8)
-                ok = (error = damaged, false);
-            else if (d[7])
-                ok = add(row, column, ErrorCell, 0, quint8(d[6]));
-            else
-                ok = add(row, column, NumberCell, quint8(d[6]) ? 1 : 0, 0);
+            ok = boolErr(r, row, column);
             break;
         case FormulaRecord:
-            if (r.length < 14) {
-                ok = (error = damaged, false);
-            } else if (le16(d + 12) != 0xFFFF) {
-                ok = add(row, column, numberType(le16(d + 4)), leDouble(d + 6), 0);
-            } else {
-                switch (d[6]) {
-                case 0:
-                    pendingRow = row;
-                    pendingColumn = column;
-                    break;
-                case 1:
-                    ok = add(row, column, NumberCell, quint8(d[8]) ? 1 : 0, 0);
-                    break;
-                case 2:
-                    ok = add(row, column, ErrorCell, 0, quint8(d[8]));
-                    break;
-                case 3:
-                    ok = addText(row, column, QString(""));
-                    break;
-                default:
-                    break;
-                }
-            }
+            ok = formula(r, row, column);
             break;
         case StringRecord:
-            if (pendingRow >= 0) {
-                QString text;
-                ok = recordText(r, 0, text) ? addText(quint32(pendingRow), quint32(pendingColumn), text)
-                                            : (error = damaged, false);
-                pendingRow = pendingColumn = -1;
-            }
+            ok = formulaText(r);
             break;
         default:
             break;
@@ -1102,23 +1046,182 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
         if (!ok)
             return false;
     }
-    if (records.broken) {
+    return !records.broken || damagedRecord();
+}
+
+bool XlsWorkbook::SheetReading::addText(quint32 row, quint32 column, const QString &text)
+{
+    if (book.sharedCharacters + book.localCharacters + text.size() > WorkbookLimits::MaxTextCharacters) {
+        error = book.tooLargeSheet(name);
+        return false;
+    }
+    if (!add(row, column, LocalText, 0, quint32(book.localStrings.size())))
+        return false;
+    book.localStrings.append(text);
+    book.localCharacters += text.size();
+    return true;
+}
+
+bool XlsWorkbook::SheetReading::recordText(const Record &r, int offset, QString &text)
+{
+    if (r.length < offset + 2)
+        return false;
+    if (book.biff == 8) {
+        Continued in(r.data + offset, r.length - offset);
+        in.gather(records);
+        return readUnicodeString(in, false, text);
+    }
+    const int length = le16(r.data + offset);
+    if (r.length < offset + 2 + length)
+        return false;
+    text = book.decode(r.data + offset + 2, length);
+    return true;
+}
+
+void XlsWorkbook::SheetReading::dimensions(const Record &r)
+{
+    const char *d = r.data;
+    if (book.biff == 8 && r.length >= 14) {
+        claimedRows = int(qMin<quint32>(le32(d + 4), MaxRows));
+        claimedColumns = qMin<int>(le16(d + 10), MaxColumns);
+    } else if (r.length >= 10) {
+        claimedRows = le16(d + 2);
+        claimedColumns = qMin<int>(le16(d + 6), MaxColumns);
+    }
+}
+
+void XlsWorkbook::SheetReading::hideRow(const Record &r, quint32 row)
+{
+    if (r.length >= 14 && (le16(r.data + 12) & 0x0020)) {
+        if (book.hiddenRows.empty())
+            book.hiddenRows.resize(MaxRows, false);
+        book.hiddenRows[row] = true;
+    }
+}
+
+void XlsWorkbook::SheetReading::hideColumns(const Record &r)
+{
+    const char *d = r.data;
+    if (r.length >= 10 && (le16(d + 8) & 0x0001))
+        for (int c = le16(d), last = qMin<int>(le16(d + 2), MaxColumns - 1); c <= last; ++c)
+            book.hiddenColumns.set(size_t(c));
+}
+
+bool XlsWorkbook::SheetReading::label(const Record &r, quint32 row, quint32 column)
+{
+    QString text;
+    return recordText(r, 6, text) ? addText(row, column, text) : damagedRecord();
+}
+
+bool XlsWorkbook::SheetReading::sharedLabel(const Record &r, quint32 row, quint32 column)
+{
+    if (r.length < 10)
+        return damagedRecord();
+    const quint32 index = le32(r.data + 6);
+    if (index >= quint32(book.sharedStrings.size())) {
+        error = tr("The sheet \"%1\" is damaged: a cell refers to a missing shared text.").arg(name);
+        return false;
+    }
+    return add(row, column, SharedText, 0, index);
+}
+
+bool XlsWorkbook::SheetReading::mulRk(const Record &r, quint32 row, quint32 column)
+{
+    const char *d = r.data;
+    bool ok = true;
+    for (int i = 0; ok && 4 + 6 * i + 6 <= r.length; ++i)
+        ok = add(row, column + quint32(i), numberType(le16(d + 4 + 6 * i)), rkValue(le32(d + 6 + 6 * i)), 0);
+    return ok;
+}
+
+bool XlsWorkbook::SheetReading::boolErr(const Record &r, quint32 row, quint32 column)
+{
+    const char *d = r.data;
+    if (r.length < 8)
+        return damagedRecord();
+    if (d[7])
+        return add(row, column, ErrorCell, 0, quint8(d[6]));
+    return add(row, column, NumberCell, quint8(d[6]) ? 1 : 0, 0);
+}
+
+bool XlsWorkbook::SheetReading::formula(const Record &r, quint32 row, quint32 column)
+{
+    const char *d = r.data;
+    if (r.length < 14)
+        return damagedRecord();
+    if (le16(d + 12) != 0xFFFF)
+        return add(row, column, numberType(le16(d + 4)), leDouble(d + 6), 0);
+    // Not a number: the first byte tells a text that a STRING record brings
+    // (0), a boolean (1), an error (2) or an empty text (3).
+    switch (d[6]) {
+    case 0:
+        pendingRow = row;
+        pendingColumn = column;
+        return true;
+    case 1:
+        return add(row, column, NumberCell, quint8(d[8]) ? 1 : 0, 0);
+    case 2:
+        return add(row, column, ErrorCell, 0, quint8(d[8]));
+    case 3:
+        return addText(row, column, QString(""));
+    default:
+        return true;
+    }
+}
+
+bool XlsWorkbook::SheetReading::formulaText(const Record &r)
+{
+    if (pendingRow < 0)
+        return true;
+    const quint32 row = quint32(pendingRow), column = quint32(pendingColumn);
+    pendingRow = pendingColumn = -1;
+    QString text;
+    return recordText(r, 0, text) ? addText(row, column, text) : damagedRecord();
+}
+
+bool XlsWorkbook::parseSheet(int index, QString &error)
+{
+    const QString name = names.at(index);
+    const QString damaged = tr("The sheet \"%1\" is damaged.").arg(name);
+    const Sheet &sheet = sheets[size_t(index)];
+    if (!sheet.worksheet)
+        return true;  // chart and macro sheets hold no cells to read
+    Records records(stream, sheet.offset);
+    Record r;
+    if (sheet.offset >= stream.size() || !records.next(r) || r.id != BofRecord || r.length < 4) {
         error = damaged;
         return false;
     }
+    if (le16(r.data + 2) != 0x0010)
+        return true;  // not a worksheet after all
 
-    if (!sorted) {
-        // Out of order or repeated: order them, the later of two equal cells wins.
-        std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.key < b.key; });
-        size_t out = 0;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (out > 0 && cells[out - 1].key == cells[i].key)
-                cells[out - 1] = cells[i];
-            else
-                cells[out++] = cells[i];
-        }
-        cells.resize(out);
+    // Every cell takes at least six bytes of the stream.
+    if (!cells.reserve(qMin<size_t>(MaxCells, (stream.size() - sheet.offset) / 6 + 16)))
+        throw std::bad_alloc();
+    SheetReading reading(*this, name, damaged, records, error);
+    if (!reading.read())
+        return false;
+    if (!reading.sorted)
+        sortCells();
+    indexRows(reading.claimedRows, reading.claimedColumns);
+    return true;
+}
+
+void XlsWorkbook::sortCells()
+{
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.key < b.key; });
+    size_t out = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (out > 0 && cells[out - 1].key == cells[i].key)
+            cells[out - 1] = cells[i];
+        else
+            cells[out++] = cells[i];
     }
+    cells.resize(out);
+}
+
+void XlsWorkbook::indexRows(int claimedRows, int claimedColumns)
+{
     rows = claimedRows;
     columns = claimedColumns;
     int lastCellRow = -1;
@@ -1138,7 +1241,6 @@ bool XlsWorkbook::parseSheet(int index, QString &error)
             continue;
         rowStarts[size_t(row)] = rowStarts[size_t(row) + 1];
     }
-    return true;
 }
 
 const XlsWorkbook::Cell *XlsWorkbook::find(int row, int column) const

@@ -142,9 +142,16 @@ private:
         bool worksheet;
     };
 
+    class SheetReading;
+
     bool read(QIODevice &device, const QByteArray &charset, QString &error);
     bool parseGlobals(QString &error);
     bool parseSheet(int index, QString &error);
+    // Orders the cells read by their keys; of two with the same key the later is kept.
+    void sortCells();
+    // The index of the sorted cells' rows, and the extent of the sheet: its
+    // recorded dimensions, widened to the cells it holds.
+    void indexRows(int claimedRows, int claimedColumns);
     const Cell *find(int row, int column) const;
     QString decode(const char *bytes, int length) const;
     void clearSheet();

@@ -1,5 +1,6 @@
 #include "workbook/xlsxdocument.h"
 
+#include "workbook/excelworkbook.h"
 #include "workbook/workbooklimits.h"
 #include "workbook/xlsxsheet.h"
 #include "files/regularfile.h"
@@ -314,8 +315,8 @@ bool parseBool(const QStringRef &value)
     return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-// Days of an ISO 8601 text since the workbook's epoch, the way Excel counts
-// them (including its 29 February 1900).
+// Days of an ISO 8601 text since the workbook's epoch; false for a text
+// that is no date or one before the epoch.
 bool isoToSerial(const QString &text, bool date1904, double &serial)
 {
     QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -326,13 +327,10 @@ bool isoToSerial(const QString &text, bool date1904, double &serial)
     }
     if (!dt.isValid())
         return false;
-    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 31);
-    qint64 days = base.daysTo(dt.date());
-    if (!date1904 && days >= 60)
-        ++days;
+    const double days = ExcelWorkbook::serialFromDateTime(dt, date1904);
     if (days < 0)
         return false;
-    serial = double(days) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    serial = days;
     return true;
 }
 

@@ -80,9 +80,9 @@ public:
 
     // Texts in cells use _xHHHH_ for characters XML cannot carry.
     static QString decodeEscapes(const QString &text);
+    // What a number format code shows a number as. Quoted and escaped
+    // characters, colours, locales and conditions do not count.
     static Shown numberFormatShows(const QString &code);
-    // Whether a number format code shows a date or a time (elapsed ones too).
-    static bool isDateFormatCode(const QString &code) { return numberFormatShows(code) != AsNumber; }
 
 private:
     // Unpacked size of a part other than a sheet or the shared texts.
