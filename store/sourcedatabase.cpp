@@ -57,20 +57,20 @@ bool fail(QSqlDatabase &db, QString &error)
 }
 
 // A field whose column a table lacks (one added while its id could not be a
-// column, or whose column could not be added) gets it now, empty.
-bool addMissingColumns(QSqlDatabase &db, const LabelTemplate &labelTemplate)
+// column, or whose column could not be added) gets it now, empty. `present`:
+// the table's columns, which take the added ones.
+bool addMissingColumns(QSqlDatabase &db, const LabelTemplate &labelTemplate, QStringList &present)
 {
-    QStringList present;
-    if (!tableColumns(db, labelTemplate.id, present))
-        return false;
-    for (QString &name : present)
-        name = name.toLower();
+    QStringList lower;
+    for (const QString &name : qAsConst(present))
+        lower << name.toLower();
     for (const Field &field : labelTemplate.fields) {
         const QString column = field.id.toLower();
-        if (present.contains(column))
+        if (lower.contains(column))
             continue;
         if (!addTableColumn(db, labelTemplate.id, column))
             return false;
+        lower << column;
         present << column;
     }
     return true;
@@ -324,14 +324,20 @@ bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItem
     }
     const QStringList columns = dataColumns(labelTemplate);
     ensureOpen(db);
-    if (!tableExists(db, labelTemplate.id)) {
+    // The table's columns, asked once: whether it exists, which field columns
+    // it lacks and the name of its rowid.
+    QStringList present;
+    if (!tableColumns(db, labelTemplate.id, present))
+        return fail(db, error);
+    if (present.isEmpty()) {
         if (!createTable(db, labelTemplate.id, columns))
             return fail(db, error);
-    } else if (!addMissingColumns(db, labelTemplate)) {
+        present = columns;
+    } else if (!addMissingColumns(db, labelTemplate, present)) {
         return fail(db, error);
     }
     // Each row's rowid comes with it, so that writes to the row find it at once.
-    const QString rowIdName = rowIdColumn(db, labelTemplate.id);
+    const QString rowIdName = rowIdColumn(present);
     QStringList read = columns;
     if (!rowIdName.isEmpty())
         read << rowIdName;

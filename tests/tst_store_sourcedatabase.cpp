@@ -376,6 +376,45 @@ private slots:
         QCOMPARE(again.index(count - 1, 2).data().toString(), QString("v%1").arg(count - 1));
     }
 
+    // The name of the rowid is asked of a table once and kept. A column that
+    // takes the name, added for a template's new field or by a rebuild, is
+    // seen: a write still goes to the row it came from only, also when
+    // another row shares its number.
+    void writeAfterTheTableChangedGoesToItsRow_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("column added") << false;
+        QTest::newRow("table rebuilt") << true;
+    }
+
+    void writeAfterTheTableChangedGoesToItsRow()
+    {
+        QFETCH(bool, rebuilt);
+        storeRows(3);
+        exec("UPDATE AB12CD SET number = 'n0' WHERE number = 'n2'");
+        loadModel();
+        QString error;
+        QVERIFY2(source.updateDataRow(labelTemplate.id, model()->index(0, 0), {"fa"}, {"first"}, error),
+                 qPrintable(error));
+        QCOMPARE(stored({"number", "fa"}), QStringList({"n0", "first", "n1", "v1", "n0", "v2"}));
+
+        if (rebuilt) {
+            LabelTemplate changed = labelTemplate;
+            changed.fields << Field("rowid", "R");
+            source.fields = {Field("sa", "A"), Field("sb", "B"), Field("sr", "R")};
+            source.rebuildDataTable(mainDb, changed,
+                                    {FieldBound(source.id, "sa", labelTemplate.id, "fa"),
+                                     FieldBound(source.id, "sb", labelTemplate.id, "fb"),
+                                     FieldBound(source.id, "sr", labelTemplate.id, "rowid")});
+        } else {
+            source.addDataColumn(labelTemplate.id, "rowid", "R");
+        }
+        QCOMPARE(stored({"rowid"}), QStringList({"", "", ""}));
+        QVERIFY2(source.updateDataRow(labelTemplate.id, model()->index(2, 0), {"fa"}, {"third"}, error),
+                 qPrintable(error));
+        QCOMPARE(stored({"number", "fa"}), QStringList({"n0", "first", "n1", "v1", "n0", "third"}));
+    }
+
     // A write to a model row goes to the table row it was read from (or
     // added as), found by its rowid while that still holds the row's number,
     // else by the number.
