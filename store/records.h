@@ -96,9 +96,8 @@ struct DataSource
     // and one column per template field id.
     bool createDataTable(const LabelTemplate &labelTemplate, QString &error);
     // Fills an empty model, creating the table when it is missing and adding
-    // the columns of fields that it lacks. A parentless model of this thread
-    // takes its rows on a thread of its own, whose signals tell of them, so no
-    // view may show it yet. A load that fails part-way leaves it without rows.
+    // the columns of fields that it lacks. The rows join the model on this
+    // thread a batch at a time. A load that fails part-way leaves it without rows.
     bool loadDataTable(const LabelTemplate &labelTemplate, QStandardItemModel *model, QString &error);
     // Loads every template's model into `tables`; stops at the first failure.
     // A template whose field ids cannot be columns (dataColumnProblem) is

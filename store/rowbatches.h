@@ -1,0 +1,93 @@
+#pragma once
+
+// Building the rows of a large table: batch by batch on the global thread
+// pool, joining the model in order on the thread that owns it. The file
+// readers build their models this way on their own threads, the internal
+// tables on the GUI thread.
+
+#include "store/rowmodel.h"
+
+#include <QList>
+#include <QVector>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+
+class QStandardItemModel;
+
+// Check and count cells. Copies of one prototype share its data until they
+// are edited, which saves an allocation per cell on large tables.
+class RowItemPrototypes
+{
+public:
+    RowItemPrototypes();
+    QStandardItem *checkItem(bool checked = false) const { return (checked ? checkedItem : uncheckedItem)->clone(); }
+    QStandardItem *countItem(int count) const { return count == 1 ? countOneItem->clone() : makeCountItem(count); }
+
+private:
+    std::unique_ptr<QStandardItem> checkedItem;
+    std::unique_ptr<QStandardItem> uncheckedItem;
+    std::unique_ptr<QStandardItem> countOneItem;
+};
+
+// Rows built on a pool thread: the items of each and, where the builder
+// numbers its rows itself, the vertical header item of each. The items are
+// deleted with the batch unless they joined a model.
+struct BuiltRows
+{
+    QVector<QList<QStandardItem *>> rows;
+    QVector<QStandardItem *> headers;
+    bool ended = false; // the table ends within this batch: no later row joins it
+
+    BuiltRows() = default;
+    BuiltRows(BuiltRows &&other) noexcept;
+    BuiltRows &operator=(BuiltRows &&other) noexcept;
+    BuiltRows(const BuiltRows &) = delete;
+    BuiltRows &operator=(const BuiltRows &) = delete;
+    ~BuiltRows();
+
+private:
+    void drop();
+};
+
+// Builds rows batch by batch on the global thread pool and appends them to
+// the model, on the thread that calls it, in the order the batches were
+// started. Most of a large load is spent allocating items, which the pool
+// threads do side by side; a few batches are under way at a time.
+class RowBatches
+{
+public:
+    // Rows per batch that loads aim for.
+    static constexpr int BatchSize = 4096;
+
+    // admit: called for each row, in order, just before it joins the model;
+    // false drops the row.
+    explicit RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit = {});
+    // Lets the batches still under way end and drops their rows.
+    ~RowBatches();
+    RowBatches(const RowBatches &) = delete;
+    RowBatches &operator=(const RowBatches &) = delete;
+
+    // Starts a batch; when enough are under way, the oldest joins the model
+    // first. `build` may use anything that outlives this object. What a batch
+    // throws comes back from the call that appends it.
+    void start(std::function<BuiltRows()> build);
+    // Whether batches are under way that have not joined the model.
+    bool underWay() const { return !pending.empty(); }
+    // Appends the rows of the oldest batch under way, once it is built; with
+    // `wait` false only when it is built already. Whether it joined.
+    bool appendOldest(bool wait = true);
+    // Waits for every batch started and appends its rows.
+    void finish();
+    // Whether a batch that joined the model ended the table; the rows of
+    // batches started after it are dropped.
+    bool ended() const { return tableEnded; }
+
+private:
+    QStandardItemModel *model;
+    std::function<bool(const BuiltRows &, int)> admit;
+    std::deque<std::future<BuiltRows>> pending;
+    const int inFlight;
+    bool tableEnded = false;
+};
