@@ -97,7 +97,8 @@ struct DataSource
     bool createDataTable(const LabelTemplate &labelTemplate, QString &error);
     // Fills an empty model, creating the table when it is missing and adding
     // the columns of fields that it lacks. The rows join the model on this
-    // thread a batch at a time. A load that fails part-way leaves it without rows.
+    // thread a batch at a time, and a LoadPauses of this thread is called
+    // between two batches. A load that fails part-way leaves it without rows.
     bool loadDataTable(const LabelTemplate &labelTemplate, QStandardItemModel *model, QString &error);
     // Loads every template's model into `tables`; stops at the first failure.
     // A template whose field ids cannot be columns (dataColumnProblem) is
@@ -124,7 +125,9 @@ struct DataSource
                           const QList<FieldBound> &bounds);
     // Reads the template's model again from its table, in place (a template
     // without one gets a new model), so that its field columns follow the
-    // template's current fields.
+    // template's current fields. The old rows go and the new ones come a batch
+    // at a time, with the pauses of loadDataTable: while it runs, nobody may
+    // show or use that model.
     void reloadDataModel(const LabelTemplate &labelTemplate);
 };
 

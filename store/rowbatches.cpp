@@ -46,8 +46,10 @@ void BuiltRows::drop()
     headers = QVector<QStandardItem *>();
 }
 
-RowBatches::RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit)
-    : model(model), admit(std::move(admit)), inFlight(qBound(1, QThread::idealThreadCount() - 1, 4))
+RowBatches::RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit,
+                       std::function<void()> whileWaiting)
+    : model(model), admit(std::move(admit)), whileWaiting(std::move(whileWaiting)),
+      inFlight(qBound(1, QThread::idealThreadCount() - 1, 4))
 {
 }
 
@@ -95,8 +97,15 @@ bool RowBatches::appendOldest(bool wait)
 {
     if (pending.empty())
         return false;
-    if (!wait && pending.front().wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    const auto built = [this](std::chrono::milliseconds within) {
+        return pending.front().wait_for(within) == std::future_status::ready;
+    };
+    if (!wait && !built(std::chrono::milliseconds(0)))
         return false;
+    if (whileWaiting) {
+        while (!built(std::chrono::milliseconds(5)))
+            whileWaiting();
+    }
     std::future<BuiltRows> oldest = std::move(pending.front());
     pending.pop_front();
     BuiltRows rows = oldest.get();
@@ -120,4 +129,27 @@ bool RowBatches::appendOldest(bool wait)
     }
     tableEnded = rows.ended;
     return true;
+}
+
+namespace {
+
+thread_local LoadPauses *innermostPauses = nullptr;
+
+} // namespace
+
+LoadPauses::LoadPauses(std::function<void()> pause) : pause(std::move(pause)), outer(innermostPauses)
+{
+    innermostPauses = this;
+}
+
+LoadPauses::~LoadPauses()
+{
+    innermostPauses = outer;
+}
+
+void LoadPauses::between()
+{
+    dataLoadFaultPoint("pause");
+    if (innermostPauses && innermostPauses->pause)
+        innermostPauses->pause();
 }

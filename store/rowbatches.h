@@ -3,7 +3,7 @@
 // Building the rows of a large table: batch by batch on the global thread
 // pool, joining the model in order on the thread that owns it. The file
 // readers build their models this way on their own threads, the internal
-// tables on the GUI thread.
+// tables on the GUI thread, pausing between batches (LoadPauses).
 
 #include "store/rowmodel.h"
 
@@ -62,8 +62,10 @@ public:
     static constexpr int BatchSize = 4096;
 
     // admit: called for each row, in order, just before it joins the model;
-    // false drops the row.
-    explicit RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit = {});
+    // false drops the row. whileWaiting: called every few milliseconds while
+    // a batch that is to join the model is still being built.
+    explicit RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit = {},
+                        std::function<void()> whileWaiting = {});
     // Lets the batches still under way end and drops their rows.
     ~RowBatches();
     RowBatches(const RowBatches &) = delete;
@@ -87,7 +89,28 @@ public:
 private:
     QStandardItemModel *model;
     std::function<bool(const BuiltRows &, int)> admit;
+    std::function<void()> whileWaiting;
     std::deque<std::future<BuiltRows>> pending;
     const int inFlight;
     bool tableEnded = false;
+};
+
+// While one lives, the loads of internal tables on its thread call `pause`
+// between their batches of rows, every few milliseconds while they wait for
+// one, so that the thread can handle its events meanwhile. A load of a
+// single batch does not pause. The innermost one counts.
+class LoadPauses
+{
+public:
+    explicit LoadPauses(std::function<void()> pause);
+    ~LoadPauses();
+    LoadPauses(const LoadPauses &) = delete;
+    LoadPauses &operator=(const LoadPauses &) = delete;
+
+    // Where a load may pause: tells the test hook ("pause"), then the innermost pause of this thread.
+    static void between();
+
+private:
+    std::function<void()> pause;
+    LoadPauses *outer;
 };

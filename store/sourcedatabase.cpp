@@ -100,6 +100,18 @@ BuiltRows buildDataRows(const QVector<QByteArray> &packed, int width, bool withR
     return built;
 }
 
+// Takes every row out of a model, a batch at a time with the load's pauses
+// between, so that a large table does not hold its thread up in one go.
+void removeAllRows(QStandardItemModel *model)
+{
+    for (int rows = model->rowCount(); rows > 0; rows = model->rowCount()) {
+        const int taken = qMin(rows, int(RowBatches::BatchSize));
+        model->removeRows(rows - taken, taken);
+        if (taken < rows)
+            LoadPauses::between();
+    }
+}
+
 } // namespace
 
 bool isFixedDataColumn(const QString &name)
@@ -191,19 +203,30 @@ bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItem
     try {
         // The rows are read on this thread, which owns the connection, and
         // join the model here, a batch at a time; the items of each batch are
-        // built on the thread pool.
+        // built on the thread pool. Between two batches, and while one is
+        // still being built, the thread may handle its events.
         const RowItemPrototypes prototypes;
-        RowBatches batches(model);
+        int batchesRead = 0;
+        RowBatches batches(model, {}, [&batchesRead]() {
+            if (batchesRead > 1)
+                LoadPauses::between();
+        });
         const int width = read.size();
         const bool withRowId = !rowIdName.isEmpty();
         const auto take = [&](QVector<QByteArray> &&rows) {
+            if (batchesRead++ > 0)
+                LoadPauses::between();
             batches.start([rows = std::move(rows), width, withRowId, &prototypes]() {
                 return buildDataRows(rows, width, withRowId, prototypes);
             });
             batches.appendOldest(false);
         };
         if (selectPackedRowsInBatches(db, labelTemplate.id, read, RowBatches::BatchSize, take)) {
-            batches.finish();
+            while (batches.underWay()) {
+                if (batchesRead > 1)
+                    LoadPauses::between();
+                batches.appendOldest();
+            }
             return true;
         }
     } catch (...) {
@@ -397,8 +420,17 @@ void DataSource::rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labe
 
 void DataSource::reloadDataModel(const LabelTemplate &labelTemplate)
 {
-    const auto model = QSharedPointer<QStandardItemModel>::create();
     QString ignored;
-    loadDataTable(labelTemplate, model.data(), ignored);
-    putTableModel(tables, labelTemplate.id, model);
+    const QSharedPointer<QStandardItemModel> held = tables.value(labelTemplate.id);
+    if (!held) {
+        const auto model = QSharedPointer<QStandardItemModel>::create();
+        loadDataTable(labelTemplate, model.data(), ignored);
+        tables.insert(labelTemplate.id, model);
+        return;
+    }
+    // Refilled in place (copies of the record and the rows table hold the
+    // object): the old rows go and the new ones come a batch at a time.
+    removeAllRows(held.data());
+    held->clear();
+    loadDataTable(labelTemplate, held.data(), ignored);
 }

@@ -1,5 +1,6 @@
 #include "store/dataloadfault.h"
 #include "store/records.h"
+#include "store/rowbatches.h"
 #include "store/rowmodel.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
@@ -374,6 +375,54 @@ private slots:
         QVERIFY2(source.loadDataTable(labelTemplate, &again, error), qPrintable(error));
         QCOMPARE(again.rowCount(), count);
         QCOMPARE(again.index(count - 1, 2).data().toString(), QString("v%1").arg(count - 1));
+    }
+
+    // A large table joins its model a batch at a time, with pauses between
+    // the batches in which the thread may do other things; a table of one
+    // batch does not pause. A reload of a held model lets its old rows go
+    // the same way, and the model stays the object.
+    void loadPausesBetweenBatches_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("empty table") << 0;
+        QTest::newRow("one batch") << int(RowBatches::BatchSize);
+        QTest::newRow("one row more") << int(RowBatches::BatchSize) + 1;
+        QTest::newRow("several batches") << 10000;
+    }
+
+    void loadPausesBetweenBatches()
+    {
+        QFETCH(int, count);
+        storeRows(count);
+        const bool pausing = count > RowBatches::BatchSize;
+        QStandardItemModel loaded;
+        QList<int> rowsAtPauses;
+        QString error;
+        {
+            const LoadPauses pauses([&]() { rowsAtPauses << loaded.rowCount(); });
+            QVERIFY2(source.loadDataTable(labelTemplate, &loaded, error), qPrintable(error));
+        }
+        QCOMPARE(loaded.rowCount(), count);
+        QCOMPARE(!rowsAtPauses.isEmpty(), pausing);
+        for (int rows : qAsConst(rowsAtPauses)) {
+            QVERIFY(rows < count);
+            QCOMPARE(rows % RowBatches::BatchSize, 0);
+        }
+
+        loadModel();
+        const QPointer<QStandardItemModel> held = model();
+        const QStringList before = rows(held);
+        QCOMPARE(before, rows(&loaded));
+        QList<int> rowsAtReloadPauses;
+        {
+            const LoadPauses pauses([&]() { rowsAtReloadPauses << held->rowCount(); });
+            source.reloadDataModel(labelTemplate);
+        }
+        QCOMPARE(model(), held.data());
+        QCOMPARE(rows(held), before);
+        QCOMPARE(!rowsAtReloadPauses.isEmpty(), pausing);
+        if (pausing)
+            QCOMPARE(rowsAtReloadPauses.first(), count - RowBatches::BatchSize);
     }
 
     // The name of the rowid is asked of a table once and kept. A column that
