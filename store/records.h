@@ -95,10 +95,12 @@ struct DataSource
     // A data table is named by the template id and holds print, count, number
     // and one column per template field id.
     bool createDataTable(const LabelTemplate &labelTemplate, QString &error);
-    // Fills an empty model, creating the table when it is missing and adding
-    // the columns of fields that it lacks. The rows join the model on this
-    // thread a batch at a time, and a LoadPauses of this thread is called
-    // between two batches. A load that fails part-way leaves it without rows.
+    // Fills an empty model without parent, creating the table when it is
+    // missing and adding the columns of fields that it lacks. The rows are
+    // read on this thread a batch at a time; those of a table of several
+    // batches join the model on a thread of their own meanwhile (the model
+    // lives there until the load ends), and a LoadPauses of this thread is
+    // called between batches. A load that fails part-way leaves it without rows.
     bool loadDataTable(const LabelTemplate &labelTemplate, QStandardItemModel *model, QString &error);
     // Loads every template's model into `tables`; stops at the first failure.
     // A template whose field ids cannot be columns (dataColumnProblem) is

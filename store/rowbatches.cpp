@@ -2,6 +2,7 @@
 
 #include "store/dataloadfault.h"
 
+#include <QSemaphore>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QThreadPool>
@@ -46,10 +47,9 @@ void BuiltRows::drop()
     headers = QVector<QStandardItem *>();
 }
 
-RowBatches::RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit,
-                       std::function<void()> whileWaiting)
-    : model(model), admit(std::move(admit)), whileWaiting(std::move(whileWaiting)),
-      inFlight(qBound(1, QThread::idealThreadCount() - 1, 4))
+RowBatches::RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit, int inFlight)
+    : model(model), admit(std::move(admit)),
+      inFlight(inFlight > 0 ? inFlight : qBound(1, QThread::idealThreadCount() - 1, 4))
 {
 }
 
@@ -97,15 +97,8 @@ bool RowBatches::appendOldest(bool wait)
 {
     if (pending.empty())
         return false;
-    const auto built = [this](std::chrono::milliseconds within) {
-        return pending.front().wait_for(within) == std::future_status::ready;
-    };
-    if (!wait && !built(std::chrono::milliseconds(0)))
+    if (!wait && pending.front().wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return false;
-    if (whileWaiting) {
-        while (!built(std::chrono::milliseconds(5)))
-            whileWaiting();
-    }
     std::future<BuiltRows> oldest = std::move(pending.front());
     pending.pop_front();
     BuiltRows rows = oldest.get();
@@ -129,6 +122,88 @@ bool RowBatches::appendOldest(bool wait)
     }
     tableEnded = rows.ended;
     return true;
+}
+
+BackgroundRowBatches::BackgroundRowBatches(QStandardItemModel *model, std::function<void()> whileWaiting)
+    : model(model), whileWaiting(std::move(whileWaiting)), home(model->thread()), thread(new QThread),
+      // The thread only appends: the pool builds with all its threads.
+      context(new QObject), batches(new RowBatches(model, {}, qMax(2, QThread::idealThreadCount()))),
+      // Read this far ahead of the joining at most, so that few rows are held twice.
+      room(new QSemaphore(4 * qMax(2, QThread::idealThreadCount())))
+{
+    context->moveToThread(thread.get());
+    model->moveToThread(thread.get());
+    thread->start();
+}
+
+BackgroundRowBatches::~BackgroundRowBatches()
+{
+    end(false);
+}
+
+void BackgroundRowBatches::start(std::function<BuiltRows()> build)
+{
+    rethrow();
+    while (!room->tryAcquire(1, 5)) {
+        rethrow();
+        whileWaiting();
+    }
+    QMetaObject::invokeMethod(
+        context.get(),
+        [this, build = std::move(build)]() mutable {
+            if (!failed) {
+                try {
+                    batches->start(std::move(build));
+                    batches->appendOldest(false);
+                } catch (...) {
+                    failure = std::current_exception();
+                    failed = true;
+                }
+            }
+            room->release();
+        },
+        Qt::QueuedConnection);
+}
+
+void BackgroundRowBatches::finish()
+{
+    end(true);
+    rethrow();
+}
+
+void BackgroundRowBatches::end(bool keep)
+{
+    if (std::exchange(ended, true))
+        return;
+    QMetaObject::invokeMethod(
+        context.get(),
+        [this, keep]() {
+            if (keep && !failed) {
+                try {
+                    batches->finish();
+                } catch (...) {
+                    failure = std::current_exception();
+                    failed = true;
+                }
+            }
+            // Waits for the batches under way and drops what did not join.
+            batches.reset();
+            model->moveToThread(home);
+            context->moveToThread(home);
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    if (keep) {
+        while (!thread->wait(5))
+            whileWaiting();
+    }
+    thread->wait();
+}
+
+void BackgroundRowBatches::rethrow()
+{
+    if (failed)
+        std::rethrow_exception(failure);
 }
 
 namespace {

@@ -2,19 +2,25 @@
 
 // Building the rows of a large table: batch by batch on the global thread
 // pool, joining the model in order on the thread that owns it. The file
-// readers build their models this way on their own threads, the internal
-// tables on the GUI thread, pausing between batches (LoadPauses).
+// readers build their models this way on their own threads; the internal
+// tables are read on the GUI thread, which pauses between batches
+// (LoadPauses), and join their models on a thread of their own
+// (BackgroundRowBatches).
 
 #include "store/rowmodel.h"
 
 #include <QList>
 #include <QVector>
+#include <atomic>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
 
+class QSemaphore;
 class QStandardItemModel;
+class QThread;
 
 // Check and count cells. Copies of one prototype share its data until they
 // are edited, which saves an allocation per cell on large tables.
@@ -62,10 +68,10 @@ public:
     static constexpr int BatchSize = 4096;
 
     // admit: called for each row, in order, just before it joins the model;
-    // false drops the row. whileWaiting: called every few milliseconds while
-    // a batch that is to join the model is still being built.
+    // false drops the row. inFlight: how many batches may be under way at
+    // once; by default a few, leaving a core to the thread that feeds them.
     explicit RowBatches(QStandardItemModel *model, std::function<bool(const BuiltRows &, int)> admit = {},
-                        std::function<void()> whileWaiting = {});
+                        int inFlight = 0);
     // Lets the batches still under way end and drops their rows.
     ~RowBatches();
     RowBatches(const RowBatches &) = delete;
@@ -75,8 +81,6 @@ public:
     // first. `build` may use anything that outlives this object. What a batch
     // throws comes back from the call that appends it.
     void start(std::function<BuiltRows()> build);
-    // Whether batches are under way that have not joined the model.
-    bool underWay() const { return !pending.empty(); }
     // Appends the rows of the oldest batch under way, once it is built; with
     // `wait` false only when it is built already. Whether it joined.
     bool appendOldest(bool wait = true);
@@ -89,10 +93,46 @@ public:
 private:
     QStandardItemModel *model;
     std::function<bool(const BuiltRows &, int)> admit;
-    std::function<void()> whileWaiting;
     std::deque<std::future<BuiltRows>> pending;
     const int inFlight;
     bool tableEnded = false;
+};
+
+// RowBatches on a thread of their own, fed by the thread that makes this
+// object, which goes on reading meanwhile: the batches are built on the
+// thread pool as ever and join the model on that thread. The model lives
+// there until the end (so it must have no parent, and nobody may touch it
+// meanwhile) and comes back to the feeding thread. While the feeder waits,
+// for room for another batch or for the end, it calls `whileWaiting` every
+// few milliseconds.
+class BackgroundRowBatches
+{
+public:
+    BackgroundRowBatches(QStandardItemModel *model, std::function<void()> whileWaiting);
+    // Drops the batches that have not joined the model.
+    ~BackgroundRowBatches();
+    BackgroundRowBatches(const BackgroundRowBatches &) = delete;
+    BackgroundRowBatches &operator=(const BackgroundRowBatches &) = delete;
+
+    // Hands a batch over. Throws, once a batch failed, what it threw.
+    void start(std::function<BuiltRows()> build);
+    // Waits until every batch has joined the model. Throws what a batch threw.
+    void finish();
+
+private:
+    void end(bool keep);
+    void rethrow();
+
+    QStandardItemModel *model;
+    std::function<void()> whileWaiting;
+    QThread *const home;
+    std::unique_ptr<QThread> thread;
+    std::unique_ptr<QObject> context; // lives on `thread`
+    std::unique_ptr<RowBatches> batches; // used on `thread` only
+    std::unique_ptr<QSemaphore> room;
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure; // set on `thread` before `failed`
+    bool ended = false;
 };
 
 // While one lives, the loads of internal tables on its thread call `pause`

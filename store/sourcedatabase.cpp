@@ -12,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QUuid>
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -201,31 +202,40 @@ bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItem
     if (!rowIdName.isEmpty())
         read << rowIdName;
     try {
-        // The rows are read on this thread, which owns the connection, and
-        // join the model here, a batch at a time; the items of each batch are
-        // built on the thread pool. Between two batches, and while one is
-        // still being built, the thread may handle its events.
+        // The rows are read on this thread, which owns the connection; the
+        // items of each batch are built on the thread pool. A table of one
+        // batch joins the model here. A larger one joins it on a thread of
+        // its own while this one reads on, pausing between batches and while
+        // it waits, so that it may handle its events meanwhile.
         const RowItemPrototypes prototypes;
-        int batchesRead = 0;
-        RowBatches batches(model, {}, [&batchesRead]() {
-            if (batchesRead > 1)
-                LoadPauses::between();
-        });
         const int width = read.size();
         const bool withRowId = !rowIdName.isEmpty();
-        const auto take = [&](QVector<QByteArray> &&rows) {
-            if (batchesRead++ > 0)
-                LoadPauses::between();
-            batches.start([rows = std::move(rows), width, withRowId, &prototypes]() {
+        const auto builder = [width, withRowId, &prototypes](QVector<QByteArray> &&rows) {
+            return [rows = std::move(rows), width, withRowId, &prototypes]() {
                 return buildDataRows(rows, width, withRowId, prototypes);
-            });
-            batches.appendOldest(false);
+            };
+        };
+        QVector<QByteArray> first;
+        std::unique_ptr<BackgroundRowBatches> joining;
+        const auto take = [&](QVector<QByteArray> &&rows) {
+            if (!joining && first.isEmpty()) {
+                first = std::move(rows);
+                return;
+            }
+            if (!joining) {
+                joining.reset(new BackgroundRowBatches(model, []() { LoadPauses::between(); }));
+                joining->start(builder(std::move(first)));
+            }
+            LoadPauses::between();
+            joining->start(builder(std::move(rows)));
         };
         if (selectPackedRowsInBatches(db, labelTemplate.id, read, RowBatches::BatchSize, take)) {
-            while (batches.underWay()) {
-                if (batchesRead > 1)
-                    LoadPauses::between();
-                batches.appendOldest();
+            if (joining) {
+                joining->finish();
+            } else if (!first.isEmpty()) {
+                RowBatches batches(model);
+                batches.start(builder(std::move(first)));
+                batches.finish();
             }
             return true;
         }

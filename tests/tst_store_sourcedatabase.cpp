@@ -377,10 +377,11 @@ private slots:
         QCOMPARE(again.index(count - 1, 2).data().toString(), QString("v%1").arg(count - 1));
     }
 
-    // A large table joins its model a batch at a time, with pauses between
-    // the batches in which the thread may do other things; a table of one
-    // batch does not pause. A reload of a held model lets its old rows go
-    // the same way, and the model stays the object.
+    // A large table is read with pauses between the batches in which the
+    // thread may do other things; a table of one batch does not pause. A
+    // reload of a held model lets its old rows go a batch at a time too, and
+    // the model stays the object. Either way the model ends on this thread
+    // with every row in table order.
     void loadPausesBetweenBatches_data()
     {
         QTest::addColumn<int>("count");
@@ -396,33 +397,35 @@ private slots:
         storeRows(count);
         const bool pausing = count > RowBatches::BatchSize;
         QStandardItemModel loaded;
-        QList<int> rowsAtPauses;
+        int pauses = 0;
         QString error;
         {
-            const LoadPauses pauses([&]() { rowsAtPauses << loaded.rowCount(); });
+            const LoadPauses counted([&]() { ++pauses; });
             QVERIFY2(source.loadDataTable(labelTemplate, &loaded, error), qPrintable(error));
         }
+        QCOMPARE(loaded.thread(), QThread::currentThread());
         QCOMPARE(loaded.rowCount(), count);
-        QCOMPARE(!rowsAtPauses.isEmpty(), pausing);
-        for (int rows : qAsConst(rowsAtPauses)) {
-            QVERIFY(rows < count);
-            QCOMPARE(rows % RowBatches::BatchSize, 0);
-        }
+        for (int r = 0; r < count; ++r)
+            QCOMPARE(loaded.index(r, 0).data().toString(), QString("n%1").arg(r));
+        QCOMPARE(pauses > 0, pausing);
 
         loadModel();
         const QPointer<QStandardItemModel> held = model();
         const QStringList before = rows(held);
         QCOMPARE(before, rows(&loaded));
-        QList<int> rowsAtReloadPauses;
+        // The first pause comes while the old rows go, on this thread.
+        int rowsAtFirstPause = -1;
         {
-            const LoadPauses pauses([&]() { rowsAtReloadPauses << held->rowCount(); });
+            const LoadPauses counted([&]() {
+                if (rowsAtFirstPause < 0)
+                    rowsAtFirstPause = held->rowCount();
+            });
             source.reloadDataModel(labelTemplate);
         }
         QCOMPARE(model(), held.data());
+        QCOMPARE(held->thread(), QThread::currentThread());
         QCOMPARE(rows(held), before);
-        QCOMPARE(!rowsAtReloadPauses.isEmpty(), pausing);
-        if (pausing)
-            QCOMPARE(rowsAtReloadPauses.first(), count - RowBatches::BatchSize);
+        QCOMPARE(rowsAtFirstPause, pausing ? count - RowBatches::BatchSize : -1);
     }
 
     // The name of the rowid is asked of a table once and kept. A column that
