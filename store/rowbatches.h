@@ -82,7 +82,7 @@ public:
     // throws comes back from the call that appends it.
     void start(std::function<BuiltRows()> build);
     // Appends the rows of the oldest batch under way, once it is built; with
-    // `wait` false only when it is built already. Whether it joined.
+    // `wait` false only when it is built already. Whether a batch was taken.
     bool appendOldest(bool wait = true);
     // Waits for every batch started and appends its rows.
     void finish();
