@@ -505,7 +505,11 @@ private slots:
         QCOMPARE(w.ui->selectedRowsCountLabel->text(), QString("%1 row(s) selected").arg((count + 2) / 3));
         QVERIFY(w.isEnabled());
         QVERIFY(!showsWaitingAnimation(w));
-        QCOMPARE(w.isVisible(), meanwhile != "close");
+        // A close asked for during the edit follows once the edit is stored.
+        if (meanwhile == "close")
+            QTRY_VERIFY(!w.isVisible());
+        else
+            QVERIFY(w.isVisible());
         QCOMPARE(selectOnFile(setup.sourceFile(), "SELECT count(*) FROM AB12CD"), QStringList({QString::number(count)}));
         // The rows are still written back where they came from.
         toggleWithSpace(w, 1);
