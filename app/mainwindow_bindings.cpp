@@ -4,6 +4,7 @@
 
 #include "sources/fieldbinding.h"
 #include "store/stores.h"
+#include "store/translation.h"
 
 #include <QMessageBox>
 
@@ -23,7 +24,7 @@ void MainWindow::on_setFieldsBtn_clicked()
     for (const FieldBound &binding : qAsConst(dialog.bindings)) {
         QString error;
         if (!insertFieldBound(database, binding, error)) {
-            QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), error, QMessageBox::Ok);
+            QMessageBox::critical(this, GeneralContext::tr("Error"), error, QMessageBox::Ok);
             break;
         }
     }

@@ -7,7 +7,6 @@
 #include "store/tableaccess.h"
 #include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QSqlTableModel>
@@ -33,7 +32,7 @@ bool MainWindow::initGlobalFields()
     if (!tableExists(database, globalFieldsTableName)) {
         QString error;
         if (!createGlobalFieldsTable(database, error)) {
-            QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), error, QMessageBox::Ok);
+            QMessageBox::critical(this, GeneralContext::tr("Error"), error, QMessageBox::Ok);
             return false;
         }
     }

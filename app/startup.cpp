@@ -30,9 +30,9 @@ QTranslator *installTranslation()
         return nullptr;
     }
     if (!QCoreApplication::installTranslator(translator)) {
-        QMessageBox::critical(nullptr, QCoreApplication::translate("QObject", "Error"),
+        QMessageBox::critical(nullptr, GeneralContext::tr("Error"),
                               //: Shown only when the translation is not installed, so it is left untranslated.
-                              QCoreApplication::translate("QObject", "Failed to install translator"),
+                              GeneralContext::tr("Failed to install translator"),
                               QMessageBox::Ok);
     }
     return translator;
@@ -149,9 +149,8 @@ int runApplication(QApplication &app)
     }
     QLockFile lock(lockPath);
     if (!lock.tryLock(100)) {
-        QMessageBox::warning(nullptr, QCoreApplication::translate("QObject", "Quintara"),
-                             QCoreApplication::translate("QObject",
-                                 "Quintara is already running. Only one instance is allowed."),
+        QMessageBox::warning(nullptr, GeneralContext::tr("Quintara"),
+                             GeneralContext::tr("Quintara is already running. Only one instance is allowed."),
                              QMessageBox::Ok);
         return 1;
     }
