@@ -2,11 +2,9 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "sources/errorbox.h"
 #include "sources/fieldbinding.h"
 #include "store/stores.h"
-#include "store/translation.h"
-
-#include <QMessageBox>
 
 void MainWindow::on_setFieldsBtn_clicked()
 {
@@ -24,7 +22,7 @@ void MainWindow::on_setFieldsBtn_clicked()
     for (const FieldBound &binding : qAsConst(dialog.bindings)) {
         QString error;
         if (!insertFieldBound(database, binding, error)) {
-            QMessageBox::critical(this, GeneralContext::tr("Error"), error, QMessageBox::Ok);
+            showError(this, error);
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "sources/errorbox.h"
 #include "store/translation.h"
 
 #include <QCursor>
@@ -56,7 +57,7 @@ void MainWindow::clearTable()
     QString error;
     source.dropDataTable(currentTemplate.id, error);
     if (!source.createDataTable(currentTemplate, error))
-        QMessageBox::critical(this, GeneralContext::tr("Error"), error, QMessageBox::Ok);
+        showError(this, error);
     // The model object stays the same (copies of the source share it); it takes the empty table.
     // The window's events run while its rows go; the reload below runs at the return.
     const RowsLoading loading(this);

@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "files/wholewrite.h"
+#include "sources/errorbox.h"
 #include "sources/prompts.h"
 #include "store/rowmodel.h"
 #include "store/translation.h"
@@ -80,9 +81,7 @@ void MainWindow::saveTableToCsv()
 
     QString error;
     if (!writeCsvFile(fileName, model, firstFieldColumn(currentSource.type), columns - 2, separator, &error)) {
-        QMessageBox::critical(this, GeneralContext::tr("Error"),
-                              GeneralContext::tr("Cannot write the file %1: %2")
-                                  .arg(QDir::toNativeSeparators(fileName), error),
-                              QMessageBox::Ok);
+        showError(this, GeneralContext::tr("Cannot write the file %1: %2")
+                            .arg(QDir::toNativeSeparators(fileName), error));
     }
 }

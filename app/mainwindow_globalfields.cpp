@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "documents/globalfields.h"
+#include "sources/errorbox.h"
 #include "store/tableaccess.h"
 #include "store/translation.h"
 
@@ -32,7 +33,7 @@ bool MainWindow::initGlobalFields()
     if (!tableExists(database, globalFieldsTableName)) {
         QString error;
         if (!createGlobalFieldsTable(database, error)) {
-            QMessageBox::critical(this, GeneralContext::tr("Error"), error, QMessageBox::Ok);
+            showError(this, error);
             return false;
         }
     }

@@ -1,11 +1,11 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "sources/errorbox.h"
 #include "sources/prompts.h"
 #include "store/configuration.h"
 #include "store/translation.h"
 
-#include <QMessageBox>
 #include <QRegion>
 
 void MainWindow::adjustUi()
@@ -83,5 +83,5 @@ void MainWindow::checkAdminAccess()
     // A password line that cannot be read opens with no entry: say why.
     const QString problem = adminPasswordProblem();
     if (!problem.isEmpty())
-        QMessageBox::critical(this, GeneralContext::tr("Error"), problem, QMessageBox::Ok);
+        showError(this, problem);
 }

@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/errorbox.h"
+#include "sources/errorbox.h"
 #include "sources/newsourcewizard.h"
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourceexceldialog.h"

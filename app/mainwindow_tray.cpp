@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "printing/driverbridge.h"
+#include "sources/errorbox.h"
 #include "sources/sourcesettings.h"
 #include "store/translation.h"
 
@@ -11,7 +12,6 @@
 #include <QEvent>
 #include <QLayout>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPropertyAnimation>
 
 namespace {
@@ -59,11 +59,9 @@ void MainWindow::updateTrayIcon()
         if (reported == unreadableTraySettings)
             return;
         unreadableTraySettings = reported;
-        QMessageBox::critical(this, GeneralContext::tr("Error"),
-                              parsed == SettingsParse::InvalidXml
-                                  ? tr("Current source check failed to load settings. Reason: %1").arg(parserMessage)
-                                  : tr("\"Settings\" element not found!"),
-                              QMessageBox::Ok);
+        showError(this, parsed == SettingsParse::InvalidXml
+                            ? tr("Current source check failed to load settings. Reason: %1").arg(parserMessage)
+                            : tr("\"Settings\" element not found!"));
         return;
     }
     unreadableTraySettings.clear();

@@ -2,6 +2,7 @@
 #include "ui_sourcecsvdialog.h"
 
 #include "sources/csvtext.h"
+#include "sources/errorbox.h"
 #include "sources/prompts.h"
 #include "sources/sourcesettings.h"
 #include "files/regularfile.h"
@@ -29,8 +30,7 @@ bool readDialogSettings(QWidget *parent, const QString &text, QDomElement &root)
         QMessageBox::critical(parent, QStringLiteral("Error"), message, QMessageBox::Ok);
         return false;
     case SettingsParse::WrongRoot:
-        QMessageBox::critical(parent, GeneralContext::tr("Error"),
-                              GeneralContext::tr("NullrootElem"), QMessageBox::Ok);
+        showError(parent, GeneralContext::tr("NullrootElem"));
         return false;
     case SettingsParse::Ok:
         break;

@@ -2,6 +2,7 @@
 #include "ui_sourceexceldialog.h"
 
 #include "workbook/excelworkbook.h"
+#include "sources/errorbox.h"
 #include "sources/excelcolumns.h"
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourcesettings.h"
@@ -13,16 +14,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QSignalBlocker>
 
 namespace {
 
 void reportOpenFailure(QWidget *parent, const QString &error)
 {
-    QMessageBox::critical(parent, GeneralContext::tr("Error"),
-                          GeneralContext::tr("Cannot open Excel file: %1").arg(error),
-                          QMessageBox::Ok);
+    showError(parent, GeneralContext::tr("Cannot open Excel file: %1").arg(error));
 }
 
 } // namespace
@@ -58,8 +56,7 @@ SourceExcelDialog::SourceExcelDialog(DataSource source, const QString &title, QW
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     QString openError;
     if (dot >= 0 && fileName.mid(dot + 1) == QLatin1String("xls") && !workbookFor(this->source.path, openError)) {
-        QMessageBox::critical(this, GeneralContext::tr("Error"),
-                              GeneralContext::tr("Can't open excel file"), QMessageBox::Ok);
+        showError(this, GeneralContext::tr("Can't open excel file"));
         return;
     }
 
