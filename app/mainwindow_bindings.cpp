@@ -2,10 +2,9 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "sources/errorbox.h"
 #include "sources/fieldbinding.h"
 #include "store/stores.h"
-
-#include <QMessageBox>
 
 void MainWindow::on_setFieldsBtn_clicked()
 {
@@ -23,7 +22,7 @@ void MainWindow::on_setFieldsBtn_clicked()
     for (const FieldBound &binding : qAsConst(dialog.bindings)) {
         QString error;
         if (!insertFieldBound(database, binding, error)) {
-            QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), error, QMessageBox::Ok);
+            showError(this, error);
             break;
         }
     }

@@ -2,7 +2,7 @@
 // they keep one source field per template field, bound one to one.
 #include "app/mainwindow.h"
 
-#include "app/errorbox.h"
+#include "sources/errorbox.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
 

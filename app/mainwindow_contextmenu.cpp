@@ -3,6 +3,9 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "sources/errorbox.h"
+#include "store/translation.h"
+
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,35 +18,35 @@ void MainWindow::on_customContextMenu_requested(const QPoint &pos)
     // The administrator lock hides the preview button for the whole run.
     if (index.row() >= 0 && !ui->previewBtn->isHidden()) {
         ui->tableView->setCurrentIndex(index);
-        contextMenu->addAction(QCoreApplication::translate("QObject", "Preview"));
+        contextMenu->addAction(GeneralContext::tr("Preview"));
     }
-    contextMenu->addAction(QCoreApplication::translate("QObject", "Save table to CSV"));
+    contextMenu->addAction(GeneralContext::tr("Save table to CSV"));
     if (currentSource.type == Inside)
-        contextMenu->addAction(QCoreApplication::translate("QObject", "Clear table"));
+        contextMenu->addAction(GeneralContext::tr("Clear table"));
     contextMenu->exec(QCursor::pos());
 }
 
 void MainWindow::on_contextMenu_triggered(QAction *action)
 {
     const QString text = action->text();
-    if (text.contains(QCoreApplication::translate("QObject", "Preview"))) {
+    if (text.contains(GeneralContext::tr("Preview"))) {
         const QModelIndex current = ui->tableView->currentIndex();
         if (current.isValid())
             previewRow(current.row());
-    } else if (text.contains(QCoreApplication::translate("QObject", "Save table to CSV"))) {
+    } else if (text.contains(GeneralContext::tr("Save table to CSV"))) {
         saveTableToCsv();
-    } else if (text.contains(QCoreApplication::translate("QObject", "Clear table"))) {
+    } else if (text.contains(GeneralContext::tr("Clear table"))) {
         clearTable();
     }
 }
 
 void MainWindow::clearTable()
 {
-    QMessageBox question(QMessageBox::Question, QCoreApplication::translate("QObject", "VALMORIA Quintara"),
-                         QCoreApplication::translate("QObject", "Delete all data?"),
+    QMessageBox question(QMessageBox::Question, GeneralContext::tr("VALMORIA Quintara"),
+                         GeneralContext::tr("Delete all data?"),
                          QMessageBox::Yes | QMessageBox::No, this);
-    question.button(QMessageBox::Yes)->setText(QCoreApplication::translate("QObject", "Yes"));
-    question.button(QMessageBox::No)->setText(QCoreApplication::translate("QObject", "No"));
+    question.button(QMessageBox::Yes)->setText(GeneralContext::tr("Yes"));
+    question.button(QMessageBox::No)->setText(GeneralContext::tr("No"));
     if (question.exec() != QMessageBox::Yes)
         return;
 
@@ -54,7 +57,7 @@ void MainWindow::clearTable()
     QString error;
     source.dropDataTable(currentTemplate.id, error);
     if (!source.createDataTable(currentTemplate, error))
-        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), error, QMessageBox::Ok);
+        showError(this, error);
     // The model object stays the same (copies of the source share it); it takes the empty table.
     // The window's events run while its rows go; the reload below runs at the return.
     const RowsLoading loading(this);

@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "documents/globalfields.h"
+#include "sources/errorbox.h"
 #include "store/directories.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
@@ -28,7 +29,7 @@ QString MainWindow::mainDatabasePath()
     bool ok = false;
     QString dir = appDataDirectory(ok);
     if (!ok) {
-        QMessageBox::critical(this, GeneralContext::tr("Error"), dir, QMessageBox::Ok);
+        showError(this, dir);
         dir = programDir;
     }
     if (oldExists)
@@ -41,7 +42,7 @@ bool MainWindow::moveToDataDirectory(const QString &path)
     bool ok = false;
     const QString dir = appDataDirectory(ok);
     if (!ok) {
-        QMessageBox::critical(this, GeneralContext::tr("Error"), dir, QMessageBox::Ok);
+        showError(this, dir);
         return false;
     }
     return moveFile(path, dir + QLatin1Char('/') + QFileInfo(path).fileName());
@@ -53,9 +54,7 @@ bool MainWindow::moveFile(const QString &source, const QString &target)
         return true;
     const QString name = QFileInfo(source).fileName();
     if (!QFile::copy(source, target)) {
-        QMessageBox::critical(this, GeneralContext::tr("Error"),
-                              GeneralContext::tr("Failed to copy file %1 to new location.").arg(name),
-                              QMessageBox::Ok);
+        showError(this, GeneralContext::tr("Failed to copy file %1 to new location.").arg(name));
         return false;
     }
     if (!QFile::remove(source)) {
@@ -92,7 +91,7 @@ bool MainWindow::initDatabase()
         ok = loadSources(database, templates, sources, error, &recreated);
     }
     if (!ok) {
-        QMessageBox::critical(this, GeneralContext::tr("Error"), error, QMessageBox::Ok);
+        showError(this, error);
         forgetConnection(database);
         return false;
     }
@@ -137,7 +136,7 @@ void MainWindow::relocateSourceDatabases()
     bool ok = false;
     const QString dataDir = appDataDirectory(ok);
     if (!ok) {
-        QMessageBox::critical(this, GeneralContext::tr("Error"), dataDir, QMessageBox::Ok);
+        showError(this, dataDir);
         return;
     }
     for (DataSource &source : sources) {
@@ -158,8 +157,7 @@ void MainWindow::relocateSourceDatabases()
         source.path = dataDir;
         QString error;
         if (!updateSource(database, source, error)) {
-            QMessageBox::critical(this, GeneralContext::tr("Error"),
-                                  GeneralContext::tr("Failed to update path to the source."), QMessageBox::Ok);
+            showError(this, GeneralContext::tr("Failed to update path to the source."));
             return;
         }
         if (!openDatabase(source.db, wanted)) {

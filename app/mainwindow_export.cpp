@@ -3,8 +3,10 @@
 #include "ui_mainwindow.h"
 
 #include "files/wholewrite.h"
+#include "sources/errorbox.h"
 #include "sources/prompts.h"
 #include "store/rowmodel.h"
+#include "store/translation.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -54,8 +56,8 @@ void MainWindow::saveTableToCsv()
     QAbstractItemModel *model = ui->tableView->model();
     const int columns = model ? model->columnCount() : 0;
     if (columns <= 2) {
-        QMessageBox::warning(this, QCoreApplication::translate("QObject", "Warning"),
-                             QCoreApplication::translate("QObject", "No data to save"), QMessageBox::Ok);
+        QMessageBox::warning(this, GeneralContext::tr("Warning"),
+                             GeneralContext::tr("No data to save"), QMessageBox::Ok);
         return;
     }
 
@@ -67,10 +69,10 @@ void MainWindow::saveTableToCsv()
     QInputDialog input(this);
     input.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     input.setCancelButtonText(QStringLiteral("Отмена"));
-    input.setOkButtonText(QCoreApplication::translate("QObject", "Ok"));
-    input.setLabelText(QCoreApplication::translate("QObject", "Separator: "));
+    input.setOkButtonText(GeneralContext::tr("Ok"));
+    input.setLabelText(GeneralContext::tr("Separator: "));
     input.setTextValue(QStringLiteral(";"));
-    input.setWindowTitle(QCoreApplication::translate("QObject", "Input separator"));
+    input.setWindowTitle(GeneralContext::tr("Input separator"));
     input.setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     makeRoomForTitle(&input);
     if (input.exec() != QDialog::Accepted)
@@ -79,9 +81,7 @@ void MainWindow::saveTableToCsv()
 
     QString error;
     if (!writeCsvFile(fileName, model, firstFieldColumn(currentSource.type), columns - 2, separator, &error)) {
-        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"),
-                              QCoreApplication::translate("QObject", "Cannot write the file %1: %2")
-                                  .arg(QDir::toNativeSeparators(fileName), error),
-                              QMessageBox::Ok);
+        showError(this, GeneralContext::tr("Cannot write the file %1: %2")
+                            .arg(QDir::toNativeSeparators(fileName), error));
     }
 }

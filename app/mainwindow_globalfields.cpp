@@ -4,10 +4,10 @@
 #include "ui_mainwindow.h"
 
 #include "documents/globalfields.h"
+#include "sources/errorbox.h"
 #include "store/tableaccess.h"
 #include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QSqlTableModel>
@@ -33,7 +33,7 @@ bool MainWindow::initGlobalFields()
     if (!tableExists(database, globalFieldsTableName)) {
         QString error;
         if (!createGlobalFieldsTable(database, error)) {
-            QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), error, QMessageBox::Ok);
+            showError(this, error);
             return false;
         }
     }

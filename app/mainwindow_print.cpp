@@ -5,10 +5,10 @@
 #include "ui_mainwindow.h"
 
 #include "app/checkedrows.h"
-#include "app/errorbox.h"
 #include "documents/printdocument.h"
 #include "printing/driverbridge.h"
 #include "printing/printrequest.h"
+#include "sources/errorbox.h"
 #include "sources/prompts.h"
 #include "sources/sourcesettings.h"
 #include "store/configuration.h"

@@ -4,10 +4,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/errorbox.h"
 #include "documents/xmllimits.h"
 #include "printing/driverbridge.h"
 #include "printing/printersettingsxml.h"
+#include "sources/errorbox.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
 #include "store/translation.h"

@@ -5,7 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/checkedrows.h"
-#include "app/errorbox.h"
+#include "sources/errorbox.h"
 #include "sources/prompts.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"

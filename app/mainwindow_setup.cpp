@@ -1,10 +1,11 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "sources/errorbox.h"
 #include "sources/prompts.h"
 #include "store/configuration.h"
+#include "store/translation.h"
 
-#include <QMessageBox>
 #include <QRegion>
 
 void MainWindow::adjustUi()
@@ -34,7 +35,7 @@ void MainWindow::adjustUi()
     ui->setFieldsBtn->setEnabled(false);
     ui->printBtn->setMask(QRegion(QRect(3, 3, 33, 33)));
     setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icon.png"))));
-    setWindowTitle(QCoreApplication::translate("QObject", "Valmoria Quintara"));
+    setWindowTitle(GeneralContext::tr("Valmoria Quintara"));
     ui->extendedGroupBox->hide();
 
     connect(ui->movableButtonsGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonPressed),
@@ -67,7 +68,7 @@ void MainWindow::checkAdminAccess()
     bool accepted = false;
     const QString entered =
         askText(this, QCoreApplication::applicationName(),
-                QCoreApplication::translate("QObject", "Please enter the admin password:"), QLineEdit::Password,
+                GeneralContext::tr("Please enter the admin password:"), QLineEdit::Password,
                 QString(), &accepted);
     if (accepted && verifyPassword(entered, stored))
         return;
@@ -82,5 +83,5 @@ void MainWindow::checkAdminAccess()
     // A password line that cannot be read opens with no entry: say why.
     const QString problem = adminPasswordProblem();
     if (!problem.isEmpty())
-        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), problem, QMessageBox::Ok);
+        showError(this, problem);
 }

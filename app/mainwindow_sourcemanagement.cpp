@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/errorbox.h"
+#include "sources/errorbox.h"
 #include "sources/newsourcewizard.h"
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourceexceldialog.h"
@@ -10,8 +10,8 @@
 #include "files/regularfile.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 
 namespace {
@@ -20,7 +20,7 @@ namespace {
 template <typename Dialog>
 bool runEditDialog(DataSource &edited)
 {
-    Dialog dialog(edited, QCoreApplication::translate("QObject", "Edit source"), nullptr);
+    Dialog dialog(edited, GeneralContext::tr("Edit source"), nullptr);
     prepareSourceDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -208,7 +208,7 @@ void MainWindow::on_setDataBtn_clicked()
         break;
     }
     const QString path = QFileDialog::getOpenFileName(
-        this, QCoreApplication::translate("QObject", "Open Accepted file"), QString(), filter);
+        this, GeneralContext::tr("Open Accepted file"), QString(), filter);
     if (path.isEmpty())
         return;
     const QString shown = ui->dataPathLineEdit->text();

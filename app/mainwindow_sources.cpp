@@ -5,6 +5,7 @@
 
 #include "sources/autoupdatecsvfile.h"
 #include "sources/csvreader.h"
+#include "sources/errorbox.h"
 #include "sources/excelreader.h"
 #include "sources/sourcesettings.h"
 #include "store/rowbatches.h"
@@ -16,7 +17,6 @@
 #include <QBitmap>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMovie>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -246,7 +246,7 @@ void runReader(MainWindow *window, SourceReader *reader)
     QString error;
     if (!reader->loadSettings(error)) {
         delete reader;
-        QMessageBox::critical(window, GeneralContext::tr("Error"), error, QMessageBox::Ok);
+        showError(window, error);
         return;
     }
 
@@ -354,9 +354,7 @@ void MainWindow::on_readerFinished()
     if (settingsTrackChanges(currentSource.settings) && csvWatcher) {
         if (!csvWatcher->setParameters(currentSource.path, currentSource.fields, columnBounds,
                                        currentSource.settings, currentSource.id)) {
-            QMessageBox::critical(this, GeneralContext::tr("Error"),
-                                  QStringLiteral("Ошибка при установке параметров потоку чтения изменений в файле!"),
-                                  QMessageBox::Ok);
+            showError(this, QStringLiteral("Ошибка при установке параметров потоку чтения изменений в файле!"));
             return;
         }
         watchedSourceId = currentSource.id;

@@ -3,11 +3,11 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/errorbox.h"
 #include "documents/globalfields.h"
 #include "documents/previewdocument.h"
 #include "documents/templatedocument.h"
 #include "printing/designer.h"
+#include "sources/errorbox.h"
 #include "sources/prompts.h"
 #include "store/rowmodel.h"
 #include "store/stores.h"

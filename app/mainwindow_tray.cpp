@@ -4,13 +4,14 @@
 #include "ui_mainwindow.h"
 
 #include "printing/driverbridge.h"
+#include "sources/errorbox.h"
 #include "sources/sourcesettings.h"
+#include "store/translation.h"
 
 #include <QDomElement>
 #include <QEvent>
 #include <QLayout>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPropertyAnimation>
 
 namespace {
@@ -58,11 +59,9 @@ void MainWindow::updateTrayIcon()
         if (reported == unreadableTraySettings)
             return;
         unreadableTraySettings = reported;
-        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"),
-                              parsed == SettingsParse::InvalidXml
-                                  ? tr("Current source check failed to load settings. Reason: %1").arg(parserMessage)
-                                  : tr("\"Settings\" element not found!"),
-                              QMessageBox::Ok);
+        showError(this, parsed == SettingsParse::InvalidXml
+                            ? tr("Current source check failed to load settings. Reason: %1").arg(parserMessage)
+                            : tr("\"Settings\" element not found!"));
         return;
     }
     unreadableTraySettings.clear();
@@ -100,23 +99,23 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::setAboutText()
 {
-    const QString text = QCoreApplication::translate("QObject", "Valmoria Quintara v%1\n").arg(applicationVersion)
-        + QCoreApplication::translate("QObject", "Valmoria Label Printing Driver v%1\n").arg(driverVersion())
-        + QCoreApplication::translate("QObject", "Copyright © 2016-2026 Valmoria. All rights reserved.");
+    const QString text = GeneralContext::tr("Valmoria Quintara v%1\n").arg(applicationVersion)
+        + GeneralContext::tr("Valmoria Label Printing Driver v%1\n").arg(driverVersion())
+        + GeneralContext::tr("Copyright © 2016-2026 Valmoria. All rights reserved.");
     ui->aboutLbl->setText(text);
 }
 
 void MainWindow::on_aboutBtn_clicked()
 {
     togglePanel(ui->aboutGroupBox, ui->aboutBtn,
-                QCoreApplication::translate("QObject", "Hide information about program"),
-                QCoreApplication::translate("QObject", "Show information about program"));
+                GeneralContext::tr("Hide information about program"),
+                GeneralContext::tr("Show information about program"));
 }
 
 void MainWindow::on_extendedBtn_clicked()
 {
-    togglePanel(ui->extendedGroupBox, ui->extendedBtn, QCoreApplication::translate("QObject", "Hide extended settings"),
-                QCoreApplication::translate("QObject", "Show extended settings"));
+    togglePanel(ui->extendedGroupBox, ui->extendedBtn, GeneralContext::tr("Hide extended settings"),
+                GeneralContext::tr("Show extended settings"));
 }
 
 void MainWindow::on_movableButton_pressed(QAbstractButton *button)

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/mainwindow.h"
+#include "sources/errorbox.h"
 #include "store/translation.h"
 
 #include <QApplication>
@@ -30,10 +31,9 @@ QTranslator *installTranslation()
         return nullptr;
     }
     if (!QCoreApplication::installTranslator(translator)) {
-        QMessageBox::critical(nullptr, QCoreApplication::translate("QObject", "Error"),
-                              //: Shown only when the translation is not installed, so it is left untranslated.
-                              QCoreApplication::translate("QObject", "Failed to install translator"),
-                              QMessageBox::Ok);
+        showError(nullptr,
+                  //: Shown only when the translation is not installed, so it is left untranslated.
+                  GeneralContext::tr("Failed to install translator"));
     }
     return translator;
 }
@@ -144,14 +144,13 @@ int runApplication(QApplication &app)
     QString problem;
     const QString lockPath = instanceLockPath(&problem);
     if (lockPath.isEmpty()) {
-        QMessageBox::critical(nullptr, GeneralContext::tr("Error"), problem, QMessageBox::Ok);
+        showError(nullptr, problem);
         return 1;
     }
     QLockFile lock(lockPath);
     if (!lock.tryLock(100)) {
-        QMessageBox::warning(nullptr, QCoreApplication::translate("QObject", "Quintara"),
-                             QCoreApplication::translate("QObject",
-                                 "Quintara is already running. Only one instance is allowed."),
+        QMessageBox::warning(nullptr, GeneralContext::tr("Quintara"),
+                             GeneralContext::tr("Quintara is already running. Only one instance is allowed."),
                              QMessageBox::Ok);
         return 1;
     }

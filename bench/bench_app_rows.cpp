@@ -17,6 +17,8 @@
 
 #include "ui_mainwindow.h"
 
+#include "store/translation.h"
+
 #include "bench_app_window.h"
 
 namespace {
@@ -131,7 +133,7 @@ bool runFigures(int rows)
         });
         clicked = clicked
             && w.ui->selectedRowsCountLabel->text()
-                == QCoreApplication::translate("QObject", "%n row(s) selected", nullptr, rows - i - 1);
+                == GeneralContext::tr("%n row(s) selected", nullptr, rows - i - 1);
     }
     clicked = clicked && storedRows("print", "false") == 5;
     bench::report(QStringLiteral("check click %1 rows (internal source): %2%3")

@@ -12,6 +12,8 @@
 
 #include "ui_mainwindow.h"
 
+#include "store/translation.h"
+
 #include "bench_app_window.h"
 #include "watcherrun.h"
 
@@ -32,7 +34,7 @@ bool appendLine(const QString &path, int row)
 
 QString selectedLabel(int checked)
 {
-    return QCoreApplication::translate("QObject", "%n row(s) selected", nullptr, checked);
+    return GeneralContext::tr("%n row(s) selected", nullptr, checked);
 }
 
 bool runSize(bench::Environment &, int rows)

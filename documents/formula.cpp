@@ -1,12 +1,12 @@
 #include "documents/formula.h"
 
 #include "documents/globalfields.h"
+#include "store/translation.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QObject>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -79,7 +79,7 @@ QString calculateFormula(const ParsedFormula &formula, QSqlDatabase db, const QS
                          bool saveResults, QString &error, GlobalFieldValues *globals)
 {
     if (formula.empty) {
-        error = QObject::tr("The formula is empty");
+        error = GeneralContext::tr("The formula is empty");
         return QString();
     }
     FormulaEvaluator evaluator(db, rowValues, saveResults, globals);
@@ -146,7 +146,7 @@ bool readFormatNumber(const QString &format, int &number, QString &errorText)
         }
     }
     if (!ok || number < 0 || number > maximumFormatNumber) {
-        errorText = QObject::tr("Invalid value format \"%1\".").arg(format);
+        errorText = GeneralContext::tr("Invalid value format \"%1\".").arg(format);
         return false;
     }
     return true;
@@ -160,7 +160,7 @@ QString FormulaEvaluator::evaluateDynamicValue(const QJsonValue &value)
     const QJsonObject header = parts.at(0).toObject();
     const QString valueType = valueTypeOf(header.value(QLatin1String("value_type")).toString());
     if (valueType.isEmpty()) {
-        errorText = QObject::tr("Unknown type of value.");
+        errorText = GeneralContext::tr("Unknown type of value.");
         return QString();
     }
     const bool dateTime = valueType == QLatin1String("datetime");
@@ -201,7 +201,7 @@ QString FormulaEvaluator::evaluateDynamicValue(const QJsonValue &value)
             // Rounded like QVariant::toInt, but refused where it would overflow.
             const double d = result.toDouble();
             if (!withinIntegers(d)) {
-                errorText = QObject::tr("Cannot convert the result to an integer.");
+                errorText = GeneralContext::tr("Cannot convert the result to an integer.");
                 return QString();
             }
             number = qRound64(d);
@@ -226,11 +226,11 @@ QString FormulaEvaluator::evaluateDynamicValue(const QJsonValue &value)
     } else if (valueType == QLatin1String("string")) {
         formatted = result.toString();
         if (hasFormat) {
-            const QString failure = QObject::tr("Cannot get a substring, %1");
+            const QString failure = GeneralContext::tr("Cannot get a substring, %1");
             const QStringList pieces = format.simplified().split(QLatin1Char(','), Qt::SkipEmptyParts);
             if (pieces.size() != 2) {
                 errorText = failure.arg(
-                    QObject::tr("invalid format, should be start, count, i.e. 10, 15."));
+                    GeneralContext::tr("invalid format, should be start, count, i.e. 10, 15."));
                 return QString();
             }
             bool startOk = false;
@@ -242,20 +242,20 @@ QString FormulaEvaluator::evaluateDynamicValue(const QJsonValue &value)
             if (!countOk)
                 count = 0;
             if (start < 0 || start > formatted.size()) {
-                errorText = failure.arg(QObject::tr("start index is ouf of bounds."));
+                errorText = failure.arg(GeneralContext::tr("start index is ouf of bounds."));
                 return QString();
             }
             if (startOk && countOk)
                 formatted = formatted.mid(start, count);
             if (formatted.isEmpty()) {
-                errorText = failure.arg(QObject::tr("check that start index and count are valid."));
+                errorText = failure.arg(GeneralContext::tr("check that start index and count are valid."));
                 return QString();
             }
         }
     } else {
         const QDateTime moment = QDateTime::fromString(result.toString(), dateTimeFormat);
         if (!moment.isValid()) {
-            errorText = QObject::tr("Could't convert date.");
+            errorText = GeneralContext::tr("Could't convert date.");
             return QString();
         }
         formatted = moment.toString(hasFormat ? format : dateTimeFormat);
@@ -320,16 +320,16 @@ QVariant FormulaEvaluator::globalFieldValue(const QString &id)
         if (field.id != id)
             continue;
         if (!field.value.isValid() || field.value.isNull() || field.value.toString().isEmpty()) {
-            errorText = QObject::tr("Field %1 has empty value, formula can't be calculated")
+            errorText = GeneralContext::tr("Field %1 has empty value, formula can't be calculated")
                             .arg(field.name);
             return QVariant();
         }
         return field.value;
     }
-    errorText = QObject::tr("No global field found with this ID %1 in global fields table. Please "
-                            "re-add any deleted fields in table and in formula or else the value of "
-                            "the formula can't be calculated. Or delete label fields with formula, "
-                            "that uses deleted field.")
+    errorText = GeneralContext::tr("No global field found with this ID %1 in global fields table. Please "
+                                   "re-add any deleted fields in table and in formula or else the value of "
+                                   "the formula can't be calculated. Or delete label fields with formula, "
+                                   "that uses deleted field.")
                     .arg(id);
     return QVariant();
 }
@@ -378,7 +378,7 @@ QVariant FormulaEvaluator::evaluatePostfix(const QStringList &postfix, const QSt
             continue;
         }
         if (stack.size() < 2) {
-            errorText = QObject::tr("Not enough values for the action \"%1\".").arg(token);
+            errorText = GeneralContext::tr("Not enough values for the action \"%1\".").arg(token);
             return QVariant();
         }
         const QVariant right = stack.takeLast();
@@ -401,7 +401,7 @@ QVariant FormulaEvaluator::evaluatePostfix(const QStringList &postfix, const QSt
             stack << QVariant(outcome);
         } else if (valueType == QLatin1String("string")) {
             if (token != QLatin1String("+")) {
-                errorText = QObject::tr("Unsupported action \"%1\" with string value.").arg(token);
+                errorText = GeneralContext::tr("Unsupported action \"%1\" with string value.").arg(token);
                 return QVariant();
             }
             stack << QVariant(left.toString() + right.toString());
@@ -413,7 +413,7 @@ QVariant FormulaEvaluator::evaluatePostfix(const QStringList &postfix, const QSt
         }
     }
     if (stack.isEmpty()) {
-        errorText = QObject::tr("The value has no parts to calculate.");
+        errorText = GeneralContext::tr("The value has no parts to calculate.");
         return QVariant();
     }
     return stack.last();
@@ -426,7 +426,7 @@ QString FormulaEvaluator::calculateDateTime(const QString &dateTime, const QStri
     const QDateTime start = QDateTime::fromString(dateTime, dateTimeFormat);
     const QStringList pieces = amount.split(QLatin1Char(';'));
     if (pieces.size() < 2) {
-        errorText = QObject::tr("Date and time units not specified, can't calculate the result.");
+        errorText = GeneralContext::tr("Date and time units not specified, can't calculate the result.");
         return QString();
     }
     bool ok = false;
@@ -451,7 +451,7 @@ QString FormulaEvaluator::calculateDateTime(const QString &dateTime, const QStri
     else if (sameText(unit, QLatin1String("Years")))
         shifted = start.addYears(int(qBound(-yearBound, count, yearBound)));
     else {
-        errorText = QObject::tr("Invalid date and time unit specified.");
+        errorText = GeneralContext::tr("Invalid date and time unit specified.");
         return QString();
     }
     // Qt shifts the date part of an invalid date-time into a valid one.

@@ -1,6 +1,7 @@
 #include "documents/globalfields.h"
 
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
 #include <QSqlError>
 #include <QSqlTableModel>
@@ -15,7 +16,7 @@ namespace {
 void rollBack(QSqlTableModel *model, QSqlDatabase &db, QString &error)
 {
     if (!db.rollback())
-        error = QObject::tr("Rollback failed. Database error: %1").arg(db.lastError().text());
+        error = GeneralContext::tr("Rollback failed. Database error: %1").arg(db.lastError().text());
     model->select();
 }
 
@@ -92,23 +93,23 @@ bool appendGlobalField(QSqlTableModel *model, QString &error)
 {
     QSqlDatabase db = model->database();
     if (!db.transaction()) {
-        error = QObject::tr("Failed to start transaction! Database error: %1").arg(db.lastError().text());
+        error = GeneralContext::tr("Failed to start transaction! Database error: %1").arg(db.lastError().text());
         return false;
     }
     const int row = model->rowCount();
     bool ok = false;
     if (!model->insertRows(row, 1)) {
-        error = QObject::tr("Failed to add new field! Database error: %1").arg(model->lastError().text());
+        error = GeneralContext::tr("Failed to add new field! Database error: %1").arg(model->lastError().text());
     } else if (!model->setData(model->index(row, model->columnCount() - 1),
                                QUuid::createUuid().toString())) {
-        error = QObject::tr("Failed to initialize field. Database error: %1").arg(model->lastError().text());
+        error = GeneralContext::tr("Failed to initialize field. Database error: %1").arg(model->lastError().text());
     } else if (!model->setData(model->index(row, 0),
-                               QObject::tr("Global field %1").arg(model->rowCount()))) {
-        error = QObject::tr("Failed to set field name. Database error: %1").arg(model->lastError().text());
+                               GeneralContext::tr("Global field %1").arg(model->rowCount()))) {
+        error = GeneralContext::tr("Failed to set field name. Database error: %1").arg(model->lastError().text());
     } else if (!model->submitAll()) {
-        error = QObject::tr("Failed to submit changes. Database error: %1").arg(model->lastError().text());
+        error = GeneralContext::tr("Failed to submit changes. Database error: %1").arg(model->lastError().text());
     } else if (!db.commit()) {
-        error = QObject::tr("Failed to commit changes. Database error: %1").arg(db.lastError().text());
+        error = GeneralContext::tr("Failed to commit changes. Database error: %1").arg(db.lastError().text());
     } else {
         ok = true;
     }
@@ -122,7 +123,7 @@ bool deleteGlobalFields(QSqlTableModel *model, QModelIndexList rows, const QList
 {
     QSqlDatabase db = model->database();
     if (!db.transaction()) {
-        error = QObject::tr("Failed to start transaction! Database error: %1").arg(db.lastError().text());
+        error = GeneralContext::tr("Failed to start transaction! Database error: %1").arg(db.lastError().text());
         return false;
     }
     // The row selected last goes first; removed rows keep their place until the
@@ -146,18 +147,18 @@ bool deleteGlobalFields(QSqlTableModel *model, QModelIndexList rows, const QList
         if (cancelled)
             break;
         if (!model->removeRows(row, 1)) {
-            error = QObject::tr("Failed to remove field!");
+            error = GeneralContext::tr("Failed to remove field!");
             rollBack(model, db, error);
             return false;
         }
     }
     if (!model->submitAll()) {
-        error = QObject::tr("Failed to submit changes. Database error: %1").arg(model->lastError().text());
+        error = GeneralContext::tr("Failed to submit changes. Database error: %1").arg(model->lastError().text());
         rollBack(model, db, error);
         return false;
     }
     if (!db.commit()) {
-        error = QObject::tr("Failed to commit changes. Database error: %1").arg(db.lastError().text());
+        error = GeneralContext::tr("Failed to commit changes. Database error: %1").arg(db.lastError().text());
         rollBack(model, db, error);
         return false;
     }

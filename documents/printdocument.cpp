@@ -3,8 +3,8 @@
 #include "documents/formula.h"
 #include "documents/templatedocument.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
-#include <QObject>
 #include <QTextCodec>
 #include <QUuid>
 #include <QVector>
@@ -65,8 +65,8 @@ QString withControlReferences(const QString &text)
 
 QString uncarriableValue(int row, const QString &fieldName, const QString &value, int at)
 {
-    return QObject::tr("Label %1, field \"%2\": the value holds the character %3, which cannot be sent to the "
-                       "printer.")
+    return GeneralContext::tr("Label %1, field \"%2\": the value holds the character %3, which cannot be sent to the "
+                              "printer.")
         .arg(row + 1)
         .arg(fieldName, characterName(value, at));
 }
@@ -275,15 +275,15 @@ const qint64 maxDocumentLength = (qint64(std::numeric_limits<int>::max()) - qint
 
 QString documentTooLong(qint64 length)
 {
-    return QObject::tr("The print document would be %1 characters long, more than the %2 that can be sent to the "
-                       "printer at once.")
+    return GeneralContext::tr("The print document would be %1 characters long, more than the %2 that can be sent to "
+                              "the printer at once.")
         .arg(length)
         .arg(maxDocumentLength);
 }
 
 QString notEnoughMemory(int labels)
 {
-    return QObject::tr("There is not enough memory to print %1 labels.").arg(labels);
+    return GeneralContext::tr("There is not enough memory to print %1 labels.").arg(labels);
 }
 
 } // namespace
@@ -478,13 +478,13 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
         // The stored running numbers are gone again, so these labels must not
         // be printed either.
         ok = false;
-        return QObject::tr("Failed to commit changes. Database error: %1").arg(commitError);
+        return GeneralContext::tr("Failed to commit changes. Database error: %1").arg(commitError);
     }
     if (counts.isEmpty()) {
         const int uncarriable = uncarriableCharacter(skeleton);
         if (uncarriable >= 0) {
             ok = false;
-            return QObject::tr("The label template holds the character %1, which cannot be sent to the printer.")
+            return GeneralContext::tr("The label template holds the character %1, which cannot be sent to the printer.")
                 .arg(characterName(skeleton, uncarriable));
         }
         return withControlReferences(skeleton);
@@ -502,7 +502,7 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
         const int uncarriable = uncarriableCharacter(part);
         if (uncarriable >= 0) {
             ok = false;
-            return QObject::tr("The label template holds the character %1, which cannot be sent to the printer.")
+            return GeneralContext::tr("The label template holds the character %1, which cannot be sent to the printer.")
                 .arg(characterName(part, uncarriable));
         }
     }
@@ -552,8 +552,8 @@ QString buildPrintDocument(const QString &xml, const QMap<QString, QStringList> 
     out.write(tail);
     if (!out.filled()) {
         ok = false;
-        return QObject::tr("The print document could not be put together: its labels came out longer or shorter "
-                           "than measured.");
+        return GeneralContext::tr("The print document could not be put together: its labels came out longer or shorter "
+                                  "than measured.");
     }
     return text;
 }

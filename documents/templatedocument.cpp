@@ -4,9 +4,9 @@
 #include "documents/xmllimits.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
 #include <QDomNodeList>
-#include <QObject>
 #include <QTextStream>
 
 namespace TemplateDocument {
@@ -96,7 +96,7 @@ QString changeTextAndBarcodeItems(const QString &xml, const std::function<void(Q
 
 QString formulaFailure(const QString &fieldName, const QString &error)
 {
-    return QObject::tr("Failed to calculate formula for the field \"%1\". Error: ").arg(fieldName) + error;
+    return GeneralContext::tr("Failed to calculate formula for the field \"%1\". Error: ").arg(fieldName) + error;
 }
 
 QString serialise(const QDomDocument &document)
@@ -163,7 +163,7 @@ QString designerDocumentProblem(const QString &xml)
 {
     // Stored, such a document would lose the template's fields, and every
     // later reading of it would be refused.
-    const QString nothingStored = QLatin1Char(' ') + QObject::tr("Nothing was stored.");
+    const QString nothingStored = QLatin1Char(' ') + GeneralContext::tr("Nothing was stored.");
     QString beyondLimits;
     if (!xmlWithinLimits(xml, &beyondLimits))
         return beyondLimits + nothingStored;
@@ -178,8 +178,8 @@ QString designerDocumentProblem(const QString &xml)
     for (const Field &field : fields) {
         const int at = uncarriableCharacter(field.id);
         if (at >= 0) {
-            return QObject::tr("The id of the field \"%1\" holds the character %2, which a label document cannot "
-                               "keep. Give it another id in the label designer.")
+            return GeneralContext::tr("The id of the field \"%1\" holds the character %2, which a label document "
+                                      "cannot keep. Give it another id in the label designer.")
                        .arg(field.name, characterName(field.id, at))
                 + nothingStored;
         }
@@ -198,8 +198,8 @@ QString designerDocumentProblem(const QString &xml)
         at = uncarriableCharacter(text);
     }
     if (at >= 0) {
-        return QObject::tr("The label document holds the character %1, which it cannot keep. Remove it in the "
-                           "label designer.")
+        return GeneralContext::tr("The label document holds the character %1, which it cannot keep. Remove it in the "
+                                  "label designer.")
                    .arg(characterName(text, at))
             + nothingStored;
     }

@@ -1,7 +1,8 @@
 #include "documents/xmllimits.h"
 
+#include "store/translation.h"
+
 #include <QHash>
-#include <QObject>
 #include <QSet>
 
 namespace {
@@ -299,9 +300,9 @@ bool xmlWithinLimits(const QString &text, QString *message)
         return true;
     if (message) {
         *message = breach == Breach::Depth
-            ? QObject::tr("The document is nested more than %1 levels deep.").arg(maxXmlDepth)
-            : QObject::tr("The document's entities are not read: they hold markup, are parameter entities, "
-                          "refer to themselves or add more than %1 characters.")
+            ? GeneralContext::tr("The document is nested more than %1 levels deep.").arg(maxXmlDepth)
+            : GeneralContext::tr("The document's entities are not read: they hold markup, are parameter entities, "
+                                 "refer to themselves or add more than %1 characters.")
                   .arg(maxXmlEntityExpansion);
     }
     return false;

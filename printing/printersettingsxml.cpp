@@ -1,8 +1,8 @@
 #include "printing/printersettingsxml.h"
 
 #include "documents/xmllimits.h"
+#include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QDomNodeList>
 #include <QLocale>
 
@@ -21,7 +21,7 @@ bool parse(const QString &text, QDomDocument &document, QString &message)
         return false;
     }
     if (document.documentElement().tagName() != QLatin1String("Settings")) {
-        message = QCoreApplication::translate("QObject", "Invalid xml document");
+        message = GeneralContext::tr("Invalid xml document");
         return false;
     }
     return true;
@@ -140,7 +140,7 @@ QString captionWithRange(const QString &caption, int minimum, int maximum)
         }
     }
     const QLocale locale;
-    return text + QCoreApplication::translate("QObject", " (from %1 to %2)")
+    return text + GeneralContext::tr(" (from %1 to %2)")
                       .arg(locale.toString(minimum), locale.toString(maximum));
 }
 

@@ -2,6 +2,8 @@
 #include "ui_selectfielddialog.h"
 #include "ui_setfieldboundsdialog.h"
 
+#include "store/translation.h"
+
 #include <QHeaderView>
 #include <QIcon>
 
@@ -112,7 +114,7 @@ void SetFieldBoundsDialog::on_tempTableWidget_doubleClicked(const QModelIndex &i
     const int row = index.row();
     if (row < 0 || row >= labelTemplate.fields.size())
         return;
-    const QString chosen = chooseField(source.fields, QCoreApplication::translate("QObject", "Select source field"));
+    const QString chosen = chooseField(source.fields, GeneralContext::tr("Select source field"));
     const int sourceField = fieldIndex(source.fields, chosen);
     if (chosen.isEmpty() || sourceField < 0)
         return;
@@ -129,8 +131,7 @@ void SetFieldBoundsDialog::bindSourceField(int sourceRow)
 {
     if (sourceRow < 0 || sourceRow >= source.fields.size())
         return;
-    const QString chosen =
-        chooseField(labelTemplate.fields, QCoreApplication::translate("QObject", "Select template field"));
+    const QString chosen = chooseField(labelTemplate.fields, GeneralContext::tr("Select template field"));
     const int row = fieldIndex(labelTemplate.fields, chosen);
     if (chosen.isEmpty() || row < 0)
         return;

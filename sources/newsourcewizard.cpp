@@ -5,8 +5,8 @@
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourceexceldialog.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QIcon>
 #include <QStandardPaths>
 
@@ -22,7 +22,7 @@ namespace {
 template <typename Dialog>
 bool runStep(const DataSource &source, DataSource &result, bool &back)
 {
-    Dialog step(source, QCoreApplication::translate("QObject", "Creat new source. Step 2"), nullptr);
+    Dialog step(source, GeneralContext::tr("Creat new source. Step 2"), nullptr);
     prepareSourceDialog(&step);
     const bool accepted = step.exec() == QDialog::Accepted;
     if (accepted)
@@ -52,7 +52,7 @@ void CreateSourceDialog::on_nextBtn_clicked()
 {
     source = DataSource();
     source.id = generateId();
-    source.name = QCoreApplication::translate("QObject", "New source");
+    source.name = GeneralContext::tr("New source");
 
     // Step 1 shrinks away while step 2 is open.
     const QSize remembered = size();

@@ -2,12 +2,13 @@
 #include "ui_sourcecsvdialog.h"
 
 #include "sources/csvtext.h"
+#include "sources/errorbox.h"
 #include "sources/prompts.h"
 #include "sources/sourcesettings.h"
 #include "files/regularfile.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -29,8 +30,7 @@ bool readDialogSettings(QWidget *parent, const QString &text, QDomElement &root)
         QMessageBox::critical(parent, QStringLiteral("Error"), message, QMessageBox::Ok);
         return false;
     case SettingsParse::WrongRoot:
-        QMessageBox::critical(parent, QCoreApplication::translate("QObject", "Error"),
-                              QCoreApplication::translate("QObject", "NullrootElem"), QMessageBox::Ok);
+        showError(parent, GeneralContext::tr("NullrootElem"));
         return false;
     case SettingsParse::Ok:
         break;
@@ -186,7 +186,7 @@ void SourceCsvDialog::on_nextBtn_clicked()
 void SourceCsvDialog::on_selectBtn_clicked()
 {
     const QString path =
-        QFileDialog::getOpenFileName(this, QCoreApplication::translate("QObject", "Open Accepted file"), QString(),
+        QFileDialog::getOpenFileName(this, GeneralContext::tr("Open Accepted file"), QString(),
                                      QStringLiteral("CSV files (*.csv *.txt)"));
     if (path.isEmpty())
         return;

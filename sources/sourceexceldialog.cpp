@@ -2,26 +2,25 @@
 #include "ui_sourceexceldialog.h"
 
 #include "workbook/excelworkbook.h"
+#include "sources/errorbox.h"
 #include "sources/excelcolumns.h"
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourcesettings.h"
 #include "files/regularfile.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QSignalBlocker>
 
 namespace {
 
 void reportOpenFailure(QWidget *parent, const QString &error)
 {
-    QMessageBox::critical(parent, QCoreApplication::translate("QObject", "Error"),
-                          QCoreApplication::translate("QObject", "Cannot open Excel file: %1").arg(error),
-                          QMessageBox::Ok);
+    showError(parent, GeneralContext::tr("Cannot open Excel file: %1").arg(error));
 }
 
 } // namespace
@@ -57,8 +56,7 @@ SourceExcelDialog::SourceExcelDialog(DataSource source, const QString &title, QW
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     QString openError;
     if (dot >= 0 && fileName.mid(dot + 1) == QLatin1String("xls") && !workbookFor(this->source.path, openError)) {
-        QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"),
-                              QCoreApplication::translate("QObject", "Can't open excel file"), QMessageBox::Ok);
+        showError(this, GeneralContext::tr("Can't open excel file"));
         return;
     }
 
@@ -274,7 +272,7 @@ void SourceExcelDialog::on_useFirstLineCheckBox_clicked()
 void SourceExcelDialog::on_selectFileBtn_clicked()
 {
     const QString path =
-        QFileDialog::getOpenFileName(this, QCoreApplication::translate("QObject", "Open Accepted file"), QString(),
+        QFileDialog::getOpenFileName(this, GeneralContext::tr("Open Accepted file"), QString(),
                                      QStringLiteral("Excel files (*.xlsx *.xls)"));
     if (path.isEmpty()) {
         updateReadyButton(false);

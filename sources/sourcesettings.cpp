@@ -2,8 +2,8 @@
 
 #include "documents/xmllimits.h"
 #include "files/regularfile.h"
+#include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QDomDocument>
 
 const QString settingsRootName = QStringLiteral("Settings");
@@ -72,16 +72,16 @@ SettingsParse parseSourceSettings(const QString &text, QDomElement &root, QStrin
 bool loadReaderSettings(const QString &path, const QString &text, QDomElement &root, QString &error)
 {
     if (!isRegularFile(path)) {
-        error = QCoreApplication::translate("QObject", "Source file does not exist!");
+        error = GeneralContext::tr("Source file does not exist!");
         return false;
     }
     QString message;
     switch (parseSourceSettings(text, root, message)) {
     case SettingsParse::InvalidXml:
-        error = QCoreApplication::translate("QObject", "Invalid XML: %1").arg(message);
+        error = GeneralContext::tr("Invalid XML: %1").arg(message);
         return false;
     case SettingsParse::WrongRoot:
-        error = QCoreApplication::translate("QObject", "Empty XML root element!");
+        error = GeneralContext::tr("Empty XML root element!");
         return false;
     case SettingsParse::Ok:
         break;

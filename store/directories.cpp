@@ -1,6 +1,7 @@
 #include "store/directories.h"
 
-#include <QCoreApplication>
+#include "store/translation.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -17,9 +18,9 @@ QString appDataDirectory(bool &ok)
     const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     ok = false;
     if (path.isEmpty())
-        return QCoreApplication::translate("QObject", "Failed to find writable location for application data.");
+        return GeneralContext::tr("Failed to find writable location for application data.");
     if (!ensureDirectory(path))
-        return QCoreApplication::translate("QObject", "Failed to create application data directory.");
+        return GeneralContext::tr("Failed to create application data directory.");
     ok = true;
     return path;
 }

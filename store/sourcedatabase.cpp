@@ -6,8 +6,8 @@
 #include "store/rowmodel.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
+#include "store/translation.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QStandardItemModel>
 #include <QUuid>
@@ -32,7 +32,7 @@ QStringList dataColumns(const LabelTemplate &labelTemplate)
 
 QString translatedCount()
 {
-    return QCoreApplication::translate("QObject", "Count");
+    return GeneralContext::tr("Count");
 }
 
 // A closed handle (after a relocation or a failed step) is opened again on its file.
@@ -128,29 +128,29 @@ QString dataColumnProblem(const QList<Field> &fields)
     for (int i = 0; i < fields.size(); ++i) {
         const Field &field = fields.at(i);
         if (field.id.isEmpty()) {
-            return QCoreApplication::translate("QObject", "The field \"%1\" has no id. Give it one in the label designer.")
+            return GeneralContext::tr("The field \"%1\" has no id. Give it one in the label designer.")
                 .arg(field.name);
         }
         if (!isStorableName(field.id)) {
-            return QCoreApplication::translate("QObject", "The id of the field \"%1\" holds a control character, which "
-                                                          "a data table cannot keep. Give it another id in the label "
-                                                          "designer.")
+            return GeneralContext::tr("The id of the field \"%1\" holds a control character, which "
+                                      "a data table cannot keep. Give it another id in the label "
+                                      "designer.")
                 .arg(field.name);
         }
         if (isFixedDataColumn(field.id)) {
-            return QCoreApplication::translate("QObject", "The field \"%1\" has the id \"%2\", the name of a column "
-                                                          "that every data table has (print, count, number). Give it "
-                                                          "another id in the label designer.")
+            return GeneralContext::tr("The field \"%1\" has the id \"%2\", the name of a column "
+                                      "that every data table has (print, count, number). Give it "
+                                      "another id in the label designer.")
                 .arg(field.name, field.id);
         }
         const QString column = field.id.toLower();
         const auto taken = columns.constFind(column);
         if (taken != columns.constEnd()) {
             const Field &first = fields.at(*taken);
-            return QCoreApplication::translate("QObject", "The fields \"%1\" and \"%2\" have the ids \"%3\" and "
-                                                          "\"%4\", which would be one column of a data table, where "
-                                                          "letter case does not count. Give one of them another id in "
-                                                          "the label designer.")
+            return GeneralContext::tr("The fields \"%1\" and \"%2\" have the ids \"%3\" and "
+                                      "\"%4\", which would be one column of a data table, where "
+                                      "letter case does not count. Give one of them another id in "
+                                      "the label designer.")
                 .arg(first.name, field.name, first.id, field.id);
         }
         columns.insert(column, i);
@@ -171,7 +171,7 @@ bool DataSource::createDataTable(const LabelTemplate &labelTemplate, QString &er
 bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItemModel *model,
                                QString &error)
 {
-    QStringList headers = {QStringLiteral("number"), QCoreApplication::translate("QObject", "Print")};
+    QStringList headers = {QStringLiteral("number"), GeneralContext::tr("Print")};
     for (const Field &field : labelTemplate.fields)
         headers << field.name;
     headers << translatedCount();
@@ -294,7 +294,7 @@ bool DataSource::addDataRow(const LabelTemplate &labelTemplate, QString &error)
 {
     const QSharedPointer<QStandardItemModel> model = tables.value(labelTemplate.id);
     if (!model) {
-        error = QCoreApplication::translate("QObject", "The rows of this template are not loaded.");
+        error = GeneralContext::tr("The rows of this template are not loaded.");
         return false;
     }
     QString key = QUuid::createUuid().toString();

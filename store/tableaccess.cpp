@@ -1,6 +1,7 @@
 #include "store/tableaccess.h"
 
-#include <QCoreApplication>
+#include "store/translation.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -92,7 +93,7 @@ void forgetRowIdNames(const QString &connection)
 
 QString refusedName(const QString &name)
 {
-    return QCoreApplication::translate("QObject", "Invalid table or column name: \"%1\".").arg(name);
+    return GeneralContext::tr("Invalid table or column name: \"%1\".").arg(name);
 }
 
 // A type word of a column definition given as text, such as "TEXT".
@@ -339,7 +340,7 @@ QString databaseErrorText(const QSqlDatabase &db)
     }
     const QString text = db.lastError().text();
     if (text.isEmpty() || text == QLatin1String(" "))
-        return QCoreApplication::translate("QObject", "SQLite error!");
+        return GeneralContext::tr("SQLite error!");
     return text;
 }
 

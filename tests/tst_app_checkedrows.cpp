@@ -7,6 +7,7 @@
 #include "mainwindow_fixture.h"
 #include "sources/sourcesettings.h"
 #include "store/rowmodel.h"
+#include "store/translation.h"
 #include "testutil.h"
 #include "tst_app_print_fixture.h"
 
@@ -88,7 +89,7 @@ private:
     static void verifyLabelIsRecount(MainWindow &w, const QString &step)
     {
         const int checked = recount(w);
-        const QString label = QCoreApplication::translate("QObject", "%n row(s) selected", nullptr, checked);
+        const QString label = GeneralContext::tr("%n row(s) selected", nullptr, checked);
         QVERIFY2(w.ui->selectedRowsCountLabel->text() == label,
                  qPrintable(QStringLiteral("after \"%1\": the label says \"%2\", a recount \"%3\"")
                                 .arg(step, w.ui->selectedRowsCountLabel->text(), label)));

@@ -6,6 +6,7 @@
 #include "mainwindow_fixture.h"
 #include "nonregularfiles.h"
 #include "sources/sourcesettings.h"
+#include "store/translation.h"
 #include "testutil.h"
 
 #include <QFileDialog>
@@ -551,9 +552,9 @@ private slots:
             QCOMPARE(w.ui->SelectedPrinterLabel->text(), QStringLiteral("Выбранный принтер: "));
             QCOMPARE(w.ui->tabWidget->tabText(2), QStringLiteral("Настройки"));
             QCOMPARE(w.ui->printBtn->toolTip(), QStringLiteral("Печать"));
-            QCOMPARE(QCoreApplication::translate("QObject", "Quintara is already running. Only one instance is allowed."),
+            QCOMPARE(GeneralContext::tr("Quintara is already running. Only one instance is allowed."),
                      QStringLiteral("Квинтара уже запущена. Можно запускать только один экземпляр приложения одновременно."));
-            QCOMPARE(QCoreApplication::translate("QObject", "Please enter the admin password:"),
+            QCOMPARE(GeneralContext::tr("Please enter the admin password:"),
                      QStringLiteral("Введите пароль администратора:"));
         }
         QCoreApplication::removeTranslator(translator);
@@ -593,7 +594,7 @@ private slots:
             QVERIFY(label);
             QCOMPARE(label->text(), fileName);
             // The application's own texts are there either way.
-            QCOMPARE(QCoreApplication::translate("QObject", "Error"), QStringLiteral("Ошибка"));
+            QCOMPARE(GeneralContext::tr("Error"), QStringLiteral("Ошибка"));
         }
         // The translators leave the application when they are deleted.
     }

@@ -64,6 +64,74 @@ QVector<Text> readTexts(QIODevice &ts, QString &error)
     return texts;
 }
 
+// The names under which a file keeps texts marked for lupdate: the variable
+// whose initialiser holds QT_TR_NOOP or QT_TRANSLATE_NOOP (an array, a table of
+// records, one text, a designated member), and the loop variable of a
+// range-for over such a name.
+QSet<QString> markedNames(const QString &code)
+{
+    const QRegularExpression marked(QStringLiteral("\\bQT_TR(ANSLATE)?_N?_?NOOP3?\\("));
+    const QRegularExpression declared(QStringLiteral("\\b(\\w+)\\s*(?:\\[[^\\]]*\\]\\s*)*=(?!=)"));
+    QSet<QString> names;
+    QRegularExpressionMatchIterator marks = marked.globalMatch(code);
+    while (marks.hasNext()) {
+        const int at = marks.next().capturedStart();
+        // The declaration holding the mark begins after the statement before it.
+        const int from = code.lastIndexOf(QLatin1Char(';'), at) + 1;
+        QString name;
+        QRegularExpressionMatchIterator candidates = declared.globalMatch(code.mid(from, at - from));
+        while (candidates.hasNext())
+            name = candidates.next().captured(1);
+        if (!name.isEmpty())
+            names << name;
+    }
+    const QRegularExpression rangeFor(QStringLiteral("\\bfor\\s*\\([^;)]*?\\b(\\w+)\\s*:\\s*(\\w+)\\s*\\)"));
+    QRegularExpressionMatchIterator loops = rangeFor.globalMatch(code);
+    while (loops.hasNext()) {
+        const QRegularExpressionMatch loop = loops.next();
+        if (names.contains(loop.captured(2)))
+            names << loop.captured(1);
+    }
+    return names;
+}
+
+// The argument that starts at `from`, up to the comma or parenthesis that ends it.
+QString argumentAt(const QString &code, int from)
+{
+    int depth = 0;
+    for (int i = from; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('(') || c == QLatin1Char('['))
+            ++depth;
+        else if ((c == QLatin1Char(')') || c == QLatin1Char(']')) && depth-- == 0)
+            return code.mid(from, i - from);
+        else if (c == QLatin1Char(',') && depth == 0)
+            return code.mid(from, i - from);
+    }
+    return code.mid(from);
+}
+
+// The lines of the code where a text reaches translate() or tr() as something
+// other than a literal, which lupdate cannot see. A marked text given by its
+// name (names[i], entry.text) was seen where it was marked.
+QVector<int> hiddenTexts(const QString &code)
+{
+    const QRegularExpression hidden(
+        QStringLiteral("\\btranslate\\(\\s*\"[^\"]*\"\\s*,\\s*(?=[^\"\\s])|\\btr\\(\\s*(?=[^\"\\s)])"));
+    const QRegularExpression reference(QStringLiteral("^(\\w+)(?:\\[[^\\]]*\\])?(?:(?:\\.|->)(\\w+))?$"));
+    const QSet<QString> marked = markedNames(code);
+    QVector<int> lines;
+    QRegularExpressionMatchIterator matches = hidden.globalMatch(code);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const QRegularExpressionMatch name = reference.match(argumentAt(code, match.capturedEnd()).trimmed());
+        if (name.hasMatch() && (marked.contains(name.captured(1)) || marked.contains(name.captured(2))))
+            continue;
+        lines << code.leftRef(match.capturedStart()).count(QLatin1Char('\n')) + 1;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TranslationsTest : public QObject
@@ -126,9 +194,6 @@ private slots:
     // translate() hides every text passed to it.
     void textsReachTranslationAsLiterals()
     {
-        const QRegularExpression hidden(
-            QStringLiteral("\\btranslate\\(\\s*\"[^\"]*\"\\s*,\\s*[^\"\\s]|\\btr\\(\\s*[^\"\\s)]"));
-        const QRegularExpression marked(QStringLiteral("\\bQT_TR(ANSLATE)?_N?_?NOOP3?\\("));
         QStringList found;
         for (const QString &directory : translatedDirectories()) {
             QDirIterator it(sourceRoot + QLatin1Char('/') + directory,
@@ -137,19 +202,62 @@ private slots:
             while (it.hasNext()) {
                 QFile file(it.next());
                 QVERIFY(file.open(QIODevice::ReadOnly));
-                const QString code = QString::fromUtf8(file.readAll());
-                // Texts marked for lupdate may be translated later from a variable.
-                if (code.contains(marked))
-                    continue;
-                QRegularExpressionMatchIterator matches = hidden.globalMatch(code);
-                while (matches.hasNext()) {
-                    const int line = code.leftRef(matches.next().capturedStart()).count(QLatin1Char('\n')) + 1;
+                for (int line : hiddenTexts(QString::fromUtf8(file.readAll())))
                     found << QStringLiteral("%1:%2").arg(file.fileName()).arg(line);
-                }
             }
         }
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("Text given to translation that lupdate cannot see:\n")
                                               + found.join(QLatin1Char('\n'))));
+    }
+
+    // Texts marked with QT_TR_NOOP or QT_TRANSLATE_NOOP are translated later
+    // through the name they were given; any other text passed as a variable
+    // is hidden, in a file with marked texts too.
+    void hiddenTextsBesideMarkedTexts_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QVector<int>>("lines");
+        const QString names = QStringLiteral("static const char *const names[] = {\n"
+                                             "    QT_TR_NOOP(\"Name\"),\n"
+                                             "    QT_TR_NOOP(\"Code\"),\n"
+                                             "};\n");
+        QTest::newRow("no marked texts") << QStringLiteral("QString f(const char *t)\n{\n    return tr(t);\n}\n")
+                                         << QVector<int>{3};
+        QTest::newRow("marked array by index") << names + QStringLiteral("QString f(int i) { return tr(names[i]); }\n")
+                                               << QVector<int>{};
+        QTest::newRow("hidden text beside a marked array")
+            << names + QStringLiteral("QString f(int i) { return tr(names[i]); }\n"
+                                      "QString g(const QString &t) { return tr(qPrintable(t)); }\n")
+            << QVector<int>{6};
+        QTest::newRow("a name that only begins like the marked one")
+            << names + QStringLiteral("QString f(int i) { return QObject::tr(namesOfOthers[i]); }\n")
+            << QVector<int>{5};
+        QTest::newRow("marked single text") << QStringLiteral("const char *title = QT_TR_NOOP(\"Title\");\n"
+                                                              "QString f() { return tr(title); }\n"
+                                                              "QString g(const char *t) { return tr(t); }\n")
+                                            << QVector<int>{3};
+        QTest::newRow("marked texts of a context")
+            << QStringLiteral("const char *kinds[] = {QT_TRANSLATE_NOOP(\"Kinds\", \"CSV file\")};\n"
+                              "QString f(int k) { return QCoreApplication::translate(\"Kinds\", kinds[k]); }\n"
+                              "QString g(const char *t) { return QCoreApplication::translate(\"Kinds\", t); }\n")
+            << QVector<int>{3};
+        QTest::newRow("members of a marked table")
+            << QStringLiteral("struct Entry { int id; const char *text; };\n"
+                              "const Entry entries[] = {{1, QT_TR_NOOP(\"One\")}, {2, QT_TR_NOOP(\"Two\")}};\n"
+                              "void f()\n{\n"
+                              "    for (const Entry &entry : entries)\n"
+                              "        add(tr(entry.text));\n"
+                              "    add(tr(entries[0].text));\n"
+                              "    add(tr(other.text));\n"
+                              "}\n")
+            << QVector<int>{8};
+    }
+
+    void hiddenTextsBesideMarkedTexts()
+    {
+        QFETCH(QString, code);
+        QFETCH(QVector<int>, lines);
+        QCOMPARE(hiddenTexts(code), lines);
     }
 };
 

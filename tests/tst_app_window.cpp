@@ -15,6 +15,7 @@
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourceexceldialog.h"
 #include "store/configuration.h"
+#include "store/translation.h"
 #include "testutil.h"
 #include "tst_app_extras_fixture.h"
 
@@ -289,7 +290,7 @@ private slots:
             QCOMPARE(wizard.windowTitle(), bindings.windowTitle());
         }
         {
-            SourceInsideDialog step(newSource(Inside), QCoreApplication::translate("QObject", "Creat new source. Step 2"));
+            SourceInsideDialog step(newSource(Inside), GeneralContext::tr("Creat new source. Step 2"));
             problems << shown(step);
         }
         for (bool fixedWidth : {false, true}) {
@@ -326,7 +327,7 @@ private slots:
         }
         {
             SelectFieldDialog chooser(sampleFields,
-                                      QCoreApplication::translate("QObject", "Select template field"));
+                                      GeneralContext::tr("Select template field"));
             problems << shown(chooser);
         }
         expectNothingCut(problems);

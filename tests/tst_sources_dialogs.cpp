@@ -284,6 +284,8 @@ private slots:
     void excelFailedXlsClearsTheFormerWorkbook();
     void excelStoredXlsThatCannotBeOpened_data();
     void excelStoredXlsThatCannotBeOpened();
+    void errorBoxesAreCriticalWithOkOverTheirDialog_data();
+    void errorBoxesAreCriticalWithOkOverTheirDialog();
     void excelWorkbookOpenedOncePerPath_data();
     void excelWorkbookOpenedOncePerPath();
     void excelWorkbookGoneFromDisk_data();
@@ -973,6 +975,63 @@ void SourceDialogsTest::excelStoredXlsThatCannotBeOpened()
     QVERIFY(!d.ui->nextBtn->isEnabled());
     if (!kind.isEmpty())
         removeNonRegularFile(stored.path);
+}
+
+// The dialogs' error boxes are those of the window: the critical icon, the one
+// button Ok, the dialog as parent.
+void SourceDialogsTest::errorBoxesAreCriticalWithOkOverTheirDialog_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("fixture"); // the source's file; empty: a damaged .xls
+    QTest::addColumn<bool>("chosen");      // the file chosen in the open dialog rather than stored
+    QTest::addColumn<QStringList>("texts");
+    const QString wrongRoot = QStringLiteral("<!DOCTYPE Settings><Other Coder=\"UTF-8\"/>");
+    const QString sheet = excelSettingsText(QStringLiteral("Лист1"), true, false, -1);
+    QTest::newRow("CSV settings that do not parse")
+        << int(Csv) << "<Settings" << "csv_ascii.csv" << false << QStringList{""};
+    QTest::newRow("CSV settings of another root")
+        << int(Csv) << wrongRoot << "csv_ascii.csv" << false << QStringList{"NullrootElem"};
+    QTest::newRow("Excel settings of another root")
+        << int(Excel) << wrongRoot << "wb_sample.xlsx" << false << QStringList{"NullrootElem"};
+    QTest::newRow("stored .xls damaged") << int(Excel) << sheet << "" << false
+                                         << QStringList{"Cannot open Excel file: ", "Can't open excel file"};
+    QTest::newRow("chosen .xls damaged") << int(Excel) << QString() << "" << true
+                                         << QStringList{"Cannot open Excel file: "};
+}
+
+void SourceDialogsTest::errorBoxesAreCriticalWithOkOverTheirDialog()
+{
+    QFETCH(int, type);
+    QFETCH(QString, settings);
+    QFETCH(QString, fixture);
+    QFETCH(bool, chosen);
+    QFETCH(QStringList, texts);
+    DataSource source = newSource(type);
+    const QString path = fixture.isEmpty() ? writeFile(QStringLiteral("damaged.xls"), QByteArray(3000, '\x01'))
+                                           : testDataPath(fixture);
+    if (!chosen) {
+        source.path = path;
+        source.settings = settings;
+    }
+    MessageBoxLog boxes;
+    std::unique_ptr<QDialog> dialog;
+    if (type == Csv) {
+        dialog = std::make_unique<SourceCsvDialog>(source, QString());
+    } else {
+        auto excel = std::make_unique<SourceExcelDialog>(source, QString());
+        if (chosen)
+            excel->ui->pathLineEdit->setText(path);
+        dialog = std::move(excel);
+    }
+    QCOMPARE(boxes.texts.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        QVERIFY2(boxes.texts.at(i).startsWith(texts.at(i)), qPrintable(boxes.texts.at(i)));
+        QCOMPARE(boxes.titles.at(i), QStringLiteral("Error"));
+        QCOMPARE(boxes.icons.at(i), QMessageBox::Critical);
+        QCOMPARE(boxes.buttons.at(i), QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(boxes.parents.at(i), dialog.get());
+    }
 }
 
 void SourceDialogsTest::excelWorkbookOpenedOncePerPath_data()

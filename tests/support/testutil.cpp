@@ -239,6 +239,9 @@ MessageBoxLog::MessageBoxLog(const QList<QMessageBox::StandardButton> &answers) 
         titles << box->windowTitle();
         texts << box->text();
         usable << (box->isEnabled() && box->button(QMessageBox::Ok) && box->button(QMessageBox::Ok)->isEnabled());
+        icons << box->icon();
+        buttons << box->standardButtons();
+        parents << box->parentWidget();
         // A click, so that the static functions report the button.
         const QMessageBox::StandardButton answer =
             this->answers.isEmpty() ? QMessageBox::Ok : this->answers.takeFirst();

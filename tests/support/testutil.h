@@ -97,6 +97,9 @@ struct MessageBoxLog
     QStringList titles;
     QStringList texts;
     QList<bool> usable; // whether the operator could have pressed its Ok button
+    QList<QMessageBox::Icon> icons;
+    QList<QMessageBox::StandardButtons> buttons;
+    QList<QWidget *> parents; // compared, never used: the parent may be gone by then
     QTimer timer;
     explicit MessageBoxLog(const QList<QMessageBox::StandardButton> &answers = {});
 };

@@ -1,4 +1,4 @@
-#include "app/errorbox.h"
+#include "sources/errorbox.h"
 
 #include "store/translation.h"
 

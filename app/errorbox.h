@@ -1,7 +1,0 @@
-#pragma once
-
-class QString;
-class QWidget;
-
-// The modal error box of the window's operations: title "Error", the text, the button Ok.
-void showError(QWidget *parent, const QString &text);
