@@ -11,7 +11,7 @@
 #include "benchutil.h"
 
 #include "sources/sourcesettings.h"
-#include "datastore_fixture.h"
+#include "store_databases.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "sources/sourcesettings.h"
 #include "store/rowmodel.h"
 #include "testutil.h"
-#include "tst_app_print_fixture.h"
+#include "app_printing.h"
 
 #include <QStandardItemModel>
 #include <memory>

@@ -3,11 +3,11 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
-#include "tst_app_extras_fixture.h"
+#include "app_windowstart.h"
+#include "app_twofieldlabel.h"
 #include "sources/sourcesettings.h"
-#include "tst_app_print_fixture.h"
-#include "xmllimits_fixture.h"
+#include "app_printing.h"
+#include "documents_xmllimits.h"
 
 #include <QAnimationDriver>
 #include <QContextMenuEvent>

@@ -3,11 +3,11 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "documents/printdocument.h"
 #include "sources/autoupdatecsvfile.h"
 #include "sources/sourcesettings.h"
-#include "tst_app_print_fixture.h"
+#include "app_printing.h"
 
 #include <QInputDialog>
 #include <QPlainTextEdit>

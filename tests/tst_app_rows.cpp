@@ -1,10 +1,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "sources/sourcesettings.h"
 #include "testutil.h"
-#include "tst_app_extras_fixture.h"
+#include "app_twofieldlabel.h"
 
 #include <QInputDialog>
 #include <QStandardItemModel>

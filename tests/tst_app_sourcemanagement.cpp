@@ -10,7 +10,7 @@
 #include "ui_sourcecsvdialog.h"
 #include "ui_sourceexceldialog.h"
 #include "ui_sourceinsidedialog.h"
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "sources_xlsxpackage.h"
 #include "testutil.h"
 

@@ -6,8 +6,8 @@
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/configuration.h"
-#include "mainwindow_fixture.h"
-#include "nonregularfiles.h"
+#include "app_windowstart.h"
+#include "files_nonregular.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>

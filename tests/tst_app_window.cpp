@@ -8,7 +8,7 @@
 #include "ui_sourcecsvdialog.h"
 #include "ui_sourceexceldialog.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "sources/sourcesettings.h"
 #include "sources/fieldbinding.h"
 #include "sources/newsourcewizard.h"
@@ -16,7 +16,7 @@
 #include "sources/sourceexceldialog.h"
 #include "store/configuration.h"
 #include "testutil.h"
-#include "tst_app_extras_fixture.h"
+#include "app_twofieldlabel.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -7,9 +7,9 @@
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
 #include "sources_readerharness.h"
-#include "nonregularfiles.h"
+#include "files_nonregular.h"
 #include "testutil.h"
-#include "xmllimits_fixture.h"
+#include "documents_xmllimits.h"
 
 #include <QDomDocument>
 #include <QTemporaryDir>

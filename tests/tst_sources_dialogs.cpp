@@ -12,7 +12,7 @@
 #include "ui_sourceinsidedialog.h"
 #include "sources_readerharness.h"
 #include "sources_xlsxpackage.h"
-#include "nonregularfiles.h"
+#include "files_nonregular.h"
 #include "testutil.h"
 
 #include <QFileDialog>

@@ -4,7 +4,7 @@
 #include "sources/watcherdatabase.h"
 #include "store/tableaccess.h"
 #include "sources_readerharness.h"
-#include "nonregularfiles.h"
+#include "files_nonregular.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>

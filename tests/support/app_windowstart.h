@@ -8,7 +8,7 @@
 // window is set up by hand; another source or template is chosen through
 // its combo box, as the operator chooses it.
 
-#include "datastore_fixture.h"
+#include "store_databases.h"
 #include "store/records.h"
 
 #include <QByteArray>

@@ -6,7 +6,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "sources/sourcesettings.h"
 #include "testutil.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 
 #include "app/mainwindow.h"
 #include "store/configuration.h"
