@@ -19,12 +19,15 @@
 
 class MainWindow;
 
-// The data table of one template in an internal source's database.
+// The data table of one template in an internal source's database, written
+// through the store's table functions, so that a field id may be any text a
+// column can carry.
 struct StoredRows
 {
     DataSource source;           // its path and id name the source database
     LabelTemplate labelTemplate; // its id names the table, its field ids the value columns
-    // Each row: print, count, number, then one value per template field.
+    // Each row: print, count, number, then one value per template field;
+    // values missing at its end are stored empty.
     QList<QStringList> rows;
 };
 
