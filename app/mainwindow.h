@@ -14,9 +14,11 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <memory>
 
 class AutoUpdateCSVFile;
 class CheckedRows;
+class LoadPauses;
 class SearchSnapshot;
 class QAbstractButton;
 class QAction;
@@ -101,6 +103,28 @@ public:
     void startExcelReader();
     QWidget *createWaitingWidget();
     void showInternalSourceTable();
+    // While one lives, the loads of internal tables on the GUI thread let
+    // the window's events run between their batches of rows: from the first
+    // pause on the window is disabled, with the waiting animation, as while a
+    // reader runs. The rows table shows no internal source's rows meanwhile
+    // (a model may be half refilled), and a reload asked for meanwhile runs
+    // when the last one ends.
+    class RowsLoading
+    {
+    public:
+        explicit RowsLoading(MainWindow *window);
+        ~RowsLoading();
+        RowsLoading(const RowsLoading &) = delete;
+        RowsLoading &operator=(const RowsLoading &) = delete;
+
+    private:
+        void pause();
+
+        MainWindow *window;
+        QWidget *waiting = nullptr;
+        bool wasEnabled = true;
+        std::unique_ptr<LoadPauses> pauses;
+    };
     // Shows `rows` in the rows table (null: none), then lets go of the model
     // shown before, so that the view never refers to a model already gone.
     void showRows(const QSharedPointer<QStandardItemModel> &rows);
@@ -238,6 +262,11 @@ private:
     // (app/mainwindow_rows.cpp).
     CheckedRows *checkedRows = nullptr;
     void followCheckedRows();
+
+    // Internal rows loading (RowsLoading): how many load scopes live, and
+    // whether a reload was put off until they are over.
+    int rowsLoading = 0;
+    bool reloadPutOff = false;
 
     // The source and the run of the watcher that is running; run 0 while
     // it is stopped. Lines of any other run are no longer the table's.

@@ -56,6 +56,8 @@ void MainWindow::clearTable()
     if (!source.createDataTable(currentTemplate, error))
         QMessageBox::critical(this, QCoreApplication::translate("QObject", "Error"), error, QMessageBox::Ok);
     // The model object stays the same (copies of the source share it); it takes the empty table.
+    // The window's events run while its rows go; the reload below runs at the return.
+    const RowsLoading loading(this);
     source.reloadDataModel(currentTemplate);
     reloadSource();
 }

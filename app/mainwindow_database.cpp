@@ -86,8 +86,11 @@ bool MainWindow::initDatabase()
             && createGlobalFieldsTable(database, error) && createSettingsTable(database, error);
     }
     QStringList recreated;
-    ok = ok && selectFieldBounds(database, fieldBounds, error) && selectTemplates(database, templates, error)
-        && loadSources(database, templates, sources, error, &recreated);
+    ok = ok && selectFieldBounds(database, fieldBounds, error) && selectTemplates(database, templates, error);
+    if (ok) {
+        const RowsLoading loading(this);
+        ok = loadSources(database, templates, sources, error, &recreated);
+    }
     if (!ok) {
         QMessageBox::critical(this, GeneralContext::tr("Error"), error, QMessageBox::Ok);
         forgetConnection(database);

@@ -7,6 +7,7 @@
 #include "sources/csvreader.h"
 #include "sources/excelreader.h"
 #include "sources/sourcesettings.h"
+#include "store/rowbatches.h"
 #include "store/stores.h"
 #include "files/regularfile.h"
 #include "store/translation.h"
@@ -123,6 +124,11 @@ void MainWindow::on_templateComboBox_currentIndexChanged(int index)
 
 void MainWindow::reloadSource()
 {
+    // Internal rows are loading: the reload runs once they are in.
+    if (rowsLoading > 0) {
+        reloadPutOff = true;
+        return;
+    }
     ui->selectAllBtn->setEnabled(false);
     ui->setCountBtn->setEnabled(false);
     ui->previewBtn->setEnabled(false);
@@ -214,6 +220,25 @@ QWidget *MainWindow::createWaitingWidget()
 
 namespace {
 
+// Disables the window and shows the waiting animation over it.
+QWidget *startWaiting(MainWindow *window)
+{
+    QWidget *waiting = window->createWaitingWidget();
+    waiting->move(window->geometry().center() - QPoint(32, 32));
+    waiting->show();
+    window->setEnabled(false);
+    return waiting;
+}
+
+// Ends what startWaiting began; the window is enabled again unless it was
+// disabled before (a wait within another one).
+void endWaiting(MainWindow *window, QWidget *waiting, bool wasEnabled)
+{
+    waiting->close();
+    delete waiting;
+    window->setEnabled(wasEnabled);
+}
+
 // Runs a reader on a thread of its own; the GUI thread keeps processing
 // events, with the window disabled, until on_readerFinished took the model.
 void runReader(MainWindow *window, SourceReader *reader)
@@ -225,10 +250,8 @@ void runReader(MainWindow *window, SourceReader *reader)
         return;
     }
 
-    QWidget *waiting = window->createWaitingWidget();
-    waiting->move(window->geometry().center() - QPoint(32, 32));
-    waiting->show();
-    window->setEnabled(false);
+    const bool wasEnabled = window->isEnabled();
+    QWidget *waiting = startWaiting(window);
 
     auto *thread = new QThread;
     reader->moveToThread(thread);
@@ -251,12 +274,40 @@ void runReader(MainWindow *window, SourceReader *reader)
     while (window->readerRunning)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 
-    waiting->close();
-    delete waiting;
-    window->setEnabled(true);
+    endWaiting(window, waiting, wasEnabled);
 }
 
 } // namespace
+
+MainWindow::RowsLoading::RowsLoading(MainWindow *window)
+    : window(window), pauses(new LoadPauses([this]() { pause(); }))
+{
+    if (window->rowsLoading++ == 0 && window->currentSource.type == Inside) {
+        // The model shown may be refilled; it is shown again by the reload that follows.
+        window->showRows(nullptr);
+        window->followCheckedRows();
+    }
+}
+
+MainWindow::RowsLoading::~RowsLoading()
+{
+    pauses.reset();
+    if (waiting)
+        endWaiting(window, waiting, wasEnabled);
+    if (--window->rowsLoading == 0 && window->reloadPutOff) {
+        window->reloadPutOff = false;
+        window->reloadSource();
+    }
+}
+
+void MainWindow::RowsLoading::pause()
+{
+    if (!waiting) {
+        wasEnabled = window->isEnabled();
+        waiting = startWaiting(window);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void MainWindow::startCsvReader()
 {

@@ -165,6 +165,8 @@ bool MainWindow::storeEditedTemplate(const QString &name, const QString &documen
     // template's fields, so the models take that order also when fields were
     // only added (their columns were appended) or moved.
     const bool reordered = edited.fields != currentTemplate.fields;
+    // The window's events run while rows load; the reload below runs at the return.
+    const RowsLoading loading(this);
     for (DataSource &source : sources) {
         if (source.type != Inside)
             continue;

@@ -10,7 +10,10 @@
 // and the table are drawn again, the source database written (median of five
 // clicks). Check all, uncheck all and set count run from the click (or the
 // count entered) until the window is ready again, the source database
-// written; the stored values are checked.
+// written; the stored values are checked. "longest block": the longest time
+// the window went without handling events from the start of the window until
+// its table shows the rows, for the internal source and, to compare, for a
+// CSV source of as many lines.
 
 #include "ui_mainwindow.h"
 
@@ -27,7 +30,60 @@ int storedRows(const QString &column, const QString &value)
     return cells.value(0, QStringLiteral("-1")).toInt();
 }
 
-bool runSize(bench::Environment &, int rows)
+// The longest time in milliseconds that the window went without an event
+// pass, from its start until its table shows `rows` rows; -1 when it did not.
+qint64 longestBlock(int rows)
+{
+    MainWindow w;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    // Fires at every pass of the event loop once it is due; the gap between
+    // two firings is how long no event could be handled.
+    QTimer pass;
+    pass.setTimerType(Qt::PreciseTimer);
+    pass.setInterval(1);
+    QObject::connect(&pass, &QTimer::timeout, [&]() {
+        const qint64 now = clock.elapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    pass.start();
+    const bool started = bench::startWindow(w);
+    if (started)
+        bench::drawTable(w);
+    longest = qMax(longest, clock.elapsed() - last);
+    pass.stop();
+    return started && w.ui->tableView->model()->rowCount() == rows ? longest : -1;
+}
+
+bool reportLongestBlock(bench::Environment &environment, int rows)
+{
+    environment.clear();
+    if (!bench::storeCsvSource(rows)) {
+        bench::report(QStringLiteral("cannot store the CSV source"));
+        return false;
+    }
+    const qint64 csv = longestBlock(rows);
+    bench::report(QStringLiteral("CSV source %1 rows, longest block: %2 ms%3")
+                      .arg(rows)
+                      .arg(csv)
+                      .arg(csv < 0 ? QStringLiteral(" (WRONG RESULT)") : QString()));
+    environment.clear();
+    if (!bench::storeInternalSource(rows, true)) {
+        bench::report(QStringLiteral("cannot store the internal source"));
+        return false;
+    }
+    const qint64 internal = longestBlock(rows);
+    bench::report(QStringLiteral("internal source %1 rows, longest block: %2 ms%3")
+                      .arg(rows)
+                      .arg(internal)
+                      .arg(internal < 0 ? QStringLiteral(" (WRONG RESULT)") : QString()));
+    return csv >= 0 && internal >= 0;
+}
+
+bool runFigures(int rows)
 {
     // The internal source first, so that the window starts on it; a small CSV
     // source to choose in between.
@@ -100,6 +156,11 @@ bool runSize(bench::Environment &, int rows)
     if (storedRows("print", "false") != 1)
         bench::report(QStringLiteral("single edit not written back (WRONG RESULT)"));
     return figures.worthGoingOn();
+}
+
+bool runSize(bench::Environment &environment, int rows)
+{
+    return runFigures(rows) && reportLongestBlock(environment, rows);
 }
 
 } // namespace

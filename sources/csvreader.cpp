@@ -6,6 +6,7 @@
 #include "sources/watcherdatabase.h"
 #include "store/configuration.h"
 #include "files/regularfile.h"
+#include "store/rowbatches.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
 
@@ -128,24 +129,20 @@ struct RowBuilder
     {
         BuiltRows built;
         built.rows.reserve(lines.size());
-        try {
-            for (const QString &line : lines) {
-                if (line.isEmpty())
-                    continue;
-                const QStringList cells = cutter.cut(line);
-                if (cells.size() != fieldCount)
-                    continue;
-                QList<QStandardItem *> items;
-                items.reserve(cellOfBinding.size() + 2);
-                items << prototypes.checkItem();
-                for (int index : cellOfBinding)
-                    items << (index >= 0 ? makeFieldItem(cells.at(index), readOnly) : nullptr);
-                items << prototypes.countItem(1);
-                built.rows << items;
-            }
-        } catch (...) {
-            built.discardFrom(0);
-            throw;
+        for (const QString &line : lines) {
+            if (line.isEmpty())
+                continue;
+            const QStringList cells = cutter.cut(line);
+            if (cells.size() != fieldCount)
+                continue;
+            // In place, so that the items made go with the batch should one throw.
+            built.rows << QList<QStandardItem *>();
+            QList<QStandardItem *> &items = built.rows.last();
+            items.reserve(cellOfBinding.size() + 2);
+            items << prototypes.checkItem();
+            for (int index : cellOfBinding)
+                items << (index >= 0 ? makeFieldItem(cells.at(index), readOnly) : nullptr);
+            items << prototypes.countItem(1);
         }
         return built;
     }
@@ -251,7 +248,7 @@ void CsvReader::readFile()
     take(lines.restText());
     if (!batch.isEmpty())
         batches.start([&builder, batch]() { return builder.build(batch); });
-    readerFaultPoint("csv");
+    dataLoadFaultPoint("csv");
     batches.finish();
 
     setRowNumbers(model);

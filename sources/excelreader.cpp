@@ -5,6 +5,7 @@
 #include "sources/readerprotocol.h"
 #include "sources/sourcesettings.h"
 #include "store/configuration.h"
+#include "store/rowbatches.h"
 #include "store/rowmodel.h"
 
 #include <QDomElement>
@@ -38,30 +39,24 @@ BuiltRows buildSheetRows(int first, int last, const RowItemPrototypes &prototype
     if (firstNumber > 0)
         built.headers.reserve(last - first + 1);
     QStringList texts;
-    QList<QStandardItem *> items;
-    try {
-        for (int row = first; row <= last; ++row) {
-            texts.clear();
-            int count = 1;
-            if (!rowTexts(row, texts, count)) {
-                built.ended = true;
-                break;
-            }
-            items.reserve(texts.size() + 2);
-            items << prototypes.checkItem();
-            for (const QString &text : qAsConst(texts))
-                items << makeFieldItem(text, readOnly);
-            // A count of 0 prints one copy; others are the sheet's own.
-            items << prototypes.countItem(count == 0 ? 1 : count);
-            if (firstNumber > 0)
-                built.headers << new QStandardItem(QString::number(firstNumber + row - first));
-            built.rows << items;
-            items.clear();
+    for (int row = first; row <= last; ++row) {
+        texts.clear();
+        int count = 1;
+        if (!rowTexts(row, texts, count)) {
+            built.ended = true;
+            break;
         }
-    } catch (...) {
-        qDeleteAll(items);
-        built.discardFrom(0);
-        throw;
+        // In place, so that the items made go with the batch should one throw.
+        built.rows << QList<QStandardItem *>();
+        QList<QStandardItem *> &items = built.rows.last();
+        items.reserve(texts.size() + 2);
+        items << prototypes.checkItem();
+        for (const QString &text : qAsConst(texts))
+            items << makeFieldItem(text, readOnly);
+        // A count of 0 prints one copy; others are the sheet's own.
+        items << prototypes.countItem(count == 0 ? 1 : count);
+        if (firstNumber > 0)
+            built.headers << new QStandardItem(QString::number(firstNumber + row - first));
     }
     return built;
 }
@@ -80,7 +75,7 @@ void buildSheet(QStandardItemModel *model, int first, int last, bool readOnly, c
             return buildSheetRows(batch, batchLast, prototypes, readOnly, rowTexts);
         });
     }
-    readerFaultPoint("excel");
+    dataLoadFaultPoint("excel");
     batches.finish();
 }
 
@@ -185,7 +180,7 @@ public:
                 }, batch - first + 1);
             });
         }
-        readerFaultPoint("excel");
+        dataLoadFaultPoint("excel");
         batches->finish();
     }
 

@@ -98,10 +98,12 @@ struct DataSource
     // A data table is named by the template id and holds print, count, number
     // and one column per template field id.
     bool createDataTable(const LabelTemplate &labelTemplate, QString &error);
-    // Fills an empty model, creating the table when it is missing and adding
-    // the columns of fields that it lacks. A parentless model of this thread
-    // takes its rows on a thread of its own, whose signals tell of them, so no
-    // view may show it yet. A load that fails part-way leaves it without rows.
+    // Fills an empty model without parent, creating the table when it is
+    // missing and adding the columns of fields that it lacks. The rows are
+    // read on this thread a batch at a time; those of a table of several
+    // batches join the model on a thread of their own meanwhile (the model
+    // lives there until the load ends), and a LoadPauses of this thread is
+    // called between batches. A load that fails part-way leaves it without rows.
     bool loadDataTable(const LabelTemplate &labelTemplate, QStandardItemModel *model, QString &error);
     // Loads every template's model into `tables`; stops at the first failure.
     // A template whose field ids cannot be columns (dataColumnProblem) is
@@ -128,7 +130,9 @@ struct DataSource
                           const QList<FieldBound> &bounds);
     // Reads the template's model again from its table, in place (a template
     // without one gets a new model), so that its field columns follow the
-    // template's current fields.
+    // template's current fields. The old rows go and the new ones come a batch
+    // at a time, with the pauses of loadDataTable: while it runs, nobody may
+    // show or use that model.
     void reloadDataModel(const LabelTemplate &labelTemplate);
 };
 

@@ -2,27 +2,19 @@
 // database, mirrored by one row model per template.
 #include "store/dataloadfault.h"
 #include "store/records.h"
+#include "store/rowbatches.h"
 #include "store/rowmodel.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QRunnable>
 #include <QStandardItemModel>
-#include <QThread>
-#include <QThreadPool>
 #include <QUuid>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
-
-std::atomic<DataLoadFaultHook> dataLoadFaultHook{nullptr};
+#include <utility>
 
 namespace {
 
@@ -57,54 +49,32 @@ bool fail(QSqlDatabase &db, QString &error)
 }
 
 // A field whose column a table lacks (one added while its id could not be a
-// column, or whose column could not be added) gets it now, empty.
-bool addMissingColumns(QSqlDatabase &db, const LabelTemplate &labelTemplate)
+// column, or whose column could not be added) gets it now, empty. `present`:
+// the table's columns, which take the added ones.
+bool addMissingColumns(QSqlDatabase &db, const LabelTemplate &labelTemplate, QStringList &present)
 {
-    QStringList present;
-    if (!tableColumns(db, labelTemplate.id, present))
-        return false;
-    for (QString &name : present)
-        name = name.toLower();
+    QStringList lower;
+    for (const QString &name : qAsConst(present))
+        lower << name.toLower();
     for (const Field &field : labelTemplate.fields) {
         const QString column = field.id.toLower();
-        if (present.contains(column))
+        if (lower.contains(column))
             continue;
         if (!addTableColumn(db, labelTemplate.id, column))
             return false;
+        lower << column;
         present << column;
     }
     return true;
 }
 
-// Check and count cells are copies of one item each, which share its data.
-struct RowPrototypes
-{
-    std::unique_ptr<QStandardItem> checked{makeCheckItem(true)};
-    std::unique_ptr<QStandardItem> unchecked{makeCheckItem(false)};
-    std::unique_ptr<QStandardItem> countOne{makeCountItem(1)};
-};
-
-// The rows of one batch, dropped with their items unless taken.
-struct BuiltDataRows
-{
-    QVector<QList<QStandardItem *>> rows;
-    BuiltDataRows() = default;
-    BuiltDataRows(BuiltDataRows &&) = default;
-    BuiltDataRows &operator=(BuiltDataRows &&) = default;
-    ~BuiltDataRows()
-    {
-        for (const QList<QStandardItem *> &row : qAsConst(rows))
-            qDeleteAll(row);
-    }
-};
-
 // One model row per packed table row, whose values come in the column order
 // print, count, number, fields, and the rowid last when `withRowId`.
-BuiltDataRows buildDataRows(const QVector<QByteArray> &packed, int width, bool withRowId,
-                            const RowPrototypes &prototypes)
+BuiltRows buildDataRows(const QVector<QByteArray> &packed, int width, bool withRowId,
+                        const RowItemPrototypes &prototypes)
 {
     dataLoadFaultPoint("build");
-    BuiltDataRows built;
+    BuiltRows built;
     built.rows.reserve(packed.size());
     const int fields = width - (withRowId ? 4 : 3);
     QVector<QString> values;
@@ -123,135 +93,25 @@ BuiltDataRows buildDataRows(const QVector<QByteArray> &packed, int width, bool w
         const qlonglong rowId = withRowId ? values.at(width - 1).toLongLong(&isRowId) : 0;
         if (isRowId)
             number->setData(rowId, rowIdRole);
-        items << (values.at(0).toLower() == QLatin1String("true") ? prototypes.checked : prototypes.unchecked)->clone();
+        items << prototypes.checkItem(values.at(0).toLower() == QLatin1String("true"));
         for (int c = 3; c < 3 + fields; ++c)
             items << makeFieldItem(values.at(c));
-        const int count = values.at(1).toInt(nullptr, 10);
-        items << (count == 1 ? prototypes.countOne->clone() : makeCountItem(count));
+        items << prototypes.countItem(values.at(1).toInt(nullptr, 10));
     }
     return built;
 }
 
-// Appends the rows of built batches to a model, whole and in the order the
-// batches were added. While it runs, the model lives on a thread of its own,
-// which appends while the caller reads the next rows; it comes back to the
-// caller's thread by `finish`. A model that cannot move (one with a parent)
-// is appended to on the caller's thread, the oldest batch whenever a few are
-// waiting. A batch that failed to build, or threw while it was appended,
-// stops the appending: every later batch is still waited for, then dropped.
-class RowAppender
+// Takes every row out of a model, a batch at a time with the load's pauses
+// between, so that a large table does not hold its thread up in one go.
+void removeAllRows(QStandardItemModel *model)
 {
-public:
-    explicit RowAppender(QStandardItemModel *model) : model(model), home(model->thread())
-    {
-        if (model->parent() || home != QThread::currentThread())
-            return;
-        // The thread touches the model only once a batch is added, after the move.
-        thread.reset(QThread::create([this]() { appendAll(); }));
-        thread->start();
-        if (thread->isRunning())
-            model->moveToThread(thread.get());
-        else
-            thread.reset();
+    for (int rows = model->rowCount(); rows > 0; rows = model->rowCount()) {
+        const int taken = qMin(rows, int(RowBatches::BatchSize));
+        model->removeRows(rows - taken, taken);
+        if (taken < rows)
+            LoadPauses::between();
     }
-    ~RowAppender() { finish(); }
-    RowAppender(const RowAppender &) = delete;
-    RowAppender &operator=(const RowAppender &) = delete;
-
-    // Waits while many batches are waiting: reading far ahead of the appending
-    // would only hold more rows twice.
-    void add(std::future<BuiltDataRows> &&batch)
-    {
-        if (!thread) {
-            waiting.push_back(std::move(batch));
-            if (waiting.size() > size_t(qMax(2, QThread::idealThreadCount())))
-                appendOldest();
-            return;
-        }
-        std::unique_lock<std::mutex> locked(lock);
-        room.wait(locked, [this]() { return waiting.size() < limit; });
-        waiting.push_back(std::move(batch));
-        locked.unlock();
-        ready.notify_one();
-    }
-
-    bool failed() const { return broken; }
-
-    // Waits until every batch is appended or dropped; whether all were appended.
-    bool finish()
-    {
-        if (!thread) {
-            while (!waiting.empty())
-                appendOldest();
-            return !broken;
-        }
-        {
-            std::lock_guard<std::mutex> locked(lock);
-            closed = true;
-        }
-        ready.notify_one();
-        thread->wait();
-        // Batches the thread left behind still use what their tasks were given.
-        for (std::future<BuiltDataRows> &batch : waiting) {
-            if (batch.valid())
-                batch.wait();
-        }
-        waiting.clear();
-        return !broken;
-    }
-
-private:
-    void appendAll()
-    {
-        try {
-            for (;;) {
-                std::unique_lock<std::mutex> locked(lock);
-                ready.wait(locked, [this]() { return closed || !waiting.empty(); });
-                if (waiting.empty())
-                    break;
-                locked.unlock();
-                appendOldest();
-            }
-        } catch (...) {
-            broken = true;
-        }
-        model->moveToThread(home);
-    }
-
-    void appendOldest()
-    {
-        std::future<BuiltDataRows> batch;
-        {
-            std::lock_guard<std::mutex> locked(lock);
-            batch = std::move(waiting.front());
-            waiting.pop_front();
-        }
-        room.notify_one();
-        try {
-            BuiltDataRows built = batch.get();
-            if (broken)
-                return;
-            dataLoadFaultPoint("append");
-            for (QList<QStandardItem *> &row : built.rows) {
-                model->appendRow(row);
-                row.clear();
-            }
-        } catch (...) {
-            broken = true;
-        }
-    }
-
-    QStandardItemModel *model;
-    QThread *home;
-    std::unique_ptr<QThread> thread;
-    std::mutex lock;
-    std::condition_variable ready;
-    std::condition_variable room;
-    const size_t limit = size_t(4 * qMax(2, QThread::idealThreadCount()));
-    std::deque<std::future<BuiltDataRows>> waiting;
-    bool closed = false;
-    std::atomic<bool> broken{false};
-};
+}
 
 } // namespace
 
@@ -324,43 +184,61 @@ bool DataSource::loadDataTable(const LabelTemplate &labelTemplate, QStandardItem
     }
     const QStringList columns = dataColumns(labelTemplate);
     ensureOpen(db);
-    if (!tableExists(db, labelTemplate.id)) {
+    // The table's columns, asked once: whether it exists, which field columns
+    // it lacks and the name of its rowid.
+    QStringList present;
+    if (!tableColumns(db, labelTemplate.id, present))
+        return fail(db, error);
+    if (present.isEmpty()) {
         if (!createTable(db, labelTemplate.id, columns))
             return fail(db, error);
-    } else if (!addMissingColumns(db, labelTemplate)) {
+        present = columns;
+    } else if (!addMissingColumns(db, labelTemplate, present)) {
         return fail(db, error);
     }
     // Each row's rowid comes with it, so that writes to the row find it at once.
-    const QString rowIdName = rowIdColumn(db, labelTemplate.id);
+    const QString rowIdName = rowIdColumn(present);
     QStringList read = columns;
     if (!rowIdName.isEmpty())
         read << rowIdName;
     try {
         // The rows are read on this thread, which owns the connection; the
-        // items of each batch are built on the thread pool and join the model,
-        // whole and in table order, on the appender's thread.
-        RowAppender appender(model);
-        // Shared, so that no task outlives what it reads.
-        const auto prototypes = std::make_shared<const RowPrototypes>();
+        // items of each batch are built on the thread pool. A table of one
+        // batch joins the model here. A larger one joins it on a thread of
+        // its own while this one reads on, pausing between batches and while
+        // it waits, so that it may handle its events meanwhile.
+        const RowItemPrototypes prototypes;
         const int width = read.size();
         const bool withRowId = !rowIdName.isEmpty();
-        const auto take = [&](QVector<QByteArray> &&rows) {
-            if (appender.failed())
-                return; // the rest is read and dropped
-            auto task = std::make_shared<std::packaged_task<BuiltDataRows()>>(
-                [rows = std::move(rows), width, withRowId, prototypes]() {
-                    return buildDataRows(rows, width, withRowId, *prototypes);
-                });
-            std::unique_ptr<QRunnable> runnable(QRunnable::create([task]() { (*task)(); }));
-            appender.add(task->get_future());
-            // Queued rather than built here when no pool thread is free: this
-            // thread is better spent reading ahead. Pool tasks never wait for
-            // this one, so the queue always drains.
-            QThreadPool::globalInstance()->start(runnable.release());
+        const auto builder = [width, withRowId, &prototypes](QVector<QByteArray> &&rows) {
+            return [rows = std::move(rows), width, withRowId, &prototypes]() {
+                return buildDataRows(rows, width, withRowId, prototypes);
+            };
         };
-        const bool selected = selectPackedRowsInBatches(db, labelTemplate.id, read, 4096, take);
-        if (appender.finish() && selected)
+        QVector<QByteArray> first;
+        std::unique_ptr<BackgroundRowBatches> joining;
+        const auto take = [&](QVector<QByteArray> &&rows) {
+            if (!joining && first.isEmpty()) {
+                first = std::move(rows);
+                return;
+            }
+            if (!joining) {
+                joining.reset(new BackgroundRowBatches(model, []() { LoadPauses::between(); }));
+                joining->start(builder(std::move(first)));
+            }
+            LoadPauses::between();
+            joining->start(builder(std::move(rows)));
+        };
+        if (selectPackedRowsInBatches(db, labelTemplate.id, read, RowBatches::BatchSize, take)) {
+            if (joining) {
+                joining->finish();
+            } else if (!first.isEmpty()) {
+                RowBatches batches(model);
+                batches.start(builder(std::move(first)));
+                batches.finish();
+            }
             return true;
+        }
     } catch (...) {
         // Out of memory, or a batch that could not be built: the load fails
         // as a failed read does, with no rows.
@@ -552,8 +430,17 @@ void DataSource::rebuildDataTable(QSqlDatabase mainDb, const LabelTemplate &labe
 
 void DataSource::reloadDataModel(const LabelTemplate &labelTemplate)
 {
-    const auto model = QSharedPointer<QStandardItemModel>::create();
     QString ignored;
-    loadDataTable(labelTemplate, model.data(), ignored);
-    putTableModel(tables, labelTemplate.id, model);
+    const QSharedPointer<QStandardItemModel> held = tables.value(labelTemplate.id);
+    if (!held) {
+        const auto model = QSharedPointer<QStandardItemModel>::create();
+        loadDataTable(labelTemplate, model.data(), ignored);
+        tables.insert(labelTemplate.id, model);
+        return;
+    }
+    // Refilled in place (copies of the record and the rows table hold the
+    // object): the old rows go and the new ones come a batch at a time.
+    removeAllRows(held.data());
+    held->clear();
+    loadDataTable(labelTemplate, held.data(), ignored);
 }

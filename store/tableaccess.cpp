@@ -56,6 +56,40 @@ void clearLastError(const QSqlDatabase &db)
     lastErrors().remove(db.connectionName());
 }
 
+// The rowid names that rowIdColumn found, per connection and table, kept
+// until the table's columns change through the functions below or the
+// connection closes. The key: connection name, a line break, the table's name
+// in upper case.
+QMutex rowIdNamesLock;
+QHash<QString, QString> &rowIdNames()
+{
+    static QHash<QString, QString> names;
+    return names;
+}
+
+QString rowIdKey(const QSqlDatabase &db, const QString &table)
+{
+    return db.connectionName() + QLatin1Char('\n') + table.toUpper();
+}
+
+void forgetRowIdName(const QSqlDatabase &db, const QString &table)
+{
+    QMutexLocker locker(&rowIdNamesLock);
+    rowIdNames().remove(rowIdKey(db, table));
+}
+
+void forgetRowIdNames(const QString &connection)
+{
+    QMutexLocker locker(&rowIdNamesLock);
+    const QString prefix = connection + QLatin1Char('\n');
+    for (auto it = rowIdNames().begin(); it != rowIdNames().end();) {
+        if (it.key().startsWith(prefix))
+            it = rowIdNames().erase(it);
+        else
+            ++it;
+    }
+}
+
 QString refusedName(const QString &name)
 {
     return QCoreApplication::translate("QObject", "Invalid table or column name: \"%1\".").arg(name);
@@ -267,7 +301,9 @@ bool openDatabase(QSqlDatabase &db, const QString &path)
     const QString name = QFileInfo(path).fileName();
     if (!QSqlDatabase::contains(name)) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        clearLastError(db); // a former connection of that name may have left one
+        // A former connection of that name may have left these.
+        clearLastError(db);
+        forgetRowIdNames(name);
         db.setDatabaseName(path);
         db.open();
     }
@@ -281,6 +317,7 @@ void closeDatabase(QSqlDatabase &db)
     const QString name = db.connectionName();
     const QString path = db.databaseName();
     clearLastError(db);
+    forgetRowIdNames(name);
     // Statements kept for reuse belong to this connection only.
     const auto reuse = reusedStatements.find(name);
     if (reuse != reusedStatements.end())
@@ -335,6 +372,7 @@ bool createTable(QSqlDatabase &db, const QString &table, const QStringList &colu
 {
     if (!prepareOperation(db, table, columns))
         return false;
+    forgetRowIdName(db, table);
     QString definitions;
     for (const QString &c : columns)
         definitions += quoted(c) + QStringLiteral(" TEXT, ");
@@ -635,6 +673,7 @@ bool addTableColumn(QSqlDatabase &db, const QString &table, const QString &colum
 {
     if (!prepareOperation(db, table, {column}))
         return false;
+    forgetRowIdName(db, table);
     QSqlQuery query(db);
     return runText(db, query, QStringLiteral("ALTER TABLE ") + quotedTable(table)
                                   + QStringLiteral(" ADD COLUMN ") + quoted(column.toLower())
@@ -660,11 +699,31 @@ bool tableColumns(QSqlDatabase &db, const QString &table, QStringList &out)
 
 QString rowIdColumn(QSqlDatabase &db, const QString &table)
 {
+    if (!db.isOpen() && !openDatabase(db, db.databaseName()))
+        return QString();
+    const QString key = rowIdKey(db, table);
+    {
+        QMutexLocker locker(&rowIdNamesLock);
+        const auto known = rowIdNames().constFind(key);
+        if (known != rowIdNames().constEnd())
+            return *known;
+    }
     QStringList present;
     if (!tableColumns(db, table, present) || present.isEmpty())
         return QString();
-    for (QString &name : present)
-        name = name.toLower();
+    const QString name = rowIdColumn(present);
+    if (!name.isEmpty()) {
+        QMutexLocker locker(&rowIdNamesLock);
+        rowIdNames().insert(key, name);
+    }
+    return name;
+}
+
+QString rowIdColumn(const QStringList &columns)
+{
+    QStringList present;
+    for (const QString &column : columns)
+        present << column.toLower();
     for (const QString &name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
         if (!present.contains(name))
             return name;
@@ -709,6 +768,7 @@ bool rebuildTable(QSqlDatabase &db, const QString &table, const QString &columnD
     }
     if (!prepareOperation(db, table, names))
         return false;
+    forgetRowIdName(db, table);
     return rebuild(db, table, definitions,
                    QStringLiteral("INSERT INTO tmp_tabel SELECT ") + copied.join(QStringLiteral(", "))
                        + QStringLiteral(" FROM ") + quoted(table) + QStringLiteral(";"));
@@ -718,6 +778,7 @@ bool rebuildTable(QSqlDatabase &db, const QString &table, const QStringList &col
 {
     if (!prepareOperation(db, table, columns))
         return false;
+    forgetRowIdName(db, table);
     QStringList present;
     if (!tableColumns(db, table, present))
         return false;
@@ -752,6 +813,7 @@ bool dropTable(QSqlDatabase &db, const QString &table)
 {
     if (!prepareOperation(db, table, {}))
         return false;
+    forgetRowIdName(db, table);
     QSqlQuery query(db);
     return runText(db, query, QStringLiteral("DROP TABLE ") + quotedTable(table) + QStringLiteral(";"));
 }

@@ -92,8 +92,13 @@ bool tableColumns(QSqlDatabase &db, const QString &table, QStringList &out);
 // The name under which a condition or a select finds the rowid of the
 // table's rows: "rowid", "_rowid_" or "oid", the first that no column of the
 // table takes; empty when every one is taken or the table is missing. A rowid
-// names a row until the table is rebuilt.
+// names a row until the table is rebuilt. The table is asked once: the name
+// is kept for the connection until the table's columns change through
+// createTable, addTableColumn, rebuildTable or dropTable, or the connection
+// closes (a change made by another program is not seen).
 QString rowIdColumn(QSqlDatabase &db, const QString &table);
+// The same name for a table of these columns (as tableColumns gives them).
+QString rowIdColumn(const QStringList &columns);
 // Keeps a table's rows while dropping columns: copies into "tmp_tabel", drops
 // the table and renames the copy. Names are used as given; both lists are
 // comma-separated, so no name may hold a comma.

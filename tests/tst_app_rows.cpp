@@ -3,10 +3,15 @@
 
 #include "app_windowstart.h"
 #include "sources/sourcesettings.h"
+#include "store/dataloadfault.h"
+#include "store/rowbatches.h"
 #include "testutil.h"
+#include "app_templates.h"
 #include "app_twofieldlabel.h"
 
 #include <QInputDialog>
+#include <QLabel>
+#include <QMovie>
 #include <QStandardItemModel>
 
 class RowsTest : public QObject
@@ -49,6 +54,37 @@ private:
     {
         const QImage expected = QIcon(":/Icons/NewIcons/" + name).pixmap(32).toImage();
         return !expected.isNull() && button->icon().pixmap(32).toImage() == expected;
+    }
+
+    // Rows of several batches: number "n00000", fields "a0" and "b0", every third one checked.
+    static QList<QStringList> manyRows(int count)
+    {
+        QList<QStringList> rows;
+        for (int r = 0; r < count; ++r) {
+            rows << QStringList({r % 3 == 0 ? "true" : "false", "1", QString("n%1").arg(r, 5, 10, QChar('0')),
+                                 QString("a%1").arg(r), QString("b%1").arg(r)});
+        }
+        return rows;
+    }
+
+    // Row r of manyRows as the table shows it: number, fields in the given order.
+    static QStringList shownRow(const QAbstractItemModel *model, int row)
+    {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount() - 1; ++c) {
+            if (c != 1)
+                cells << model->index(row, c).data().toString();
+        }
+        return cells;
+    }
+
+    static bool showsWaitingAnimation(MainWindow &w)
+    {
+        for (QLabel *label : w.findChildren<QLabel *>()) {
+            if (label->movie() && label->window() != &w && label->window()->isVisible())
+                return true;
+        }
+        return false;
     }
 
     void toggleWithSpace(MainWindow &w, int row)
@@ -368,6 +404,116 @@ private slots:
             QTest::mouseClick(w.ui->selectAllBtn, Qt::LeftButton);
             QCOMPARE(storedRows(), QStringList({"true|1|n0||", "true|1|n1||", "true|1|n2||"}));
         }
+    }
+
+    // An internal source of several batches of rows loads at start-up with
+    // the window's events running between the batches, the window disabled
+    // and the waiting animation shown meanwhile; then the table shows every
+    // row in table order and the window is enabled again.
+    void largeInternalSourceLoadsWhileEventsRun()
+    {
+        const int count = 2 * RowBatches::BatchSize + 100;
+        MainWindow w;
+        bool held = false;
+        bool ranDuringLoad = false;
+        bool disabled = false;
+        bool waiting = false;
+        {
+            const ActionAtHookPoint hold(dataLoadFaultHook, "pause", [&]() {
+                held = true;
+                // The sources join the list once their rows are loaded.
+                QMetaObject::invokeMethod(&w, [&]() {
+                    ranDuringLoad = w.sources.isEmpty();
+                    disabled = !w.isEnabled();
+                    waiting = showsWaitingAnimation(w);
+                }, Qt::QueuedConnection);
+            });
+            start(w, manyRows(count));
+        }
+        QVERIFY(held);
+        QVERIFY(ranDuringLoad);
+        QVERIFY(disabled);
+        QVERIFY(waiting);
+        QVERIFY(w.isEnabled());
+        QVERIFY(!showsWaitingAnimation(w));
+        QCOMPARE(model(w)->rowCount(), count);
+        for (int r : {0, RowBatches::BatchSize - 1, RowBatches::BatchSize, count - 1}) {
+            QCOMPARE(shownRow(model(w), r),
+                     QStringList({QString("n%1").arg(r, 5, 10, QChar('0')), QString("a%1").arg(r), QString("b%1").arg(r)}));
+        }
+        QVERIFY(w.ui->tableView->isColumnHidden(0));
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QString("%1 row(s) selected").arg((count + 2) / 3));
+    }
+
+    // A template edit that moves fields reloads the rows of a large internal
+    // source with the window's events running between batches. What happens
+    // meanwhile never reaches the half reloaded table: a reload asked for
+    // waits until the rows are in, a click on the disabled window deletes
+    // no source, a closed window lets the load end.
+    void eventsWhileAnEditReloadsRows_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("reload asked") << "reload";
+        QTest::newRow("source deletion clicked") << "delete";
+        QTest::newRow("window closed") << "close";
+    }
+
+    void eventsWhileAnEditReloadsRows()
+    {
+        QFETCH(QString, meanwhile);
+        const int count = 2 * RowBatches::BatchSize + 100;
+        MainWindow w;
+        start(w, manyRows(count));
+        const QPointer<QAbstractItemModel> rows = model(w);
+        const QString moved = QString(twoFieldLabelXml())
+                                  .replace("<text id=\"fa\" fieldname=\"A\" static=\"false\"/>", "")
+                                  .replace("</Formatting>", "<text id=\"fa\" fieldname=\"A\" static=\"false\"/></Formatting>");
+        DesignerSwitches designer;
+        designer.acceptReturning(moved);
+        answerNamePrompt("Label");
+        bool held = false;
+        QAbstractItemModel *shownBefore = rows;
+        QAbstractItemModel *shownAfter = rows;
+        {
+            // The second pause: the window is disabled from the first one on.
+            const ActionAtHookPoint hold(dataLoadFaultHook, "pause", [&]() {
+                held = true;
+                shownBefore = model(w);
+                if (meanwhile == "reload")
+                    w.reloadSource();
+                else if (meanwhile == "delete")
+                    QTest::mouseClick(w.ui->deleteSourceBtn, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+                else
+                    w.close();
+                QCoreApplication::processEvents();
+                shownAfter = model(w);
+            }, 2);
+            clickButton(w.ui->editTemplateBtn);
+        }
+        QVERIFY(held);
+        QVERIFY(!shownBefore);
+        QVERIFY(!shownAfter);
+        QCOMPARE(w.sources.size(), 1);
+        QCOMPARE(model(w), rows.data());
+        QCOMPARE(model(w)->rowCount(), count);
+        QCOMPARE(headersOf(model(w)).mid(2, 2), QStringList({"B", "A"}));
+        for (int r : {0, RowBatches::BatchSize, count - 1}) {
+            QCOMPARE(shownRow(model(w), r),
+                     QStringList({QString("n%1").arg(r, 5, 10, QChar('0')), QString("b%1").arg(r), QString("a%1").arg(r)}));
+        }
+        QVERIFY(w.ui->tableView->isColumnHidden(0));
+        QCOMPARE(w.ui->selectedRowsCountLabel->text(), QString("%1 row(s) selected").arg((count + 2) / 3));
+        QVERIFY(w.isEnabled());
+        QVERIFY(!showsWaitingAnimation(w));
+        // A close asked for during the edit follows once the edit is stored.
+        if (meanwhile == "close")
+            QTRY_VERIFY(!w.isVisible());
+        else
+            QVERIFY(w.isVisible());
+        QCOMPARE(selectOnFile(setup.sourceFile(), "SELECT count(*) FROM AB12CD"), QStringList({QString::number(count)}));
+        // The rows are still written back where they came from.
+        toggleWithSpace(w, 1);
+        QCOMPARE(selectOnFile(setup.sourceFile(), "SELECT print FROM AB12CD WHERE number = 'n00001'"), QStringList({"true"}));
     }
 
     void fileSourceChangesOnlyTheTable()

@@ -1,5 +1,6 @@
 #include "store/dataloadfault.h"
 #include "store/records.h"
+#include "store/rowbatches.h"
 #include "store/rowmodel.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
@@ -374,6 +375,96 @@ private slots:
         QVERIFY2(source.loadDataTable(labelTemplate, &again, error), qPrintable(error));
         QCOMPARE(again.rowCount(), count);
         QCOMPARE(again.index(count - 1, 2).data().toString(), QString("v%1").arg(count - 1));
+    }
+
+    // A large table is read with pauses between the batches in which the
+    // thread may do other things; a table of one batch does not pause. A
+    // reload of a held model lets its old rows go a batch at a time too, and
+    // the model stays the object. Either way the model ends on this thread
+    // with every row in table order.
+    void loadPausesBetweenBatches_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("empty table") << 0;
+        QTest::newRow("one batch") << int(RowBatches::BatchSize);
+        QTest::newRow("one row more") << int(RowBatches::BatchSize) + 1;
+        QTest::newRow("several batches") << 10000;
+    }
+
+    void loadPausesBetweenBatches()
+    {
+        QFETCH(int, count);
+        storeRows(count);
+        const bool pausing = count > RowBatches::BatchSize;
+        QStandardItemModel loaded;
+        int pauses = 0;
+        QString error;
+        {
+            const LoadPauses counted([&]() { ++pauses; });
+            QVERIFY2(source.loadDataTable(labelTemplate, &loaded, error), qPrintable(error));
+        }
+        QCOMPARE(loaded.thread(), QThread::currentThread());
+        QCOMPARE(loaded.rowCount(), count);
+        for (int r = 0; r < count; ++r)
+            QCOMPARE(loaded.index(r, 0).data().toString(), QString("n%1").arg(r));
+        QCOMPARE(pauses > 0, pausing);
+
+        loadModel();
+        const QPointer<QStandardItemModel> held = model();
+        const QStringList before = rows(held);
+        QCOMPARE(before, rows(&loaded));
+        // The first pause comes while the old rows go, on this thread.
+        int rowsAtFirstPause = -1;
+        {
+            const LoadPauses counted([&]() {
+                if (rowsAtFirstPause < 0)
+                    rowsAtFirstPause = held->rowCount();
+            });
+            source.reloadDataModel(labelTemplate);
+        }
+        QCOMPARE(model(), held.data());
+        QCOMPARE(held->thread(), QThread::currentThread());
+        QCOMPARE(rows(held), before);
+        QCOMPARE(rowsAtFirstPause, pausing ? count - RowBatches::BatchSize : -1);
+    }
+
+    // The name of the rowid is asked of a table once and kept. A column that
+    // takes the name, added for a template's new field or by a rebuild, is
+    // seen: a write still goes to the row it came from only, also when
+    // another row shares its number.
+    void writeAfterTheTableChangedGoesToItsRow_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("column added") << false;
+        QTest::newRow("table rebuilt") << true;
+    }
+
+    void writeAfterTheTableChangedGoesToItsRow()
+    {
+        QFETCH(bool, rebuilt);
+        storeRows(3);
+        exec("UPDATE AB12CD SET number = 'n0' WHERE number = 'n2'");
+        loadModel();
+        QString error;
+        QVERIFY2(source.updateDataRow(labelTemplate.id, model()->index(0, 0), {"fa"}, {"first"}, error),
+                 qPrintable(error));
+        QCOMPARE(stored({"number", "fa"}), QStringList({"n0", "first", "n1", "v1", "n0", "v2"}));
+
+        if (rebuilt) {
+            LabelTemplate changed = labelTemplate;
+            changed.fields << Field("rowid", "R");
+            source.fields = {Field("sa", "A"), Field("sb", "B"), Field("sr", "R")};
+            source.rebuildDataTable(mainDb, changed,
+                                    {FieldBound(source.id, "sa", labelTemplate.id, "fa"),
+                                     FieldBound(source.id, "sb", labelTemplate.id, "fb"),
+                                     FieldBound(source.id, "sr", labelTemplate.id, "rowid")});
+        } else {
+            source.addDataColumn(labelTemplate.id, "rowid", "R");
+        }
+        QCOMPARE(stored({"rowid"}), QStringList({"", "", ""}));
+        QVERIFY2(source.updateDataRow(labelTemplate.id, model()->index(2, 0), {"fa"}, {"third"}, error),
+                 qPrintable(error));
+        QCOMPARE(stored({"number", "fa"}), QStringList({"n0", "first", "n1", "v1", "n0", "third"}));
     }
 
     // A write to a model row goes to the table row it was read from (or

@@ -156,6 +156,58 @@ private:
     std::atomic<Hook> &hook;
 };
 
+// While it lives, `action` runs where the code under test reaches the point
+// `point` of the hook `hook`, the `nth` time it does (counting from 1), on
+// the thread that reaches it; the code goes on once `action` returns. For
+// holding a load at a point while a test does something else.
+class ActionAtHookPoint
+{
+public:
+    using Hook = void (*)(const char *point);
+
+    ActionAtHookPoint(std::atomic<Hook> &hook, const char *point, std::function<void()> action, int nth = 1)
+        : hook(hook)
+    {
+        State &held = state();
+        held.point = point;
+        held.action = std::move(action);
+        held.nth = nth;
+        held.reached = 0;
+        hook = &reach;
+    }
+    ~ActionAtHookPoint()
+    {
+        hook = nullptr;
+        state().point.clear();
+        state().action = nullptr;
+    }
+    ActionAtHookPoint(const ActionAtHookPoint &) = delete;
+    ActionAtHookPoint &operator=(const ActionAtHookPoint &) = delete;
+
+private:
+    struct State
+    {
+        QByteArray point;
+        std::function<void()> action;
+        int nth = 0;
+        std::atomic<int> reached{0};
+    };
+    static State &state()
+    {
+        static State held;
+        return held;
+    }
+    static void reach(const char *point)
+    {
+        if (state().point != point)
+            return;
+        if (++state().reached == state().nth && state().action)
+            state().action();
+    }
+
+    std::atomic<Hook> &hook;
+};
+
 // While it lives, the whole process (every thread) may map at most `roomMb`
 // more megabytes than it has mapped now: an allocation beyond that fails at
 // once, as it would on a machine out of memory, without touching the memory.
