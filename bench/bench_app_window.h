@@ -12,6 +12,7 @@
 
 #include "sources/sourcesettings.h"
 #include "store_databases.h"
+#include "store_sourcerecords.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -149,14 +150,13 @@ inline bool writeCsv(const QString &path, int rows)
 // lines at once when asked.
 inline DataSource csvSource(bool tracked = false, bool autoPrint = false)
 {
-    DataSource csv;
-    csv.type = Csv;
-    csv.id = csvSourceId;
-    csv.name = QStringLiteral("Bench CSV");
-    csv.path = dataDirectory() + QStringLiteral("/bench.csv");
-    csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, tracked, autoPrint, false);
+    QStringList names;
     for (int c = 0; c < fieldCount; ++c)
-        csv.fields << Field(QStringLiteral("f%1").arg(c), QStringLiteral("Column %1").arg(c));
+        names << QStringLiteral("Column %1").arg(c);
+    DataSource csv = sourceRecord(Csv, csvSourceId, dataDirectory() + QStringLiteral("/bench.csv"),
+                                  csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, tracked, autoPrint, false),
+                                  numberedFields(QStringLiteral("f"), names));
+    csv.name = QStringLiteral("Bench CSV");
     return csv;
 }
 
@@ -170,13 +170,12 @@ inline bool storeCsvSource(int rows, const QString &formula = QString(), bool tr
 
 inline DataSource internalSource()
 {
-    DataSource source;
-    source.type = Inside;
-    source.id = internalSourceId;
-    source.name = QStringLiteral("Bench internal");
-    source.path = dataDirectory();
+    QStringList names;
     for (int c = 0; c < fieldCount; ++c)
-        source.fields << Field(internalSourceId + QStringLiteral("s%1").arg(c), QStringLiteral("Field %1").arg(c));
+        names << QStringLiteral("Field %1").arg(c);
+    DataSource source = sourceRecord(Inside, internalSourceId, dataDirectory(), QString(),
+                                     numberedFields(internalSourceId + QStringLiteral("s"), names));
+    source.name = QStringLiteral("Bench internal");
     return source;
 }
 

@@ -8,6 +8,7 @@
 #include "store/configuration.h"
 #include "app_windowstart.h"
 #include "files_nonregular.h"
+#include "store_sourcerecords.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -43,30 +44,15 @@ LabelTemplate staticTemplate()
     return t;
 }
 
+// Fields id0 "Name", id1 "Code" and id2 "Price".
 DataSource csvSource(const QString &id, const QString &path, const QString &settings)
 {
-    DataSource s;
-    s.type = Csv;
-    s.id = id;
-    s.name = QStringLiteral("CSV ") + id;
-    s.path = path;
-    s.settings = settings;
-    for (const char *name : {"Name", "Code", "Price"})
-        s.fields << Field(id + QString::number(s.fields.size()), QString::fromLatin1(name));
-    return s;
+    return sourceRecord(Csv, id, path, settings, numberedFields(id, {"Name", "Code", "Price"}));
 }
 
 DataSource excelSource(const QString &id, const QString &path, const QString &settings, int fieldCount)
 {
-    DataSource s;
-    s.type = Excel;
-    s.id = id;
-    s.name = QStringLiteral("Excel ") + id;
-    s.path = path;
-    s.settings = settings;
-    for (int i = 0; i < fieldCount; ++i)
-        s.fields << Field(QString::number(i), QStringLiteral("Column %1").arg(i));
-    return s;
+    return sourceRecord(Excel, id, path, settings, sheetColumns(fieldCount));
 }
 
 // Article <- the source's first field, Cost <- its third (CSV) or given columns (Excel).

@@ -15,6 +15,7 @@
 #include "sources/sourcecsvdialog.h"
 #include "sources/sourceexceldialog.h"
 #include "store/configuration.h"
+#include "store_sourcerecords.h"
 #include "testutil.h"
 #include "app_twofieldlabel.h"
 
@@ -203,14 +204,6 @@ void expectNothingCut(QStringList problems)
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
-DataSource newSource(int type)
-{
-    DataSource source;
-    source.type = type;
-    source.name = QStringLiteral("New source");
-    return source;
-}
-
 const QList<Field> sampleFields = {Field(QStringLiteral("f1"), QStringLiteral("Наименование товара")),
                                    Field(QStringLiteral("f2"), QStringLiteral("Code"))};
 
@@ -289,11 +282,11 @@ private slots:
             QCOMPARE(wizard.windowTitle(), bindings.windowTitle());
         }
         {
-            SourceInsideDialog step(newSource(Inside), QCoreApplication::translate("QObject", "Creat new source. Step 2"));
+            SourceInsideDialog step(newSourceRecord(Inside), QCoreApplication::translate("QObject", "Creat new source. Step 2"));
             problems << shown(step);
         }
         for (bool fixedWidth : {false, true}) {
-            SourceCsvDialog step(newSource(Csv), QStringLiteral("CSV"));
+            SourceCsvDialog step(newSourceRecord(Csv), QStringLiteral("CSV"));
             step.ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_utf8.csv")));
             if (fixedWidth)
                 QTest::mouseClick(step.ui->SeparateByCharCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 12));
@@ -301,7 +294,7 @@ private slots:
             problems << shown(step);
         }
         {
-            SourceExcelDialog step(newSource(Excel), QStringLiteral("Excel"));
+            SourceExcelDialog step(newSourceRecord(Excel), QStringLiteral("Excel"));
             step.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xlsx")));
             step.ui->useColumWithQuantityValues->click();
             problems << shown(step);
@@ -316,7 +309,7 @@ private slots:
         QFETCH(QString, language);
         Language texts(language);
         QStringList problems;
-        DataSource source = newSource(Csv);
+        DataSource source = newSourceRecord(Csv);
         source.fields = sampleFields;
         LabelTemplate labelTemplate;
         labelTemplate.fields = sampleFields;
@@ -351,7 +344,7 @@ private slots:
         QTemporaryDir dir;
         InternalSetup setup;
         setup.labelTemplate.xml = twoFieldLabelXml();
-        DataSource csv = newSource(Csv);
+        DataSource csv = newSourceRecord(Csv);
         csv.id = QStringLiteral("c5v");
         csv.path = dir.filePath(QStringLiteral("data.csv"));
         csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, false, false, false);
@@ -398,7 +391,7 @@ private slots:
         w.checkAdminAccess();
         expectSeen("admin password");
 
-        SourceCsvDialog columns(newSource(Csv), QStringLiteral("CSV"));
+        SourceCsvDialog columns(newSourceRecord(Csv), QStringLiteral("CSV"));
         bool widthSeen = false;
         whenModal<QInputDialog>([&](QInputDialog *name) {
             seen = true;

@@ -7,6 +7,7 @@
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
 #include "sources_readerharness.h"
+#include "store_sourcerecords.h"
 #include "files_nonregular.h"
 #include "testutil.h"
 #include "documents_xmllimits.h"
@@ -19,14 +20,7 @@ namespace {
 
 DataSource csvSource(const QString &path, const QString &settings, const QStringList &fieldNames)
 {
-    DataSource source;
-    source.type = Csv;
-    source.id = QStringLiteral("src");
-    source.path = path;
-    source.settings = settings;
-    for (int i = 0; i < fieldNames.size(); ++i)
-        source.fields << Field(QStringLiteral("f%1").arg(i), fieldNames.at(i));
-    return source;
+    return sourceRecord(Csv, QStringLiteral("src"), path, settings, numberedFields(QStringLiteral("f"), fieldNames));
 }
 
 QStringList fieldIds(int count)
@@ -526,12 +520,10 @@ void TestCsvReader::pathsThatNameNoFile()
         if (csv)
             return new CsvReader(csvSource(path, settingsText("UTF-8", ";", false), {"A", "B"}),
                                  boundsFor(QStringLiteral("src"), fieldIds(2)), QSqlDatabase());
-        DataSource excel;
-        excel.type = Excel;
-        excel.id = QStringLiteral("xl");
-        excel.path = path;
-        excel.settings = excelSettingsText(format == QLatin1String("xls") ? "Лист1" : "Товары", false, false, -1);
-        excel.fields = {Field(QStringLiteral("0"), QStringLiteral("A")), Field(QStringLiteral("1"), QStringLiteral("B"))};
+        const DataSource excel =
+            sourceRecord(Excel, QStringLiteral("xl"), path,
+                         excelSettingsText(format == QLatin1String("xls") ? "Лист1" : "Товары", false, false, -1),
+                         {Field(QStringLiteral("0"), QStringLiteral("A")), Field(QStringLiteral("1"), QStringLiteral("B"))});
         return new ExcelReader(excel, boundsFor(excel.id, {"0", "1"}));
     };
     auto makeFile = [&]() {

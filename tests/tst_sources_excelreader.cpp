@@ -4,6 +4,7 @@
 #include "store/rowmodel.h"
 #include "sources_readerharness.h"
 #include "sources_xlsxpackage.h"
+#include "store_sourcerecords.h"
 #include "testutil.h"
 
 #include <QDateTime>
@@ -14,14 +15,7 @@ namespace {
 
 DataSource excelSource(const QString &path, const QString &settings, int fieldCount)
 {
-    DataSource source;
-    source.type = Excel;
-    source.id = QStringLiteral("xl");
-    source.path = path;
-    source.settings = settings;
-    for (int i = 0; i < fieldCount; ++i)
-        source.fields << Field(QString::number(i), QStringLiteral("Column %1").arg(i));
-    return source;
+    return sourceRecord(Excel, QStringLiteral("xl"), path, settings, sheetColumns(fieldCount));
 }
 
 QStringList columnIds(std::initializer_list<int> columns)
