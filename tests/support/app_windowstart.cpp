@@ -50,9 +50,10 @@ bool writeTable(const StoredRows &table)
     QStringList columns{QStringLiteral("print"), QStringLiteral("count"), QStringLiteral("number")};
     for (const Field &field : table.labelTemplate.fields)
         columns << field.id;
-    const int total = table.rows.size();
+    const int listed = table.rows.size();
+    const int total = listed + (table.makeRow ? table.madeCount : 0);
     const auto row = [&](int r) {
-        QStringList values = table.rows.at(r);
+        QStringList values = r < listed ? table.rows.at(r) : table.makeRow(r);
         while (values.size() < columns.size())
             values << QString();
         return values;

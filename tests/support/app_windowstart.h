@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class MainWindow;
 
 // The data table of one template in an internal source's database, written
@@ -29,6 +31,10 @@ struct StoredRows
     // Each row: print, count, number, then one value per template field;
     // values missing at its end are stored empty.
     QList<QStringList> rows;
+    // After those, `madeCount` rows that `makeRow` makes from their number
+    // while they are written: a large table is never held whole.
+    int madeCount = 0;
+    std::function<QStringList(int)> makeRow;
 };
 
 // A data file, written whole; its directory is made when missing.
