@@ -8,6 +8,7 @@
 #include "testutil.h"
 #include "app_templates.h"
 #include "app_twofieldlabel.h"
+#include "store_faulthooks.h"
 
 #include <QInputDialog>
 #include <QLabel>

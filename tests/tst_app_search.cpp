@@ -10,6 +10,7 @@
 #include "app_windowstart.h"
 #include "app_twofieldlabel.h"
 #include "app_printing.h"
+#include "store_faulthooks.h"
 
 #include <QDate>
 #include <QSignalSpy>

@@ -6,9 +6,11 @@
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/configuration.h"
+#include "store/dataloadfault.h"
 #include "app_windowstart.h"
 #include "files_nonregular.h"
 #include "store_sourcerecords.h"
+#include "store_faulthooks.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -571,7 +573,7 @@ void TestAppSources::failedLoadShowsAnEmptyTable()
     MainWindow w;
     MessageBoxLog boxes;
     {
-        const InjectedFault fault(readerFaultHook, point.constData());
+        const InjectedFault fault(dataLoadFaultHook, point.constData());
         open(w, {source}, {dataTemplate()}, bounds);
     }
     QVERIFY(settled(w));

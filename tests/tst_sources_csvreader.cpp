@@ -6,8 +6,10 @@
 #include "sources/watcherdatabase.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
+#include "store/dataloadfault.h"
 #include "sources_readerharness.h"
 #include "store_sourcerecords.h"
+#include "store_faulthooks.h"
 #include "files_nonregular.h"
 #include "testutil.h"
 #include "documents_xmllimits.h"
@@ -578,7 +580,7 @@ void TestCsvReader::failedLoadGivesEmptyTableAndKeepsRecords()
 
     std::unique_ptr<QStandardItemModel> model;
     {
-        const InjectedFault fault(readerFaultHook, point.constData());
+        const InjectedFault fault(dataLoadFaultHook, point.constData());
         model = load(source, bounds, watcher.database);
     }
     QVERIFY(model);
