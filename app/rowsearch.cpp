@@ -16,15 +16,9 @@
 #include <functional>
 #include <new>
 
-std::atomic<SearchFaultHook> searchFaultHook{nullptr};
+FaultHook searchFaultHook;
 
 namespace {
-
-void searchFaultPoint(const char *point)
-{
-    if (const SearchFaultHook hook = searchFaultHook.load())
-        hook(point);
-}
 
 // Runs work(begin, end) over slices of the rows 0..rows-1 on the calling
 // thread and on the pool threads that are free at the moment; returns once
@@ -130,7 +124,7 @@ SearchSnapshot SearchSnapshot::take(const QAbstractItemModel *model, int first, 
     // made of empty texts and marked built before its copy can fail, so that
     // however the copy ends, the rows built are freed and no other is read.
     const auto copy = [=](int begin, int end, const auto &text) {
-        searchFaultPoint("snapshot");
+        searchFaultHook.reach("snapshot");
         for (int row = begin; row < end; ++row) {
             QString *out = cells + qint64(row) * columns;
             for (int column = 0; column < columns; ++column)
@@ -167,7 +161,7 @@ QVector<char> findMatchingRows(const SearchSnapshot &snapshot, const QString &te
     // text prepared once instead of once per cell.
     const QStringMatcher matcher(text, Qt::CaseInsensitive);
     inSlices(rows, [=, &snapshot, &matcher](int begin, int end) {
-        searchFaultPoint("scan");
+        searchFaultHook.reach("scan");
         for (int row = begin; row < end; ++row) {
             const QString *cell = snapshot.row(row);
             for (int column = 0; column < columns; ++column) {

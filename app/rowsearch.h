@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/faulthook.h"
+
 #include <QMap>
 #include <QString>
 #include <QVector>
@@ -10,11 +12,9 @@
 
 class QAbstractItemModel;
 
-// Test-only: when set, called in each slice of a search's work on the pool:
-// "snapshot" while the texts are copied, "scan" while they are searched. A
-// test makes it throw to see such a search fail.
-using SearchFaultHook = void (*)(const char *point);
-extern std::atomic<SearchFaultHook> searchFaultHook;
+// The points of a search, in each slice of its work on the pool: "snapshot"
+// while the texts are copied, "scan" while they are searched.
+extern FaultHook searchFaultHook;
 
 // The field texts of every row of the rows table, copied when a search
 // starts, so that the search task never reads the model.

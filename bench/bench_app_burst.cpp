@@ -32,11 +32,6 @@ QString runningNumber()
         .arg(counterId);
 }
 
-QString spoolPath()
-{
-    return qEnvironmentVariable("VALMORIA_SPOOL_DIR") + QStringLiteral("/Valmoria_LP-200");
-}
-
 QByteArray burstOf(int lines)
 {
     QByteArray text;
@@ -52,10 +47,10 @@ QByteArray burstOf(int lines)
 // Whether the newest job holds the label of `line`.
 bool lastJobHolds(const QString &line)
 {
-    const QStringList jobs = bench::spooledJobs();
+    const QStringList jobs = spooledJobs();
     if (jobs.isEmpty())
         return false;
-    QFile file(QDir(spoolPath()).filePath(jobs.last()));
+    QFile file(jobs.last());
     return file.open(QIODevice::ReadOnly) && file.readAll().contains(line.toUtf8());
 }
 
@@ -64,9 +59,8 @@ bool lastJobHolds(const QString &line)
 bool labelsInOrder(int lines)
 {
     int seen = 0;
-    const QDir spool(spoolPath());
-    for (const QString &job : bench::spooledJobs()) {
-        QFile file(spool.filePath(job));
+    for (const QString &job : spooledJobs()) {
+        QFile file(job);
         if (!file.open(QIODevice::ReadOnly))
             return false;
         QXmlStreamReader xml(&file);
@@ -138,7 +132,7 @@ bool runSize(bench::Environment &, int lines)
         }, 600000);
         ms = timer.elapsed();
     }
-    const bool ok = printed && w.ui->tableView->model()->rowCount() == loadedLines + lines && labelsInOrder(lines);
+    const bool ok = printed && bench::tableRows(w) == loadedLines + lines && labelsInOrder(lines);
     bench::report(QStringLiteral("burst %1 watched lines printed: %2 ms%3")
                       .arg(lines)
                       .arg(ms)

@@ -99,7 +99,7 @@ bool runSize(bench::Environment &environment, int rows)
     run.start();
     {
         MainWindow w;
-        if (!bench::storeCsvSource(rows, runningNumber()) || !storeCounter() || !bench::startWindow(w)) {
+        if (!bench::storeCsvSource(rows, runningNumber()) || !storeCounter() || !startWindow(w)) {
             bench::report(QStringLiteral("cannot start on the CSV source"));
             return false;
         }
@@ -109,7 +109,7 @@ bool runSize(bench::Environment &environment, int rows)
     if (quick) {
         environment.clear();
         MainWindow w;
-        if (!bench::storeInternalSource(rows, true, runningNumber()) || !storeCounter() || !bench::startWindow(w)) {
+        if (!bench::storeInternalSource(rows, true, runningNumber()) || !storeCounter() || !startWindow(w)) {
             bench::report(QStringLiteral("cannot start on the internal source"));
             return false;
         }
@@ -118,7 +118,7 @@ bool runSize(bench::Environment &environment, int rows)
     if (quick && rows * 10 <= 1000000) {
         environment.clear();
         MainWindow w;
-        if (!bench::storeCsvSource(rows, runningNumber()) || !storeCounter() || !bench::startWindow(w)) {
+        if (!bench::storeCsvSource(rows, runningNumber()) || !storeCounter() || !startWindow(w)) {
             bench::report(QStringLiteral("cannot start on the CSV source"));
             return false;
         }

@@ -52,12 +52,12 @@ qint64 longestBlock(int rows)
     });
     clock.start();
     pass.start();
-    const bool started = bench::startWindow(w);
+    const bool started = startWindow(w);
     if (started)
         bench::drawTable(w);
     longest = qMax(longest, clock.elapsed() - last);
     pass.stop();
-    return started && w.ui->tableView->model()->rowCount() == rows ? longest : -1;
+    return started && bench::tableRows(w) == rows ? longest : -1;
 }
 
 bool reportLongestBlock(bench::Environment &environment, int rows)
@@ -96,11 +96,11 @@ bool runFigures(int rows)
     MainWindow w;
     bool started = false;
     const qint64 shown = bench::timed([&]() {
-        started = bench::startWindow(w);
+        started = startWindow(w);
         if (started)
             bench::drawTable(w);
     });
-    if (!started || w.ui->tableView->model()->rowCount() != rows) {
+    if (!started || bench::tableRows(w) != rows) {
         bench::report(QStringLiteral("cannot load %1 rows").arg(rows));
         return false;
     }
@@ -109,7 +109,7 @@ bool runFigures(int rows)
     bench::Figures figures(QStringLiteral("internal %1 rows").arg(rows));
 
     w.ui->sourceComboBox->setCurrentIndex(1);
-    if (!w.ui->tableView->model() || w.ui->tableView->model()->rowCount() != 10) {
+    if (bench::tableRows(w) != 10) {
         bench::report(QStringLiteral("cannot show the CSV source"));
         return false;
     }

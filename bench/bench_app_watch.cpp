@@ -64,7 +64,7 @@ bool runSize(bench::Environment &, int rows)
         timer.start();
         ok = appendLine(path, rows + i - 1)
             && bench::waitFor([&]() {
-                   return model->rowCount() == rows + i && bench::spooledJobs().size() == i
+                   return model->rowCount() == rows + i && spooledJobs().size() == i
                        && w.ui->selectedRowsCountLabel->text() == selectedLabel(i);
                });
         bench::drawTable(w);

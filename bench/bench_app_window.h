@@ -2,23 +2,26 @@
 
 // Shared by the benchmarks that drive the real main window offscreen: private
 // user directories, the stored state the window starts from (one template of
-// eight data items, a CSV or an internal source bound to it), and timing of
-// what the operator waits for.
+// eight data items, a CSV or an internal source bound to it, of generated
+// rows), and timing of what the operator waits for. The records are written
+// and the window is started by the window tests' fixture.
 
 // Each program includes "ui_mainwindow.h" itself, so that the form header is
 // generated for it.
 #include "app/mainwindow.h"
 #include "benchutil.h"
 
+#include "app_printing.h"
+#include "app_windowstart.h"
 #include "sources/sourcesettings.h"
-#include "datastore_fixture.h"
+#include "store_databases.h"
+#include "store_sourcerecords.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
@@ -129,34 +132,31 @@ inline QList<FieldBound> boundsOf(const DataSource &source)
     return out;
 }
 
-inline bool writeCsv(const QString &path, int rows)
+// The CSV file of `rows` lines (no caption line) at `path`.
+inline StoredFile csvFile(const QString &path, int rows)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
+    QByteArray text;
     for (int r = 0; r < rows; ++r) {
         QStringList cells;
         for (int c = 0; c < fieldCount; ++c)
             cells << cellText(r, c);
-        out << cells.join(QLatin1Char(';')) << '\n';
+        text += cells.join(QLatin1Char(';')).toUtf8();
+        text += '\n';
     }
-    return out.status() == QTextStream::Ok;
+    return {path, text};
 }
 
 // A CSV source of `rows` lines (no caption line), tracked and printing new
 // lines at once when asked.
 inline DataSource csvSource(bool tracked = false, bool autoPrint = false)
 {
-    DataSource csv;
-    csv.type = Csv;
-    csv.id = csvSourceId;
-    csv.name = QStringLiteral("Bench CSV");
-    csv.path = dataDirectory() + QStringLiteral("/bench.csv");
-    csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, tracked, autoPrint, false);
+    QStringList names;
     for (int c = 0; c < fieldCount; ++c)
-        csv.fields << Field(QStringLiteral("f%1").arg(c), QStringLiteral("Column %1").arg(c));
+        names << QStringLiteral("Column %1").arg(c);
+    DataSource csv = sourceRecord(Csv, csvSourceId, dataDirectory() + QStringLiteral("/bench.csv"),
+                                  csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, tracked, autoPrint, false),
+                                  numberedFields(QStringLiteral("f"), names));
+    csv.name = QStringLiteral("Bench CSV");
     return csv;
 }
 
@@ -165,18 +165,17 @@ inline bool storeCsvSource(int rows, const QString &formula = QString(), bool tr
                            bool autoPrint = false)
 {
     const DataSource csv = csvSource(tracked, autoPrint);
-    return writeCsv(csv.path, rows) && writeMainDatabase({labelTemplate(formula)}, {csv}, boundsOf(csv));
+    return writeRecords({{labelTemplate(formula)}, {csv}, boundsOf(csv), {}, {csvFile(csv.path, rows)}, {}, {}});
 }
 
 inline DataSource internalSource()
 {
-    DataSource source;
-    source.type = Inside;
-    source.id = internalSourceId;
-    source.name = QStringLiteral("Bench internal");
-    source.path = dataDirectory();
+    QStringList names;
     for (int c = 0; c < fieldCount; ++c)
-        source.fields << Field(internalSourceId + QStringLiteral("s%1").arg(c), QStringLiteral("Field %1").arg(c));
+        names << QStringLiteral("Field %1").arg(c);
+    DataSource source = sourceRecord(Inside, internalSourceId, dataDirectory(), QString(),
+                                     numberedFields(internalSourceId + QStringLiteral("s"), names));
+    source.name = QStringLiteral("Bench internal");
     return source;
 }
 
@@ -185,42 +184,21 @@ inline DataSource internalSource()
 inline bool storeInternalSource(int rows, bool checked, const QString &formula = QString(), int csvRows = -1)
 {
     const DataSource source = internalSource();
-    const LabelTemplate t = labelTemplate(formula);
-    QList<DataSource> sources{source};
-    QList<FieldBound> bounds = boundsOf(source);
+    StoredRecords records{{labelTemplate(formula)}, {source}, boundsOf(source), {}, {}, {}, {}};
+    const QString print = checked ? QStringLiteral("true") : QStringLiteral("false");
+    StoredRows table{source, records.templates.first(), {}, rows, [print](int r) {
+                         QStringList row{print, QStringLiteral("1"), QStringLiteral("%1").arg(r, 32, 16, QLatin1Char('0'))};
+                         for (int c = 0; c < fieldCount; ++c)
+                             row << cellText(r, c);
+                         return row;
+                     }};
+    records.tables << table;
     if (csvRows >= 0) {
-        sources << csvSource();
-        bounds << boundsOf(sources.last());
-        if (!writeCsv(sources.last().path, csvRows))
-            return false;
+        records.sources << csvSource();
+        records.bounds << boundsOf(records.sources.last());
+        records.files << csvFile(records.sources.last().path, csvRows);
     }
-    if (!writeMainDatabase({t}, sources, bounds))
-        return false;
-
-    QStringList columns{QStringLiteral("print"), QStringLiteral("count"), QStringLiteral("number")};
-    for (const Field &f : t.fields)
-        columns << f.id;
-    // In slices, so that the rows written leave no heap full of holes behind
-    // for the window that reads them.
-    QSqlDatabase db;
-    bool ok = openDatabase(db, sourceDatabasePath(source.path, source.id)) && createTable(db, t.id, columns)
-        && beginTransaction(db);
-    for (int first = 0; ok && first < rows; first += 10000) {
-        QList<QStringList> values;
-        for (int r = first; r < qMin(rows, first + 10000); ++r) {
-            QStringList row{checked ? QStringLiteral("true") : QStringLiteral("false"), QStringLiteral("1"),
-                            QStringLiteral("%1").arg(r, 32, 16, QLatin1Char('0'))};
-            for (int c = 0; c < fieldCount; ++c)
-                row << cellText(r, c);
-            values << row;
-        }
-        ok = insertRows(db, t.id, columns, values);
-    }
-    ok = ok && commitTransaction(db);
-    if (!ok)
-        std::fprintf(stderr, "cannot write the source database: %s\n", qPrintable(databaseErrorText(db)));
-    closeDatabase(db);
-    return ok;
+    return writeRecords(records);
 }
 
 // Under valgrind --tool=callgrind --collect-atstart=no, instructions are
@@ -294,14 +272,11 @@ inline int checkedRows(MainWindow &w)
     return checked;
 }
 
-// Starts the window on what was stored; false when it cannot.
-inline bool startWindow(MainWindow &w)
+// The rows the window's table shows; -1 when it has no table model.
+inline int tableRows(MainWindow &w)
 {
-    if (!w.init())
-        return false;
-    w.resize(1200, 800);
-    w.show();
-    return QTest::qWaitForWindowExposed(&w) && w.ui->tableView->model();
+    const QAbstractItemModel *model = w.ui->tableView->model();
+    return model ? model->rowCount() : -1;
 }
 
 // Megabytes that `action` adds to the process at its peak, over what it held
@@ -325,13 +300,6 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
-}
-
-// Jobs the stand-in driver has spooled for the bench printer.
-inline QStringList spooledJobs()
-{
-    return QDir(qEnvironmentVariable("VALMORIA_SPOOL_DIR") + QStringLiteral("/Valmoria_LP-200"))
-        .entryList({QStringLiteral("job-*.xml")}, QDir::Files, QDir::Name);
 }
 
 // Draws the rows table now, as the operator would see it.
@@ -382,7 +350,7 @@ inline bool startAndReportLoad(MainWindow &w, int rows, const QString &what)
 {
     bool started = false;
     const qint64 load = timed([&]() { started = startWindow(w); });
-    if (!started || w.ui->tableView->model()->rowCount() != rows) {
+    if (!started || tableRows(w) != rows) {
         report(QStringLiteral("cannot load %1 rows").arg(rows));
         return false;
     }

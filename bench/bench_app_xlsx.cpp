@@ -95,15 +95,10 @@ bool writeWorkbook(const QString &path, int rows, bool shared)
 
 bool storeExcelSource(const QString &file)
 {
-    DataSource excel;
-    excel.type = Excel;
-    excel.id = QStringLiteral("e0b0a7c0");
+    DataSource excel = sourceRecord(Excel, QStringLiteral("e0b0a7c0"), file, excelSettingsText(sheetName, true, false, 0),
+                                    sheetColumns(bench::fieldCount));
     excel.name = QStringLiteral("Bench Excel");
-    excel.path = file;
-    excel.settings = excelSettingsText(sheetName, true, false, 0);
-    for (int c = 0; c < bench::fieldCount; ++c)
-        excel.fields << Field(QString::number(c), QStringLiteral("Column %1").arg(c));
-    return writeMainDatabase({bench::labelTemplate()}, {excel}, bench::boundsOf(excel));
+    return writeRecords({{bench::labelTemplate()}, {excel}, bench::boundsOf(excel), {}, {}, {}, {}});
 }
 
 // The child: one load, its time on the output alone.
@@ -121,7 +116,7 @@ int showOnce(const QString &file, int rows)
     MainWindow w;
     bool started = false;
     const qint64 ms = bench::timed([&]() {
-        started = bench::startWindow(w);
+        started = startWindow(w);
         if (started)
             bench::drawTable(w);
     });

@@ -25,6 +25,7 @@
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/tableaccess.h"
+#include "store_sourcerecords.h"
 #include "watcherrun.h"
 
 #include <QCoreApplication>
@@ -344,12 +345,8 @@ public:
         history << content;
 
         const QString path = directory + QStringLiteral("/fuzz.csv");
-        DataSource source;
-        source.type = Csv;
-        source.id = QStringLiteral("s");
-        source.path = path;
-        source.fields = fields;
-        source.settings = csvSettingsText(coder, QStringLiteral(";"), model.firstLine, true, false, false);
+        DataSource source = sourceRecord(
+            Csv, QStringLiteral("s"), path, csvSettingsText(coder, QStringLiteral(";"), model.firstLine, true, false, false), fields);
         const QList<FieldBound> bounds = {FieldBound(QStringLiteral("s"), QStringLiteral("f0"), QStringLiteral("t"), QStringLiteral("a")),
                                           FieldBound(QStringLiteral("s"), QStringLiteral("f1"), QStringLiteral("t"), QStringLiteral("b"))};
         if (!write(path, content))

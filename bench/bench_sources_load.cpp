@@ -24,6 +24,7 @@
 
 #include "benchutil.h"
 #include "sources_readerharness.h"
+#include "store_sourcerecords.h"
 #include "workbook_xlsfile.h"
 #include "sources/autoupdatecsvfile.h"
 #include "sources/csvreader.h"
@@ -266,25 +267,14 @@ LoadFigures measureLoad(Reader *reader)
 
 DataSource csvSource(const QString &path)
 {
-    DataSource csv;
-    csv.type = Csv;
-    csv.id = QStringLiteral("src");
-    csv.path = path;
-    csv.fields = csvFields();
-    csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), true, true, false, false);
-    return csv;
+    return sourceRecord(Csv, QStringLiteral("src"), path,
+                        csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), true, true, false, false), csvFields());
 }
 
 DataSource excelSource(const QString &path, const QString &sheet = QStringLiteral("Data"))
 {
-    DataSource excel;
-    excel.type = Excel;
-    excel.id = QStringLiteral("src");
-    excel.path = path;
-    for (int c = 0; c < columnCount; ++c)
-        excel.fields << Field(QString::number(c), QStringLiteral("Column %1").arg(c));
-    excel.settings = excelSettingsText(sheet, true, false, -1);
-    return excel;
+    return sourceRecord(Excel, QStringLiteral("src"), path, excelSettingsText(sheet, true, false, -1),
+                        sheetColumns(columnCount));
 }
 
 // The sheet a workbook of someone else's brings: "Data", or its first.

@@ -12,7 +12,7 @@
 
 #include "workbook/excelworkbook.h"
 #include "workbook/xlsxsheet.h"
-#include "sheetlog.h"
+#include "workbook_sheetlog.h"
 
 #include <QBuffer>
 #include <QMap>

@@ -6,6 +6,7 @@
 #include "sources/watcherdatabase.h"
 #include "store/configuration.h"
 #include "files/regularfile.h"
+#include "store/dataloadfault.h"
 #include "store/rowbatches.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
@@ -248,7 +249,7 @@ void CsvReader::readFile()
     take(lines.restText());
     if (!batch.isEmpty())
         batches.start([&builder, batch]() { return builder.build(batch); });
-    dataLoadFaultPoint("csv");
+    dataLoadFaultHook.reach("csv");
     batches.finish();
 
     setRowNumbers(model);

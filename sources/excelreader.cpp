@@ -5,6 +5,7 @@
 #include "sources/readerprotocol.h"
 #include "sources/sourcesettings.h"
 #include "store/configuration.h"
+#include "store/dataloadfault.h"
 #include "store/rowbatches.h"
 #include "store/rowmodel.h"
 
@@ -75,7 +76,7 @@ void buildSheet(QStandardItemModel *model, int first, int last, bool readOnly, c
             return buildSheetRows(batch, batchLast, prototypes, readOnly, rowTexts);
         });
     }
-    dataLoadFaultPoint("excel");
+    dataLoadFaultHook.reach("excel");
     batches.finish();
 }
 
@@ -180,7 +181,7 @@ public:
                 }, batch - first + 1);
             });
         }
-        dataLoadFaultPoint("excel");
+        dataLoadFaultHook.reach("excel");
         batches->finish();
     }
 

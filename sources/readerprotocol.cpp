@@ -4,8 +4,6 @@
 #include <QStandardItemModel>
 #include <QThread>
 
-std::atomic<ReaderFaultHook> &readerFaultHook = dataLoadFaultHook;
-
 void prepareModelForHandOver(QStandardItemModel *model)
 {
     if (QCoreApplication::instance())

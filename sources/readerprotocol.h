@@ -1,18 +1,10 @@
 #pragma once
 
-#include "store/dataloadfault.h"
-
 #include <QObject>
 #include <QString>
 #include <atomic>
 
 class QStandardItemModel;
-
-// Test-only: the hook of every load (store/dataloadfault.h), under the name
-// the readers' tests know it by; the readers reach it at "csv", "excel",
-// "batch" and "append".
-using ReaderFaultHook = DataLoadFaultHook;
-extern std::atomic<ReaderFaultHook> &readerFaultHook;
 
 // A reader loads a source's rows into a new model on a thread of its own.
 // Protocol: loadSettings on the GUI thread; process on the reader thread

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <utility>
 
-std::atomic<DataLoadFaultHook> dataLoadFaultHook{nullptr};
+FaultHook dataLoadFaultHook;
 
 RowItemPrototypes::RowItemPrototypes()
     : checkedItem(makeCheckItem(true)), uncheckedItem(makeCheckItem(false)), countOneItem(makeCountItem(1))
@@ -68,7 +68,7 @@ void RowBatches::start(std::function<BuiltRows()> build)
     if (int(pending.size()) >= inFlight)
         appendOldest();
     auto task = std::make_shared<std::packaged_task<BuiltRows()>>([build = std::move(build)]() {
-        dataLoadFaultPoint("batch");
+        dataLoadFaultHook.reach("batch");
         return build();
     });
     std::future<BuiltRows> future = task->get_future();
@@ -104,7 +104,7 @@ bool RowBatches::appendOldest(bool wait)
     BuiltRows rows = oldest.get();
     if (tableEnded)
         return true;
-    dataLoadFaultPoint("append");
+    dataLoadFaultHook.reach("append");
     for (int i = 0; i < rows.rows.size(); ++i) {
         QList<QStandardItem *> &items = rows.rows[i];
         std::unique_ptr<QStandardItem> header(i < rows.headers.size() ? std::exchange(rows.headers[i], nullptr)
@@ -224,7 +224,7 @@ LoadPauses::~LoadPauses()
 
 void LoadPauses::between()
 {
-    dataLoadFaultPoint("pause");
+    dataLoadFaultHook.reach("pause");
     if (innermostPauses && innermostPauses->pause)
         innermostPauses->pause();
 }

@@ -73,7 +73,7 @@ bool addMissingColumns(QSqlDatabase &db, const LabelTemplate &labelTemplate, QSt
 BuiltRows buildDataRows(const QVector<QByteArray> &packed, int width, bool withRowId,
                         const RowItemPrototypes &prototypes)
 {
-    dataLoadFaultPoint("build");
+    dataLoadFaultHook.reach("build");
     BuiltRows built;
     built.rows.reserve(packed.size());
     const int fields = width - (withRowId ? 4 : 3);

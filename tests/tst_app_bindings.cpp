@@ -6,8 +6,8 @@
 #include "ui_selectfielddialog.h"
 #include "ui_setfieldboundsdialog.h"
 
-#include "mainwindow_fixture.h"
-#include "tst_app_extras_fixture.h"
+#include "app_windowstart.h"
+#include "app_twofieldlabel.h"
 #include "sources/fieldbinding.h"
 #include "sources/sourcesettings.h"
 #include "testutil.h"

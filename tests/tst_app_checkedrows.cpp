@@ -4,12 +4,13 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "sources/sourcesettings.h"
 #include "store/rowmodel.h"
 #include "store/translation.h"
+#include "store_sourcerecords.h"
 #include "testutil.h"
-#include "tst_app_print_fixture.h"
+#include "app_printing.h"
 
 #include <QStandardItemModel>
 #include <memory>
@@ -110,13 +111,10 @@ private:
     void startTrackedCsv(MainWindow &w, const QStringList &lines, bool autoPrint)
     {
         setup.labelTemplate.xml = labelXml;
-        DataSource csv;
-        csv.type = Csv;
-        csv.id = QStringLiteral("c5vsource");
+        DataSource csv = sourceRecord(Csv, QStringLiteral("c5vsource"), watchedFile,
+                                      csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, true, autoPrint, false),
+                                      {Field(QStringLiteral("c1"), QStringLiteral("A")), Field(QStringLiteral("c2"), QStringLiteral("B"))});
         csv.name = QStringLiteral("Watched");
-        csv.path = watchedFile;
-        csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, true, autoPrint, false);
-        csv.fields = {Field(QStringLiteral("c1"), QStringLiteral("A")), Field(QStringLiteral("c2"), QStringLiteral("B"))};
         const QList<FieldBound> bounds{FieldBound(csv.id, QStringLiteral("c1"), setup.labelTemplate.id, QStringLiteral("fa")),
                                        FieldBound(csv.id, QStringLiteral("c2"), setup.labelTemplate.id, QStringLiteral("fb"))};
         QVERIFY(startWindow(w, {{setup.labelTemplate}, {csv}, bounds, {}, {{watchedFile, (lines.join('\n') + '\n').toUtf8()}}}));

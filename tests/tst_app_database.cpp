@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "testutil.h"
 
 #include <QStandardItemModel>
@@ -135,6 +135,44 @@ private slots:
         QVERIFY(updateRows(w.sources[0].db, "ab12cd", {"fa"}, {"written"}, {"number"}, {"m0"}));
         QCOMPARE(selectOnFile(wanted, "SELECT fa FROM AB12CD"), QStringList({"written"}));
         QCOMPARE(w.sources.at(1).tables.value("ab12cd")->index(0, 2).data().toString(), QStringLiteral("x"));
+    }
+
+    // Rows stored under field ids of any text a column can carry (blanks,
+    // punctuation, keywords, other scripts) are the rows the window shows.
+    void storedRowsOfAnyFieldIdsLoad_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("plain") << QStringList{"fa", "fb"};
+        QTest::newRow("blank and hyphen") << QStringList{"a b", "field-1"};
+        QTest::newRow("keywords") << QStringList{"order", "select"};
+        QTest::newRow("cyrillic capitals and quotes") << QStringList{"ПОЛЕ", "it's \"q\""};
+    }
+
+    void storedRowsOfAnyFieldIdsLoad()
+    {
+        QFETCH(QStringList, ids);
+        InternalSetup setup;
+        for (int i = 0; i < ids.size(); ++i) {
+            setup.labelTemplate.fields[i].id = ids.at(i);
+            setup.bounds[i].templateFieldId = ids.at(i);
+        }
+        MainWindow w;
+        MessageBoxLog boxes;
+        QVERIFY(startWindow(w, {{setup.labelTemplate},
+                                {setup.source},
+                                setup.bounds,
+                                {{setup.source, setup.labelTemplate, {{"true", "2", "n0", "x", "y"}, {"false", "1", "n1", "z"}}}}}));
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
+        QCOMPARE(selectOnFile(setup.sourceFile(), "SELECT name FROM pragma_table_info('AB12CD')"),
+                 QStringList({"print", "count", "number", ids.at(0).toLower(), ids.at(1).toLower()}));
+        const QStandardItemModel *model = w.sources.at(0).tables.value(setup.labelTemplate.id).data();
+        QVERIFY(model);
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            for (int c = 0; c < model->columnCount(); ++c)
+                shown << model->index(r, c).data().toString();
+        }
+        QCOMPARE(shown, QStringList({"n0", "", "x", "y", "2", "n1", "", "z", "", "1"}));
     }
 
     void sourceDatabaseFoundNowhereIsRecreated()

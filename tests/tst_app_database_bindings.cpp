@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "testutil.h"
 
 #include <QRegularExpression>

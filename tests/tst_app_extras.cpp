@@ -3,11 +3,12 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
-#include "tst_app_extras_fixture.h"
+#include "app_windowstart.h"
+#include "app_twofieldlabel.h"
 #include "sources/sourcesettings.h"
-#include "tst_app_print_fixture.h"
-#include "xmllimits_fixture.h"
+#include "app_printing.h"
+#include "documents_xmllimits.h"
+#include "store_sourcerecords.h"
 
 #include <QAnimationDriver>
 #include <QContextMenuEvent>
@@ -39,13 +40,7 @@ private:
 
 DataSource csvSource(const QString &id, const QString &settings, const QString &path = QString())
 {
-    DataSource csv;
-    csv.type = Csv;
-    csv.id = id;
-    csv.name = QStringLiteral("CSV ") + id;
-    csv.path = path;
-    csv.settings = settings;
-    return csv;
+    return sourceRecord(Csv, id, path, settings);
 }
 
 QString trackedSettings(bool track)

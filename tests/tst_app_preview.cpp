@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "tst_app_templates_fixture.h"
+#include "app_templates.h"
 
 #include <QStandardItemModel>
 

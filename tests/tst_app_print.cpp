@@ -3,11 +3,12 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "documents/printdocument.h"
 #include "sources/autoupdatecsvfile.h"
 #include "sources/sourcesettings.h"
-#include "tst_app_print_fixture.h"
+#include "store_sourcerecords.h"
+#include "app_printing.h"
 
 #include <QInputDialog>
 #include <QPlainTextEdit>
@@ -263,13 +264,10 @@ private:
     // A tracked CSV source of two fields, read from `file`.
     static DataSource trackedCsv(const QString &id, const QString &file, bool autoPrint)
     {
-        DataSource csv;
-        csv.type = Csv;
-        csv.id = id;
+        DataSource csv = sourceRecord(Csv, id, file,
+                                      csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, true, autoPrint, false),
+                                      {Field(id + QStringLiteral("c1"), QStringLiteral("A")), Field(id + QStringLiteral("c2"), QStringLiteral("B"))});
         csv.name = QStringLiteral("Watched ") + id;
-        csv.path = file;
-        csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, true, autoPrint, false);
-        csv.fields = {Field(id + QStringLiteral("c1"), QStringLiteral("A")), Field(id + QStringLiteral("c2"), QStringLiteral("B"))};
         return csv;
     }
 

@@ -5,10 +5,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "driver/valmoriadriver.h"
 #include "printing/driverbridge.h"
-#include "tst_app_print_fixture.h"
+#include "app_printing.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,13 +1,14 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "sources/sourcesettings.h"
 #include "store/dataloadfault.h"
 #include "store/rowbatches.h"
 #include "testutil.h"
-#include "tst_app_extras_fixture.h"
-#include "tst_app_templates_fixture.h"
+#include "app_templates.h"
+#include "app_twofieldlabel.h"
+#include "store_faulthooks.h"
 
 #include <QInputDialog>
 #include <QLabel>

@@ -7,9 +7,10 @@
 #include "app/rowsearch.h"
 #include "store/rowmodel.h"
 
-#include "mainwindow_fixture.h"
-#include "tst_app_extras_fixture.h"
-#include "tst_app_print_fixture.h"
+#include "app_windowstart.h"
+#include "app_twofieldlabel.h"
+#include "app_printing.h"
+#include "store_faulthooks.h"
 
 #include <QDate>
 #include <QSignalSpy>

@@ -10,8 +10,9 @@
 #include "ui_sourcecsvdialog.h"
 #include "ui_sourceexceldialog.h"
 #include "ui_sourceinsidedialog.h"
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "sources_xlsxpackage.h"
+#include "store_sourcerecords.h"
 #include "testutil.h"
 
 #include <QFileDialog>
@@ -36,18 +37,15 @@ LabelTemplate makeTemplate(const QString &id, const QStringList &fieldNames)
     return t;
 }
 
+// Fields with the given ids, named "Name", "Code" and "Price" in turn.
 DataSource csvSource(const QString &id, const QString &path, const QStringList &fieldIds)
 {
-    DataSource s;
-    s.type = Csv;
-    s.id = id;
-    s.name = QStringLiteral("CSV ") + id;
-    s.path = path;
-    s.settings = csvSettingsText(QStringLiteral("ASCII"), QStringLiteral(";"), true, false, false, false);
     const QStringList names{"Name", "Code", "Price"};
+    QList<Field> fields;
     for (int i = 0; i < fieldIds.size(); ++i)
-        s.fields << Field(fieldIds.at(i), names.value(i));
-    return s;
+        fields << Field(fieldIds.at(i), names.value(i));
+    return sourceRecord(Csv, id, path, csvSettingsText(QStringLiteral("ASCII"), QStringLiteral(";"), true, false, false, false),
+                        fields);
 }
 
 QStringList headers(const QAbstractItemModel *model)

@@ -6,8 +6,11 @@
 #include "sources/sourcesettings.h"
 #include "sources/watcherdatabase.h"
 #include "store/configuration.h"
-#include "mainwindow_fixture.h"
-#include "nonregularfiles.h"
+#include "store/dataloadfault.h"
+#include "app_windowstart.h"
+#include "files_nonregular.h"
+#include "store_sourcerecords.h"
+#include "store_faulthooks.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -43,30 +46,15 @@ LabelTemplate staticTemplate()
     return t;
 }
 
+// Fields id0 "Name", id1 "Code" and id2 "Price".
 DataSource csvSource(const QString &id, const QString &path, const QString &settings)
 {
-    DataSource s;
-    s.type = Csv;
-    s.id = id;
-    s.name = QStringLiteral("CSV ") + id;
-    s.path = path;
-    s.settings = settings;
-    for (const char *name : {"Name", "Code", "Price"})
-        s.fields << Field(id + QString::number(s.fields.size()), QString::fromLatin1(name));
-    return s;
+    return sourceRecord(Csv, id, path, settings, numberedFields(id, {"Name", "Code", "Price"}));
 }
 
 DataSource excelSource(const QString &id, const QString &path, const QString &settings, int fieldCount)
 {
-    DataSource s;
-    s.type = Excel;
-    s.id = id;
-    s.name = QStringLiteral("Excel ") + id;
-    s.path = path;
-    s.settings = settings;
-    for (int i = 0; i < fieldCount; ++i)
-        s.fields << Field(QString::number(i), QStringLiteral("Column %1").arg(i));
-    return s;
+    return sourceRecord(Excel, id, path, settings, sheetColumns(fieldCount));
 }
 
 // Article <- the source's first field, Cost <- its third (CSV) or given columns (Excel).
@@ -585,7 +573,7 @@ void TestAppSources::failedLoadShowsAnEmptyTable()
     MainWindow w;
     MessageBoxLog boxes;
     {
-        const InjectedFault fault(readerFaultHook, point.constData());
+        const InjectedFault fault(dataLoadFaultHook, point.constData());
         open(w, {source}, {dataTemplate()}, bounds);
     }
     QVERIFY(settled(w));

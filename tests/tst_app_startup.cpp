@@ -3,8 +3,8 @@
 #include "store/configuration.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
-#include "nonregularfiles.h"
+#include "app_windowstart.h"
+#include "files_nonregular.h"
 #include "sources/sourcesettings.h"
 #include "store/translation.h"
 #include "testutil.h"

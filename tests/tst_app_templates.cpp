@@ -3,9 +3,9 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "tst_app_print_fixture.h"
-#include "tst_app_templates_fixture.h"
-#include "xmllimits_fixture.h"
+#include "app_printing.h"
+#include "app_templates.h"
+#include "documents_xmllimits.h"
 
 #include "documents/previewdocument.h"
 

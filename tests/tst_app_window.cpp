@@ -8,7 +8,7 @@
 #include "ui_sourcecsvdialog.h"
 #include "ui_sourceexceldialog.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "sources/sourcesettings.h"
 #include "sources/fieldbinding.h"
 #include "sources/newsourcewizard.h"
@@ -16,8 +16,9 @@
 #include "sources/sourceexceldialog.h"
 #include "store/configuration.h"
 #include "store/translation.h"
+#include "store_sourcerecords.h"
 #include "testutil.h"
-#include "tst_app_extras_fixture.h"
+#include "app_twofieldlabel.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -204,14 +205,6 @@ void expectNothingCut(QStringList problems)
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
-DataSource newSource(int type)
-{
-    DataSource source;
-    source.type = type;
-    source.name = QStringLiteral("New source");
-    return source;
-}
-
 const QList<Field> sampleFields = {Field(QStringLiteral("f1"), QStringLiteral("Наименование товара")),
                                    Field(QStringLiteral("f2"), QStringLiteral("Code"))};
 
@@ -290,11 +283,11 @@ private slots:
             QCOMPARE(wizard.windowTitle(), bindings.windowTitle());
         }
         {
-            SourceInsideDialog step(newSource(Inside), GeneralContext::tr("Creat new source. Step 2"));
+            SourceInsideDialog step(newSourceRecord(Inside), GeneralContext::tr("Creat new source. Step 2"));
             problems << shown(step);
         }
         for (bool fixedWidth : {false, true}) {
-            SourceCsvDialog step(newSource(Csv), QStringLiteral("CSV"));
+            SourceCsvDialog step(newSourceRecord(Csv), QStringLiteral("CSV"));
             step.ui->pathLineEdit->setText(testDataPath(QStringLiteral("csv_utf8.csv")));
             if (fixedWidth)
                 QTest::mouseClick(step.ui->SeparateByCharCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 12));
@@ -302,7 +295,7 @@ private slots:
             problems << shown(step);
         }
         {
-            SourceExcelDialog step(newSource(Excel), QStringLiteral("Excel"));
+            SourceExcelDialog step(newSourceRecord(Excel), QStringLiteral("Excel"));
             step.ui->pathLineEdit->setText(testDataPath(QStringLiteral("wb_sample.xlsx")));
             step.ui->useColumWithQuantityValues->click();
             problems << shown(step);
@@ -317,7 +310,7 @@ private slots:
         QFETCH(QString, language);
         Language texts(language);
         QStringList problems;
-        DataSource source = newSource(Csv);
+        DataSource source = newSourceRecord(Csv);
         source.fields = sampleFields;
         LabelTemplate labelTemplate;
         labelTemplate.fields = sampleFields;
@@ -352,7 +345,7 @@ private slots:
         QTemporaryDir dir;
         InternalSetup setup;
         setup.labelTemplate.xml = twoFieldLabelXml();
-        DataSource csv = newSource(Csv);
+        DataSource csv = newSourceRecord(Csv);
         csv.id = QStringLiteral("c5v");
         csv.path = dir.filePath(QStringLiteral("data.csv"));
         csv.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, false, false, false);
@@ -399,7 +392,7 @@ private slots:
         w.checkAdminAccess();
         expectSeen("admin password");
 
-        SourceCsvDialog columns(newSource(Csv), QStringLiteral("CSV"));
+        SourceCsvDialog columns(newSourceRecord(Csv), QStringLiteral("CSV"));
         bool widthSeen = false;
         whenModal<QInputDialog>([&](QInputDialog *name) {
             seen = true;

@@ -4,7 +4,7 @@
 #include "documents/templatedocument.h"
 #include "documents/xmllimits.h"
 
-#include "xmllimits_fixture.h"
+#include "documents_xmllimits.h"
 
 #include <QtTest>
 

@@ -5,7 +5,7 @@
 #include "printing/driverbridge.h"
 #include "printing/printersettingsxml.h"
 #include "printing/printrequest.h"
-#include "xmllimits_fixture.h"
+#include "documents_xmllimits.h"
 
 #include <QLocale>
 #include <QtTest>

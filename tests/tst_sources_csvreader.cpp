@@ -6,10 +6,13 @@
 #include "sources/watcherdatabase.h"
 #include "store/rowmodel.h"
 #include "store/tableaccess.h"
+#include "store/dataloadfault.h"
 #include "sources_readerharness.h"
-#include "nonregularfiles.h"
+#include "store_sourcerecords.h"
+#include "store_faulthooks.h"
+#include "files_nonregular.h"
 #include "testutil.h"
-#include "xmllimits_fixture.h"
+#include "documents_xmllimits.h"
 
 #include <QDomDocument>
 #include <QTemporaryDir>
@@ -19,14 +22,7 @@ namespace {
 
 DataSource csvSource(const QString &path, const QString &settings, const QStringList &fieldNames)
 {
-    DataSource source;
-    source.type = Csv;
-    source.id = QStringLiteral("src");
-    source.path = path;
-    source.settings = settings;
-    for (int i = 0; i < fieldNames.size(); ++i)
-        source.fields << Field(QStringLiteral("f%1").arg(i), fieldNames.at(i));
-    return source;
+    return sourceRecord(Csv, QStringLiteral("src"), path, settings, numberedFields(QStringLiteral("f"), fieldNames));
 }
 
 QStringList fieldIds(int count)
@@ -526,12 +522,10 @@ void TestCsvReader::pathsThatNameNoFile()
         if (csv)
             return new CsvReader(csvSource(path, settingsText("UTF-8", ";", false), {"A", "B"}),
                                  boundsFor(QStringLiteral("src"), fieldIds(2)), QSqlDatabase());
-        DataSource excel;
-        excel.type = Excel;
-        excel.id = QStringLiteral("xl");
-        excel.path = path;
-        excel.settings = excelSettingsText(format == QLatin1String("xls") ? "Лист1" : "Товары", false, false, -1);
-        excel.fields = {Field(QStringLiteral("0"), QStringLiteral("A")), Field(QStringLiteral("1"), QStringLiteral("B"))};
+        const DataSource excel =
+            sourceRecord(Excel, QStringLiteral("xl"), path,
+                         excelSettingsText(format == QLatin1String("xls") ? "Лист1" : "Товары", false, false, -1),
+                         {Field(QStringLiteral("0"), QStringLiteral("A")), Field(QStringLiteral("1"), QStringLiteral("B"))});
         return new ExcelReader(excel, boundsFor(excel.id, {"0", "1"}));
     };
     auto makeFile = [&]() {
@@ -586,7 +580,7 @@ void TestCsvReader::failedLoadGivesEmptyTableAndKeepsRecords()
 
     std::unique_ptr<QStandardItemModel> model;
     {
-        const InjectedFault fault(readerFaultHook, point.constData());
+        const InjectedFault fault(dataLoadFaultHook, point.constData());
         model = load(source, bounds, watcher.database);
     }
     QVERIFY(model);

@@ -12,7 +12,8 @@
 #include "ui_sourceinsidedialog.h"
 #include "sources_readerharness.h"
 #include "sources_xlsxpackage.h"
-#include "nonregularfiles.h"
+#include "store_sourcerecords.h"
+#include "files_nonregular.h"
 #include "testutil.h"
 
 #include <QFileDialog>
@@ -32,11 +33,7 @@ namespace {
 
 DataSource newSource(int type)
 {
-    DataSource s;
-    s.type = type;
-    s.id = QStringLiteral("a0new");
-    s.name = QStringLiteral("New source");
-    return s;
+    return newSourceRecord(type, QStringLiteral("a0new"));
 }
 
 QStringList columnNames(const SourceCsvDialog &d)

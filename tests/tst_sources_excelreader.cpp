@@ -2,8 +2,11 @@
 #include "sources/readerprotocol.h"
 #include "sources/sourcesettings.h"
 #include "store/rowmodel.h"
+#include "store/dataloadfault.h"
 #include "sources_readerharness.h"
 #include "sources_xlsxpackage.h"
+#include "store_sourcerecords.h"
+#include "store_faulthooks.h"
 #include "testutil.h"
 
 #include <QDateTime>
@@ -14,14 +17,7 @@ namespace {
 
 DataSource excelSource(const QString &path, const QString &settings, int fieldCount)
 {
-    DataSource source;
-    source.type = Excel;
-    source.id = QStringLiteral("xl");
-    source.path = path;
-    source.settings = settings;
-    for (int i = 0; i < fieldCount; ++i)
-        source.fields << Field(QString::number(i), QStringLiteral("Column %1").arg(i));
-    return source;
+    return sourceRecord(Excel, QStringLiteral("xl"), path, settings, sheetColumns(fieldCount));
 }
 
 QStringList columnIds(std::initializer_list<int> columns)
@@ -642,7 +638,7 @@ void TestExcelReader::failedLoadGivesEmptyTable()
     const DataSource source = excelSource(testDataPath(fixture), excelSettingsText(sheet, true, true, 3), fields);
     std::unique_ptr<QStandardItemModel> model;
     {
-        const InjectedFault fault(readerFaultHook, point.constData());
+        const InjectedFault fault(dataLoadFaultHook, point.constData());
         model = load(source, columnIds({0, 1, 2}));
     }
     QVERIFY(model);

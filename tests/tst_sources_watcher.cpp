@@ -4,7 +4,8 @@
 #include "sources/watcherdatabase.h"
 #include "store/tableaccess.h"
 #include "sources_readerharness.h"
-#include "nonregularfiles.h"
+#include "store_sourcerecords.h"
+#include "files_nonregular.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -166,14 +167,7 @@ void TestWatcher::append(const QString &path, const QByteArray &bytes)
 
 DataSource TestWatcher::source(const QString &path, const QString &settings, const QStringList &names)
 {
-    DataSource s;
-    s.type = Csv;
-    s.id = QStringLiteral("src");
-    s.path = path;
-    s.settings = settings;
-    for (int i = 0; i < names.size(); ++i)
-        s.fields << Field(QStringLiteral("f%1").arg(i), names.at(i));
-    return s;
+    return sourceRecord(Csv, QStringLiteral("src"), path, settings, numberedFields(QStringLiteral("f"), names));
 }
 
 bool TestWatcher::startOn(const DataSource &s)

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "testutil.h"
+#include "store_faulthooks.h"
 
 // The data tables of an internal source and the row models that mirror them.
 class SourceDatabaseTest : public QObject

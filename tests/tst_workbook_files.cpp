@@ -4,7 +4,7 @@
 #include "workbook/xlsxdocument.h"
 #include "workbook/xlsxsheet.h"
 
-#include "sheetlog.h"
+#include "workbook_sheetlog.h"
 #include "sources_xlsxpackage.h"
 #include "testutil.h"
 #include "workbook_xlsfile.h"

@@ -1,4 +1,4 @@
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 
 #include "app/mainwindow.h"
 #include "store/configuration.h"
@@ -7,9 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -45,44 +42,39 @@ bool writeFile(const StoredFile &stored)
     return true;
 }
 
-// Through a private connection that is gone again before the window opens its own.
+// Through a connection of its own that is gone again before the window opens
+// its own; in slices of rows, so that a large table leaves no heap full of
+// holes behind for the window that reads it.
 bool writeTable(const StoredRows &table)
 {
+    QStringList columns{QStringLiteral("print"), QStringLiteral("count"), QStringLiteral("number")};
+    for (const Field &field : table.labelTemplate.fields)
+        columns << field.id;
+    const int listed = table.rows.size();
+    const int total = listed + (table.makeRow ? table.madeCount : 0);
+    const auto row = [&](int r) {
+        QStringList values = r < listed ? table.rows.at(r) : table.makeRow(r);
+        while (values.size() < columns.size())
+            values << QString();
+        return values;
+    };
+    const QString &name = table.labelTemplate.id;
     QDir().mkpath(table.source.path);
-    const QString connection = QStringLiteral("storedrows");
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(sourceDatabasePath(table.source.path, table.source.id));
-        QStringList columns{QStringLiteral("print"), QStringLiteral("count"), QStringLiteral("number")};
-        for (const Field &field : table.labelTemplate.fields)
-            columns << field.id;
-        QStringList placeholders;
-        for (int c = 0; c < columns.size(); ++c)
-            placeholders << QStringLiteral("?");
-        const QString name = table.labelTemplate.id.toUpper();
-        const bool opened = db.open();
-        QSqlQuery q(db);
-        if (!opened)
-            failure = db.lastError().text();
-        else if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2 TEXT)").arg(name, columns.join(QStringLiteral(" TEXT, "))))
-                 || !db.transaction()
-                 || !q.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(name, placeholders.join(QStringLiteral(", ")))))
-            failure = q.lastError().text() + db.lastError().text();
-        for (int r = 0; failure.isEmpty() && r < table.rows.size(); ++r) {
-            for (int c = 0; c < columns.size(); ++c)
-                q.bindValue(c, table.rows.at(r).value(c));
-            if (!q.exec())
-                failure = q.lastError().text();
-        }
-        if (failure.isEmpty() && !db.commit())
-            failure = db.lastError().text();
+    QSqlDatabase db;
+    bool ok = openDatabase(db, sourceDatabasePath(table.source.path, table.source.id))
+        && createTable(db, name, columns) && beginTransaction(db);
+    for (int first = 0; ok && first < total; first += 10000) {
+        QList<QStringList> slice;
+        for (int r = first; r < qMin(total, first + 10000); ++r)
+            slice << row(r);
+        ok = insertRows(db, name, columns, slice);
     }
-    QSqlDatabase::removeDatabase(connection);
-    if (!failure.isEmpty())
-        qWarning("writeRecords: the rows of %s for %s: %s", qPrintable(table.source.id),
-                 qPrintable(table.labelTemplate.id), qPrintable(failure));
-    return failure.isEmpty();
+    ok = ok && commitTransaction(db);
+    if (!ok)
+        qWarning("writeRecords: the rows of %s for %s: %s", qPrintable(table.source.id), qPrintable(name),
+                 qPrintable(databaseErrorText(db)));
+    closeDatabase(db);
+    return ok;
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // window is set up by hand; another source or template is chosen through
 // its combo box, as the operator chooses it.
 
-#include "datastore_fixture.h"
+#include "store_databases.h"
 #include "store/records.h"
 
 #include <QByteArray>
@@ -17,15 +17,24 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class MainWindow;
 
-// The data table of one template in an internal source's database.
+// The data table of one template in an internal source's database, written
+// through the store's table functions, so that a field id may be any text a
+// column can carry.
 struct StoredRows
 {
     DataSource source;           // its path and id name the source database
     LabelTemplate labelTemplate; // its id names the table, its field ids the value columns
-    // Each row: print, count, number, then one value per template field.
+    // Each row: print, count, number, then one value per template field;
+    // values missing at its end are stored empty.
     QList<QStringList> rows;
+    // After those, `madeCount` rows that `makeRow` makes from their number
+    // while they are written: a large table is never held whole.
+    int madeCount = 0;
+    std::function<QStringList(int)> makeRow;
 };
 
 // A data file, written whole; its directory is made when missing.

@@ -6,7 +6,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mainwindow_fixture.h"
+#include "app_windowstart.h"
 #include "sources/sourcesettings.h"
 #include "testutil.h"
 
@@ -164,12 +164,9 @@ inline QStringList fieldNames(const QList<Field> &fields)
 // A CSV source "File" of the fields c1 "First" and c2 "Second" on the file `path`.
 inline DataSource csvSourceOnFile(const QString &path)
 {
-    DataSource file;
-    file.type = Csv;
-    file.id = QStringLiteral("c5vsource");
+    DataSource file = sourceRecord(Csv, QStringLiteral("c5vsource"), path,
+                                   csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, false, false, false),
+                                   {Field(QStringLiteral("c1"), QStringLiteral("First")), Field(QStringLiteral("c2"), QStringLiteral("Second"))});
     file.name = QStringLiteral("File");
-    file.path = path;
-    file.settings = csvSettingsText(QStringLiteral("UTF-8"), QStringLiteral(";"), false, false, false, false);
-    file.fields = {Field(QStringLiteral("c1"), QStringLiteral("First")), Field(QStringLiteral("c2"), QStringLiteral("Second"))};
     return file;
 }

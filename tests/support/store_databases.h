@@ -9,6 +9,7 @@
 #include "store/directories.h"
 #include "store/stores.h"
 #include "store/tableaccess.h"
+#include "store_sourcerecords.h"
 #include "testutil.h"
 
 #include <QAbstractButton>
@@ -48,12 +49,9 @@ struct InternalSetup
         labelTemplate.xml = QStringLiteral("<Document/>");
         labelTemplate.fields = {Field(QStringLiteral("fa"), QStringLiteral("A")),
                                 Field(QStringLiteral("fb"), QStringLiteral("B"))};
-        source.type = Inside;
-        source.id = sourceId;
-        source.name = QStringLiteral("Internal ") + sourceId;
-        source.path = sourcePath;
-        source.fields = {Field(sourceId + QStringLiteral("sa"), QStringLiteral("A")),
-                         Field(sourceId + QStringLiteral("sb"), QStringLiteral("B"))};
+        source = sourceRecord(Inside, sourceId, sourcePath, QString(),
+                              {Field(sourceId + QStringLiteral("sa"), QStringLiteral("A")),
+                               Field(sourceId + QStringLiteral("sb"), QStringLiteral("B"))});
         bounds = {FieldBound(sourceId, source.fields.at(0).id, labelTemplate.id, QStringLiteral("fa")),
                   FieldBound(sourceId, source.fields.at(1).id, labelTemplate.id, QStringLiteral("fb"))};
     }
