@@ -108,7 +108,8 @@ public:
     // pause on the window is disabled, with the waiting animation, as while a
     // reader runs. The rows table shows no internal source's rows meanwhile
     // (a model may be half refilled), and a reload asked for meanwhile runs
-    // when the last one ends.
+    // when the last one ends. Prints wait, and so does a close, as while the
+    // designer is open.
     class RowsLoading
     {
     public:
@@ -121,6 +122,7 @@ public:
         void pause();
 
         MainWindow *window;
+        const PrintQueue::Hold hold;
         QWidget *waiting = nullptr;
         bool wasEnabled = true;
         std::unique_ptr<LoadPauses> pauses;

@@ -93,27 +93,6 @@ QString checkMarks(QAbstractItemModel *model, int column)
     return marks;
 }
 
-// Runs `action` when the widget is hidden, as a close that is accepted hides it.
-class OnHide : public QObject
-{
-public:
-    OnHide(QWidget *widget, std::function<void()> action) : action(std::move(action))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Hide)
-            action();
-        return false;
-    }
-
-private:
-    std::function<void()> action;
-};
-
 // The labels of every job spooled, oldest job first.
 QStringList printedLabels()
 {
