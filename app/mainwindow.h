@@ -71,7 +71,8 @@ public:
     void expandCopiesToLabels(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
                               const QList<int> &counts, QMap<QString, QStringList> &outValuesById,
                               QList<QStringList> &outColumns, QList<int> &outCounts);
-    bool printWithCopyCount();
+    // `cancelled`, when given, tells whether the operator cancelled the prompt.
+    bool printWithCopyCount(bool *cancelled = nullptr);
     // Row search: shows every row again.
     void showAllRows();
     // The search task; runs on a pool thread over texts copied on the GUI thread.
@@ -294,8 +295,8 @@ private:
     bool printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
                   QList<int> counts);
     // The print button's print, its turn come: the copy-count prompt, or the
-    // checked rows. True when it printed.
-    bool printFromButton();
+    // checked rows. True when it printed; `cancelled` as for printWithCopyCount.
+    bool printFromButton(bool *cancelled = nullptr);
     // The checked rows as a print request (false, with the message shown, when
     // a row cannot be printed), and the print of them with the locking and
     // the steps that follow a print from the button.

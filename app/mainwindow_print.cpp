@@ -183,13 +183,15 @@ int MainWindow::printWaiting(bool stopAtFailure)
         if (next == PrintQueue::Next::Dropped)
             continue;
         bool printed = false;
+        // A cancelled copy-count prompt is the operator's choice, not a failure.
+        bool cancelled = false;
         if (request.collectRowsLater)
-            printed = printFromButton();
+            printed = printFromButton(&cancelled);
         else if (request.fromButton)
             printed = printCheckedRows(request);
         else
             printed = printInTurn(request.valuesById, request.columns, request.counts);
-        if (printed)
+        if (printed || cancelled)
             continue;
         if (stopAtFailure) {
             int lines = linesOf(request);
@@ -294,11 +296,13 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
     return true;
 }
 
-bool MainWindow::printWithCopyCount()
+bool MainWindow::printWithCopyCount(bool *cancelled)
 {
     bool accepted = false;
     const int copies = askInteger(this, QCoreApplication::applicationName(),
                                   GeneralContext::tr("Please enter copy count:"), 1, 1, 2147483647, &accepted);
+    if (cancelled)
+        *cancelled = !accepted;
     if (!accepted)
         return false;
     // Asked for with the button, before whatever arrived while the prompt was open.
@@ -328,10 +332,10 @@ void MainWindow::on_printBtn_clicked()
         printQueue.defer(request, shownPrintPair());
 }
 
-bool MainWindow::printFromButton()
+bool MainWindow::printFromButton(bool *cancelled)
 {
     if (currentTemplate.staticOnly)
-        return printWithCopyCount();
+        return printWithCopyCount(cancelled);
     DeferredPrint request;
     return checkedRowsRequest(request) && printCheckedRows(request);
 }

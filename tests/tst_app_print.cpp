@@ -161,11 +161,19 @@ private:
     QSemaphore gate;
 };
 
+QString fixedEdited(const QString &document)
+{
+    return QString(document).replace(QStringLiteral("Fixed"), QStringLiteral("Edited"));
+}
+
 // Works in the stand-in designer while it is open: `during` runs in its event
-// loop, then the designer is accepted with "Fixed" changed to "Edited" and
-// the name kept, or cancelled. It is closed whatever happens, so that a
-// failed check ends the case at once.
-void whileTheDesignerIsOpen(bool accept, const std::function<void()> &during, bool *done)
+// loop, then the designer is accepted with its document changed by `edit`
+// ("Fixed" changed to "Edited") and the name kept, after which `named` runs;
+// or it is cancelled. It is closed whatever happens, so that a failed check
+// ends the case at once.
+void whileTheDesignerIsOpen(bool accept, const std::function<void()> &during, bool *done,
+                            const std::function<QString(const QString &)> &edit = fixedEdited,
+                            const std::function<void()> &named = {})
 {
     whenModal<QDialog>([=](QDialog *designer) {
         struct Close
@@ -185,9 +193,13 @@ void whileTheDesignerIsOpen(bool accept, const std::function<void()> &during, bo
         *done = true;
         if (!accept)
             return;
-        document->setPlainText(document->toPlainText().replace(QStringLiteral("Fixed"), QStringLiteral("Edited")));
+        document->setPlainText(edit(document->toPlainText()));
         document->document()->setModified(true);
-        whenModal<QInputDialog>([](QInputDialog *name) { name->accept(); });
+        whenModal<QInputDialog>([named](QInputDialog *name) {
+            name->accept();
+            if (named)
+                named();
+        });
         designer->accept();
     });
 }
@@ -1296,6 +1308,51 @@ private slots:
         appendToFile(file, "x6;y6\n");
         QTRY_COMPARE_WITH_TIMEOUT(printedLabels(), QStringList{"1|A=x6|B=y6"}, 10000);
         QCOMPARE(boxes.shown(), QStringList());
+    }
+
+    // At close, a print button's copy-count prompt that the operator cancels
+    // is no failure: the lines waiting behind it print all the same. Here the
+    // button is pressed during a line's print, and the designer, opened from
+    // there, leaves the template with static items only.
+    void cancelledCopyCountAtCloseLeavesTheLinesBehindToPrint()
+    {
+        const QString file = dataDirectory() + "/watched.csv";
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        QStringList printedWhenClosed{"<still open>"};
+        OnHide hidden(&w, [&]() { printedWhenClosed = printedLabels(); });
+        QString prompt;
+        bool done = false;
+        const auto during = [&]() {
+            sendLines(file, sent, "x3;y3\n");
+            QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 3, 10000);
+            QVERIFY(!w.close());
+        };
+        const auto staticItemsOnly = [](const QString &document) {
+            return QString(document).remove(QRegularExpression("<[^>]* static=\"false\"[^>]*/>"));
+        };
+        whileTheDesignerIsOpen(true, during, &done, staticItemsOnly, [&]() {
+            whenModal<QInputDialog>([&](QInputDialog *copies) {
+                prompt = copies->labelText();
+                copies->reject();
+            });
+        });
+        BoxCollector boxes;
+        sendLines(file, sent, "x2;y2\n");
+        // Behind the line: in the event pass of its print.
+        QMetaObject::invokeMethod(&w, [&]() {
+            clickPrint(w);
+            QTest::mouseClick(w.ui->editTemplateBtn, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        QVERIFY(done);
+        QVERIFY(w.currentTemplate.staticOnly);
+        // The line that came during the designer prints with the template as it came back.
+        QCOMPARE(printedWhenClosed, QStringList({"1|A=x2|B=y2", "1"}));
+        QCOMPARE(boxes.shown(), QStringList());
+        QCOMPARE(prompt, QStringLiteral("Please enter copy count:"));
     }
 
     // A close asked for while the designer is open waits for it: the line
