@@ -289,11 +289,14 @@ private:
     int linesOf(const DeferredPrint &request) const;
     // The box that tells how many lines waiting to be printed were not.
     void reportLinesNotPrinted(int lines);
-    // A print whose turn it is: none runs, none waits before it.
+    // A print whose turn it is: none runs, none waits before it. Given
+    // `notBuilt`, a document that cannot be built for its lines although the
+    // template can be is not reported but told there, with the global fields
+    // the attempt stored put back, so that the lines can be printed one by one.
     bool printInTurn(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
-                     const QList<int> &counts);
+                     const QList<int> &counts, bool *notBuilt = nullptr);
     bool printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
-                  QList<int> counts);
+                  QList<int> counts, bool *notBuilt);
     // The print button's print, its turn come: the copy-count prompt, or the
     // checked rows. True when it printed; `cancelled` as for printWithCopyCount.
     bool printFromButton(bool *cancelled = nullptr);

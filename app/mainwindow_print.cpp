@@ -6,6 +6,7 @@
 
 #include "app/checkedrows.h"
 #include "app/errorbox.h"
+#include "documents/globalfields.h"
 #include "documents/printdocument.h"
 #include "printing/driverbridge.h"
 #include "printing/printrequest.h"
@@ -143,10 +144,10 @@ bool MainWindow::print(const QMap<QString, QStringList> &valuesById, const QList
 }
 
 bool MainWindow::printInTurn(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
-                             const QList<int> &counts)
+                             const QList<int> &counts, bool *notBuilt)
 {
     const PrintQueue::Printing printing(printQueue);
-    return printNow(valuesById, columns, counts);
+    return printNow(valuesById, columns, counts, notBuilt);
 }
 
 PrintPair MainWindow::shownPrintPair() const
@@ -185,13 +186,20 @@ int MainWindow::printWaiting(bool stopAtFailure)
         bool printed = false;
         // A cancelled copy-count prompt is the operator's choice, not a failure.
         bool cancelled = false;
+        // Lines joined into one job print as their own jobs would have when
+        // one of them cannot be built: the others print, the failing one
+        // says why.
+        bool notBuilt = false;
         if (request.collectRowsLater)
             printed = printFromButton(&cancelled);
         else if (request.fromButton)
             printed = printCheckedRows(request);
         else
-            printed = printInTurn(request.valuesById, request.columns, request.counts);
-        if (printed || cancelled)
+            printed = printInTurn(request.valuesById, request.columns, request.counts,
+                                  request.counts.size() > 1 ? &notBuilt : nullptr);
+        if (notBuilt)
+            printQueue.takeApart(request);
+        if (printed || cancelled || notBuilt)
             continue;
         if (stopAtFailure) {
             int lines = linesOf(request);
@@ -222,7 +230,7 @@ int MainWindow::linesOf(const DeferredPrint &request) const
 }
 
 bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
-                          QList<int> counts)
+                          QList<int> counts, bool *notBuilt)
 {
     // The request was made for this template; other events may run below.
     const QString templateXml = currentTemplate.xml;
@@ -274,8 +282,25 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
     }
     const QString identifier = opened.entry.identifier;
 
+    // Building stores what the formulas save, also for the rows before a
+    // failure; the lines printed one by one after a failure of all of them
+    // together start from the values before.
+    QList<GlobalField> globalsBefore;
+    QString globalsError;
+    const bool globalsRead = notBuilt && selectGlobalFields(database, globalsBefore, globalsError);
     bool built = false;
     const QString document = buildPrintDocument(templateXml, values, rowColumns, counts, database, built);
+    bool templateBuilt = false;
+    if (!built && notBuilt) {
+        // Without lines only the template itself is checked; nothing is stored.
+        buildPrintDocument(templateXml, {}, {}, {}, database, templateBuilt);
+    }
+    if (templateBuilt) {
+        if (globalsRead)
+            restoreGlobalFields(database, globalsBefore, globalsError);
+        *notBuilt = true;
+        return false;
+    }
     if (!built) {
         showError(this,
                   document.isEmpty() ? GeneralContext::tr("The label template is not a valid document.") : document);

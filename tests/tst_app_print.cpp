@@ -63,6 +63,20 @@ QString countingXml()
                            .arg(formula.toHtmlEscaped()));
 }
 
+// countingXml with a date (D) before the running number: the year of B,
+// which fails on a B that is not a date.
+QString datedCountingXml()
+{
+    const QString formula = QStringLiteral(
+        "[{\"element_type\":\"dynamic\",\"element_value\":[{\"value_type\":\"datetime\",\"value_format\":\"yyyy\"},"
+        "{\"value_part_type\":\"variable\",\"value_part_table\":\"DATA_SOURCE\",\"value_part\":\"1\"}]}]");
+    QString xml = countingXml();
+    return xml.replace(QStringLiteral("<text id=\"fn\""),
+                       QStringLiteral("<text id=\"fd\" fieldname=\"D\" static=\"false\" formula=\"true\" "
+                                      "jsonValue=\"%1\"/><text id=\"fn\"")
+                           .arg(formula.toHtmlEscaped()));
+}
+
 // labelXml with the counter shown eight digits wide (P), the running number
 // (N) and the counter shown as text (S), in this order: P reads what the
 // label before stored, S what N has just stored.
@@ -1308,6 +1322,73 @@ private slots:
         appendToFile(file, "x6;y6\n");
         QTRY_COMPARE_WITH_TIMEOUT(printedLabels(), QStringList{"1|A=x6|B=y6"}, 10000);
         QCOMPARE(boxes.shown(), QStringList());
+    }
+
+    // Lines joined into one job, one of which cannot be built (its date
+    // formula fails), print as their own jobs would have: the others print,
+    // numbered as if printed alone, and the failing one says why, with no
+    // box for the joined job. At close, the failing line ends the printing as
+    // any failed print does. A template that cannot be built at all is no
+    // line's fault: one box, and the count of the lines.
+    void lineThatCannotBeBuiltFailsAloneAmongJoinedLines_data()
+    {
+        QTest::addColumn<bool>("atClose");
+        QTest::addColumn<bool>("templateBroken");
+        QTest::addColumn<QString>("lines"); // "bad" for B: not a date
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("counter");
+        const QString formulaFailed =
+            QStringLiteral("Error: Failed to calculate formula for the field \"D\". Error: Could't convert date.");
+        const auto label = [](const QString &a, int n) {
+            return QStringLiteral("1|A=%1|D=2024|N=%2|B=31.01.2024 10:00:00").arg(a).arg(n);
+        };
+        QTest::newRow("joined while a print runs")
+            << false << false << "x2;D\nx3;D\nx4;bad\nx5;D\n" << QStringList{label("x2", 1), label("x3", 2), label("x5", 3)}
+            << QStringList{formulaFailed} << "3";
+        QTest::newRow("joined at close")
+            << true << false << "x2;D\nx3;bad\nx4;D\n" << QStringList{label("x2", 1)}
+            << QStringList{formulaFailed, "Error: 2 line(s) waiting to be printed were not printed."} << "1";
+        QTest::newRow("template broken")
+            << false << true << "x2;D\nx3;D\nx4;D\n" << QStringList{label("x2", 1)}
+            << QStringList{"Error: unexpected end of file",
+                           "Error: 2 line(s) waiting to be printed were not printed."}
+            << "1";
+    }
+
+    void lineThatCannotBeBuiltFailsAloneAmongJoinedLines()
+    {
+        QFETCH(bool, atClose);
+        QFETCH(bool, templateBroken);
+        QFETCH(QString, lines);
+        QFETCH(QStringList, printed);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, counter);
+        countFromZero();
+        setup.labelTemplate.xml = datedCountingXml();
+        const QString file = dataDirectory() + "/watched.csv";
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        if (templateBroken) {
+            // From the end of the first print on.
+            connect(w.ui->globalFieldsView->model(), &QAbstractItemModel::modelReset, &w,
+                    [&w]() { w.currentTemplate.xml = QStringLiteral("<Data><Formatting>"); });
+        }
+        BoxCollector boxes;
+        // The first line prints alone; those taken during its print are joined.
+        sendLines(file, sent, lines.replace("bad", "no date").replace("D", "31.01.2024 10:00:00"));
+        if (atClose) {
+            QVERIFY(w.close());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size(), shown.size(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(printedLabels().size(), printed.size(), 10000);
+        }
+        QCOMPARE(printedLabels(), printed);
+        QCOMPARE(boxes.shown(), shown);
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT value FROM GLOBAL_FIELDS"), QStringList{counter});
+        QCOMPARE(model(w)->rowCount(), 1 + lines.count('\n'));
     }
 
     // At close, a print button's copy-count prompt that the operator cancels
