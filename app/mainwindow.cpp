@@ -73,8 +73,9 @@ bool MainWindow::init()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Asked for from inside a print (its event pass or one of its boxes) or
-    // while the designer is open: the close follows once that is over.
+    // Asked for from inside a print (its event pass or one of its boxes),
+    // while the designer is open or while rows load: the close follows once
+    // that is over.
     if (printQueue.busy()) {
         closeAfterPrints = true;
         printQueue.offerWhenFree();

@@ -71,7 +71,8 @@ public:
     void expandCopiesToLabels(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
                               const QList<int> &counts, QMap<QString, QStringList> &outValuesById,
                               QList<QStringList> &outColumns, QList<int> &outCounts);
-    bool printWithCopyCount();
+    // `cancelled`, when given, tells whether the operator cancelled the prompt.
+    bool printWithCopyCount(bool *cancelled = nullptr);
     // Row search: shows every row again.
     void showAllRows();
     // The search task; runs on a pool thread over texts copied on the GUI thread.
@@ -108,7 +109,8 @@ public:
     // pause on the window is disabled, with the waiting animation, as while a
     // reader runs. The rows table shows no internal source's rows meanwhile
     // (a model may be half refilled), and a reload asked for meanwhile runs
-    // when the last one ends.
+    // when the last one ends. Prints wait, and so does a close, as while the
+    // designer is open.
     class RowsLoading
     {
     public:
@@ -121,6 +123,7 @@ public:
         void pause();
 
         MainWindow *window;
+        const PrintQueue::Hold hold;
         QWidget *waiting = nullptr;
         bool wasEnabled = true;
         std::unique_ptr<LoadPauses> pauses;
@@ -286,14 +289,17 @@ private:
     int linesOf(const DeferredPrint &request) const;
     // The box that tells how many lines waiting to be printed were not.
     void reportLinesNotPrinted(int lines);
-    // A print whose turn it is: none runs, none waits before it.
+    // A print whose turn it is: none runs, none waits before it. Given
+    // `notBuilt`, a document that cannot be built for its lines although the
+    // template can be is not reported but told there, with the global fields
+    // the attempt stored put back, so that the lines can be printed one by one.
     bool printInTurn(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
-                     const QList<int> &counts);
+                     const QList<int> &counts, bool *notBuilt = nullptr);
     bool printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
-                  QList<int> counts);
+                  QList<int> counts, bool *notBuilt);
     // The print button's print, its turn come: the copy-count prompt, or the
-    // checked rows. True when it printed.
-    bool printFromButton();
+    // checked rows. True when it printed; `cancelled` as for printWithCopyCount.
+    bool printFromButton(bool *cancelled = nullptr);
     // The checked rows as a print request (false, with the message shown, when
     // a row cannot be printed), and the print of them with the locking and
     // the steps that follow a print from the button.

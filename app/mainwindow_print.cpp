@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/checkedrows.h"
+#include "documents/globalfields.h"
 #include "documents/printdocument.h"
 #include "printing/driverbridge.h"
 #include "printing/printrequest.h"
@@ -143,10 +144,10 @@ bool MainWindow::print(const QMap<QString, QStringList> &valuesById, const QList
 }
 
 bool MainWindow::printInTurn(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
-                             const QList<int> &counts)
+                             const QList<int> &counts, bool *notBuilt)
 {
     const PrintQueue::Printing printing(printQueue);
-    return printNow(valuesById, columns, counts);
+    return printNow(valuesById, columns, counts, notBuilt);
 }
 
 PrintPair MainWindow::shownPrintPair() const
@@ -183,13 +184,22 @@ int MainWindow::printWaiting(bool stopAtFailure)
         if (next == PrintQueue::Next::Dropped)
             continue;
         bool printed = false;
+        // A cancelled copy-count prompt is the operator's choice, not a failure.
+        bool cancelled = false;
+        // Lines joined into one job print as their own jobs would have when
+        // one of them cannot be built: the others print, the failing one
+        // says why.
+        bool notBuilt = false;
         if (request.collectRowsLater)
-            printed = printFromButton();
+            printed = printFromButton(&cancelled);
         else if (request.fromButton)
             printed = printCheckedRows(request);
         else
-            printed = printInTurn(request.valuesById, request.columns, request.counts);
-        if (printed)
+            printed = printInTurn(request.valuesById, request.columns, request.counts,
+                                  request.counts.size() > 1 ? &notBuilt : nullptr);
+        if (notBuilt)
+            printQueue.takeApart(request);
+        if (printed || cancelled || notBuilt)
             continue;
         if (stopAtFailure) {
             int lines = linesOf(request);
@@ -220,7 +230,7 @@ int MainWindow::linesOf(const DeferredPrint &request) const
 }
 
 bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QList<QStringList> &columns,
-                          QList<int> counts)
+                          QList<int> counts, bool *notBuilt)
 {
     // The request was made for this template; other events may run below.
     const QString templateXml = currentTemplate.xml;
@@ -272,8 +282,25 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
     }
     const QString identifier = opened.entry.identifier;
 
+    // Building stores what the formulas save, also for the rows before a
+    // failure; the lines printed one by one after a failure of all of them
+    // together start from the values before.
+    QList<GlobalField> globalsBefore;
+    QString globalsError;
+    const bool globalsRead = notBuilt && selectGlobalFields(database, globalsBefore, globalsError);
     bool built = false;
     const QString document = buildPrintDocument(templateXml, values, rowColumns, counts, database, built);
+    bool templateBuilt = false;
+    if (!built && notBuilt) {
+        // Without lines only the template itself is checked; nothing is stored.
+        buildPrintDocument(templateXml, {}, {}, {}, database, templateBuilt);
+    }
+    if (templateBuilt) {
+        if (globalsRead)
+            restoreGlobalFields(database, globalsBefore, globalsError);
+        *notBuilt = true;
+        return false;
+    }
     if (!built) {
         showError(this,
                   document.isEmpty() ? GeneralContext::tr("The label template is not a valid document.") : document);
@@ -294,11 +321,13 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
     return true;
 }
 
-bool MainWindow::printWithCopyCount()
+bool MainWindow::printWithCopyCount(bool *cancelled)
 {
     bool accepted = false;
     const int copies = askInteger(this, QCoreApplication::applicationName(),
                                   GeneralContext::tr("Please enter copy count:"), 1, 1, 2147483647, &accepted);
+    if (cancelled)
+        *cancelled = !accepted;
     if (!accepted)
         return false;
     // Asked for with the button, before whatever arrived while the prompt was open.
@@ -328,10 +357,10 @@ void MainWindow::on_printBtn_clicked()
         printQueue.defer(request, shownPrintPair());
 }
 
-bool MainWindow::printFromButton()
+bool MainWindow::printFromButton(bool *cancelled)
 {
     if (currentTemplate.staticOnly)
-        return printWithCopyCount();
+        return printWithCopyCount(cancelled);
     DeferredPrint request;
     return checkedRowsRequest(request) && printCheckedRows(request);
 }

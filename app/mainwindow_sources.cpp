@@ -280,7 +280,7 @@ void runReader(MainWindow *window, SourceReader *reader)
 } // namespace
 
 MainWindow::RowsLoading::RowsLoading(MainWindow *window)
-    : window(window), pauses(new LoadPauses([this]() { pause(); }))
+    : window(window), hold(window->printQueue), pauses(new LoadPauses([this]() { pause(); }))
 {
     if (window->rowsLoading++ == 0 && window->currentSource.type == Inside) {
         // The model shown may be refilled; it is shown again by the reload that follows.

@@ -45,13 +45,14 @@ PrintQueue::Next PrintQueue::takeNext(DeferredPrint &request, const PrintPair &s
     const PrintPair asked = request.pair;
     if (!fitToPair(request, shown))
         return Next::Dropped;
-    if (request.fromButton)
+    if (request.fromButton || request.alone)
         return Next::Ready;
     // A job of its own for each line would cost each one the driver's job
     // and a save of the settings; one job holds the lines in the same order
     // and numbers them alike. Only lines read under the same bindings are
     // joined, so that their values are keyed alike.
-    while (!waiting.isEmpty() && !waiting.first().fromButton && waiting.first().pair.sourceId == asked.sourceId
+    while (!waiting.isEmpty() && !waiting.first().fromButton && !waiting.first().alone
+           && waiting.first().pair.sourceId == asked.sourceId
            && waiting.first().pair.templateId == asked.templateId
            && waiting.first().pair.boundFieldIds == asked.boundFieldIds) {
         DeferredPrint next = waiting.takeFirst();
@@ -63,6 +64,24 @@ PrintQueue::Next PrintQueue::takeNext(DeferredPrint &request, const PrintPair &s
         request.counts += next.counts;
     }
     return Next::Ready;
+}
+
+void PrintQueue::takeApart(const DeferredPrint &joined)
+{
+    QList<DeferredPrint> lines;
+    for (int row = 0; row < joined.counts.size(); ++row) {
+        DeferredPrint line;
+        line.alone = true;
+        line.pair = joined.pair;
+        for (auto values = joined.valuesById.begin(); values != joined.valuesById.end(); ++values)
+            line.valuesById.insert(values.key(), QStringList{values->value(row)});
+        for (const QStringList &column : joined.columns)
+            line.columns << QStringList{column.value(row)};
+        line.counts << joined.counts.at(row);
+        lines << line;
+    }
+    waiting = lines + waiting;
+    offerWaiting();
 }
 
 QList<DeferredPrint> PrintQueue::takeWaiting()

@@ -26,6 +26,9 @@ struct DeferredPrint
     // A print button pressed during a print collects its rows when that
     // print is done; otherwise the request holds the rows as asked for.
     bool collectRowsLater = false;
+    // A line of a joined print that could not be built: it prints as a job
+    // of its own, joined to no other.
+    bool alone = false;
     // The pair the rows were read for.
     PrintPair pair;
     QMap<QString, QStringList> valuesById;
@@ -91,6 +94,9 @@ public:
     // pair, are joined to it: one job, the lines in their order. A print
     // asked for meanwhile goes behind those still waiting.
     Next takeNext(DeferredPrint &request, const PrintPair &shown);
+    // Puts the lines of a print that takeNext joined back at the front of the
+    // queue, in their order, each to be printed alone.
+    void takeApart(const DeferredPrint &joined);
     // The waiting prints, in the order asked for, leaving the queue empty.
     QList<DeferredPrint> takeWaiting();
     // Has runWaiting called once prints can run again, even with none waiting.

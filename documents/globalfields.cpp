@@ -56,6 +56,30 @@ bool updateGlobalField(QSqlDatabase db, const GlobalField &field, QString &error
     return false;
 }
 
+bool restoreGlobalFields(QSqlDatabase db, const QList<GlobalField> &before, QString &error)
+{
+    QList<GlobalField> now;
+    if (!selectGlobalFields(db, now, error))
+        return false;
+    const bool ownTransaction = db.transaction();
+    for (int i = 0; i < before.size(); ++i) {
+        const GlobalField &field = before.at(i);
+        if (i < now.size() && now.at(i).id == field.id && now.at(i).value == field.value)
+            continue;
+        if (!updateGlobalField(db, field, error)) {
+            if (ownTransaction)
+                db.rollback();
+            return false;
+        }
+    }
+    if (ownTransaction && !db.commit()) {
+        error = databaseErrorText(db);
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
 const QList<GlobalField> *GlobalFieldValues::fields(QString &error)
 {
     if (!read) {

@@ -28,6 +28,9 @@ bool createGlobalFieldsTable(QSqlDatabase db, QString &error);
 bool selectGlobalFields(QSqlDatabase db, QList<GlobalField> &out, QString &error);
 // Writes name, value and id of the rows whose id equals the record's id.
 bool updateGlobalField(QSqlDatabase db, const GlobalField &field, QString &error);
+// Writes back, in one transaction, the values `before` (as selectGlobalFields
+// read them) of the fields whose value has changed since.
+bool restoreGlobalFields(QSqlDatabase db, const QList<GlobalField> &before, QString &error);
 
 // The global fields as the formulas of one print see them: read from the
 // database at the first use and kept; a value stored goes to its row at once

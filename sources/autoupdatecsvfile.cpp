@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDebug>
 #include <QDomElement>
 #include <QElapsedTimer>
 #include <QFile>
@@ -306,7 +305,8 @@ void AutoUpdateCSVFile::process()
             stamp = now;
             sinceChange.restart();
             tailHeldBack = scan(false);
-            qDebug() << QDateTime::fromMSecsSinceEpoch(stamp.modified).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+            if (const WatcherScanHook hook = watcherScanHook.load())
+                hook();
         } else if (tailHeldBack && now.exists && sinceChange.elapsed() >= settleTimeMs.load()) {
             // A last line that never got its line end: take it once the file has settled.
             scan(true);
@@ -315,6 +315,8 @@ void AutoUpdateCSVFile::process()
     }
     state.reset();
 }
+
+std::atomic<WatcherScanHook> watcherScanHook{nullptr};
 
 void stopWatcherThread(AutoUpdateCSVFile *watcher, QThread *thread)
 {

@@ -64,6 +64,20 @@ QString countingXml()
                            .arg(formula.toHtmlEscaped()));
 }
 
+// countingXml with a date (D) before the running number: the year of B,
+// which fails on a B that is not a date.
+QString datedCountingXml()
+{
+    const QString formula = QStringLiteral(
+        "[{\"element_type\":\"dynamic\",\"element_value\":[{\"value_type\":\"datetime\",\"value_format\":\"yyyy\"},"
+        "{\"value_part_type\":\"variable\",\"value_part_table\":\"DATA_SOURCE\",\"value_part\":\"1\"}]}]");
+    QString xml = countingXml();
+    return xml.replace(QStringLiteral("<text id=\"fn\""),
+                       QStringLiteral("<text id=\"fd\" fieldname=\"D\" static=\"false\" formula=\"true\" "
+                                      "jsonValue=\"%1\"/><text id=\"fn\"")
+                           .arg(formula.toHtmlEscaped()));
+}
+
 // labelXml with the counter shown eight digits wide (P), the running number
 // (N) and the counter shown as text (S), in this order: P reads what the
 // label before stored, S what N has just stored.
@@ -93,27 +107,6 @@ QString checkMarks(QAbstractItemModel *model, int column)
         marks += model->index(r, column).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 'x' : '-';
     return marks;
 }
-
-// Runs `action` when the widget is hidden, as a close that is accepted hides it.
-class OnHide : public QObject
-{
-public:
-    OnHide(QWidget *widget, std::function<void()> action) : action(std::move(action))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Hide)
-            action();
-        return false;
-    }
-
-private:
-    std::function<void()> action;
-};
 
 // The labels of every job spooled, oldest job first.
 QStringList printedLabels()
@@ -183,11 +176,19 @@ private:
     QSemaphore gate;
 };
 
+QString fixedEdited(const QString &document)
+{
+    return QString(document).replace(QStringLiteral("Fixed"), QStringLiteral("Edited"));
+}
+
 // Works in the stand-in designer while it is open: `during` runs in its event
-// loop, then the designer is accepted with "Fixed" changed to "Edited" and
-// the name kept, or cancelled. It is closed whatever happens, so that a
-// failed check ends the case at once.
-void whileTheDesignerIsOpen(bool accept, const std::function<void()> &during, bool *done)
+// loop, then the designer is accepted with its document changed by `edit`
+// ("Fixed" changed to "Edited") and the name kept, after which `named` runs;
+// or it is cancelled. It is closed whatever happens, so that a failed check
+// ends the case at once.
+void whileTheDesignerIsOpen(bool accept, const std::function<void()> &during, bool *done,
+                            const std::function<QString(const QString &)> &edit = fixedEdited,
+                            const std::function<void()> &named = {})
 {
     whenModal<QDialog>([=](QDialog *designer) {
         struct Close
@@ -207,9 +208,13 @@ void whileTheDesignerIsOpen(bool accept, const std::function<void()> &during, bo
         *done = true;
         if (!accept)
             return;
-        document->setPlainText(document->toPlainText().replace(QStringLiteral("Fixed"), QStringLiteral("Edited")));
+        document->setPlainText(edit(document->toPlainText()));
         document->document()->setModified(true);
-        whenModal<QInputDialog>([](QInputDialog *name) { name->accept(); });
+        whenModal<QInputDialog>([named](QInputDialog *name) {
+            name->accept();
+            if (named)
+                named();
+        });
         designer->accept();
     });
 }
@@ -1315,6 +1320,118 @@ private slots:
         appendToFile(file, "x6;y6\n");
         QTRY_COMPARE_WITH_TIMEOUT(printedLabels(), QStringList{"1|A=x6|B=y6"}, 10000);
         QCOMPARE(boxes.shown(), QStringList());
+    }
+
+    // Lines joined into one job, one of which cannot be built (its date
+    // formula fails), print as their own jobs would have: the others print,
+    // numbered as if printed alone, and the failing one says why, with no
+    // box for the joined job. At close, the failing line ends the printing as
+    // any failed print does. A template that cannot be built at all is no
+    // line's fault: one box, and the count of the lines.
+    void lineThatCannotBeBuiltFailsAloneAmongJoinedLines_data()
+    {
+        QTest::addColumn<bool>("atClose");
+        QTest::addColumn<bool>("templateBroken");
+        QTest::addColumn<QString>("lines"); // "bad" for B: not a date
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("counter");
+        const QString formulaFailed =
+            QStringLiteral("Error: Failed to calculate formula for the field \"D\". Error: Could't convert date.");
+        const auto label = [](const QString &a, int n) {
+            return QStringLiteral("1|A=%1|D=2024|N=%2|B=31.01.2024 10:00:00").arg(a).arg(n);
+        };
+        QTest::newRow("joined while a print runs")
+            << false << false << "x2;D\nx3;D\nx4;bad\nx5;D\n" << QStringList{label("x2", 1), label("x3", 2), label("x5", 3)}
+            << QStringList{formulaFailed} << "3";
+        QTest::newRow("joined at close")
+            << true << false << "x2;D\nx3;bad\nx4;D\n" << QStringList{label("x2", 1)}
+            << QStringList{formulaFailed, "Error: 2 line(s) waiting to be printed were not printed."} << "1";
+        QTest::newRow("template broken")
+            << false << true << "x2;D\nx3;D\nx4;D\n" << QStringList{label("x2", 1)}
+            << QStringList{"Error: unexpected end of file",
+                           "Error: 2 line(s) waiting to be printed were not printed."}
+            << "1";
+    }
+
+    void lineThatCannotBeBuiltFailsAloneAmongJoinedLines()
+    {
+        QFETCH(bool, atClose);
+        QFETCH(bool, templateBroken);
+        QFETCH(QString, lines);
+        QFETCH(QStringList, printed);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, counter);
+        countFromZero();
+        setup.labelTemplate.xml = datedCountingXml();
+        const QString file = dataDirectory() + "/watched.csv";
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        if (templateBroken) {
+            // From the end of the first print on.
+            connect(w.ui->globalFieldsView->model(), &QAbstractItemModel::modelReset, &w,
+                    [&w]() { w.currentTemplate.xml = QStringLiteral("<Data><Formatting>"); });
+        }
+        BoxCollector boxes;
+        // The first line prints alone; those taken during its print are joined.
+        sendLines(file, sent, lines.replace("bad", "no date").replace("D", "31.01.2024 10:00:00"));
+        if (atClose) {
+            QVERIFY(w.close());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size(), shown.size(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(printedLabels().size(), printed.size(), 10000);
+        }
+        QCOMPARE(printedLabels(), printed);
+        QCOMPARE(boxes.shown(), shown);
+        QCOMPARE(selectOnFile(mainDatabaseFile(), "SELECT value FROM GLOBAL_FIELDS"), QStringList{counter});
+        QCOMPARE(model(w)->rowCount(), 1 + lines.count('\n'));
+    }
+
+    // At close, a print button's copy-count prompt that the operator cancels
+    // is no failure: the lines waiting behind it print all the same. Here the
+    // button is pressed during a line's print, and the designer, opened from
+    // there, leaves the template with static items only.
+    void cancelledCopyCountAtCloseLeavesTheLinesBehindToPrint()
+    {
+        const QString file = dataDirectory() + "/watched.csv";
+        MainWindow w;
+        startCsv(w, file, true);
+        QSemaphore sent;
+        countSentLines(w, sent);
+        QStringList printedWhenClosed{"<still open>"};
+        OnHide hidden(&w, [&]() { printedWhenClosed = printedLabels(); });
+        QString prompt;
+        bool done = false;
+        const auto during = [&]() {
+            sendLines(file, sent, "x3;y3\n");
+            QTRY_COMPARE_WITH_TIMEOUT(model(w)->rowCount(), 3, 10000);
+            QVERIFY(!w.close());
+        };
+        const auto staticItemsOnly = [](const QString &document) {
+            return QString(document).remove(QRegularExpression("<[^>]* static=\"false\"[^>]*/>"));
+        };
+        whileTheDesignerIsOpen(true, during, &done, staticItemsOnly, [&]() {
+            whenModal<QInputDialog>([&](QInputDialog *copies) {
+                prompt = copies->labelText();
+                copies->reject();
+            });
+        });
+        BoxCollector boxes;
+        sendLines(file, sent, "x2;y2\n");
+        // Behind the line: in the event pass of its print.
+        QMetaObject::invokeMethod(&w, [&]() {
+            clickPrint(w);
+            QTest::mouseClick(w.ui->editTemplateBtn, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        QVERIFY(done);
+        QVERIFY(w.currentTemplate.staticOnly);
+        // The line that came during the designer prints with the template as it came back.
+        QCOMPARE(printedWhenClosed, QStringList({"1|A=x2|B=y2", "1"}));
+        QCOMPARE(boxes.shown(), QStringList());
+        QCOMPARE(prompt, QStringLiteral("Please enter copy count:"));
     }
 
     // A close asked for while the designer is open waits for it: the line

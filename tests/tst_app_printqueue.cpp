@@ -228,6 +228,44 @@ private slots:
         QVERIFY(!queue.hasWaiting());
     }
 
+    // A joined print taken apart comes back at the front, line by line, each
+    // with its own values and joined to no other; lines behind still join.
+    void joinedPrintTakenApartPrintsLineByLine()
+    {
+        QObject context;
+        PrintQueue queue(&context, []() {});
+        const PrintPair shown = pair("s1", "t1", {"f1", "f2"});
+        const auto line = [](int n) {
+            DeferredPrint print;
+            print.valuesById = {{"f1", {QString("a%1").arg(n)}}, {"f2", {QString("b%1").arg(n)}}};
+            print.columns = {{QString("a%1").arg(n)}, {QString("b%1").arg(n)}};
+            print.counts = {n};
+            return print;
+        };
+        {
+            const PrintQueue::Printing printing(queue);
+            for (int n = 1; n <= 3; ++n)
+                queue.defer(line(n), shown);
+        }
+        DeferredPrint joined;
+        QCOMPARE(queue.takeNext(joined, shown), PrintQueue::Next::Ready);
+        QCOMPARE(joined.counts, (QList<int>{1, 2, 3}));
+        queue.defer(line(4), shown);
+        queue.defer(line(5), shown);
+        queue.takeApart(joined);
+        for (int n = 1; n <= 3; ++n) {
+            DeferredPrint alone;
+            QCOMPARE(queue.takeNext(alone, shown), PrintQueue::Next::Ready);
+            QCOMPARE(alone.counts, QList<int>{n});
+            QCOMPARE(alone.valuesById, line(n).valuesById);
+            QCOMPARE(alone.columns, line(n).columns);
+        }
+        DeferredPrint behind;
+        QCOMPARE(queue.takeNext(behind, shown), PrintQueue::Next::Ready);
+        QCOMPARE(behind.counts, (QList<int>{4, 5}));
+        QVERIFY(!queue.hasWaiting());
+    }
+
     void waitingPrintFitsThePairShown_data()
     {
         QTest::addColumn<PrintPair>("shown");

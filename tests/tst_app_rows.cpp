@@ -517,6 +517,39 @@ private slots:
         QCOMPARE(selectOnFile(setup.sourceFile(), "SELECT print FROM AB12CD WHERE number = 'n00001'"), QStringList({"true"}));
     }
 
+    // A close asked for while a cleared table lets its rows go, a batch at a
+    // time with the window's events running, waits for the load: the window
+    // closes once the emptied table is shown again, as after an edit.
+    void closeWhileAClearedTableEmptiesFollowsTheLoad()
+    {
+        const int count = 2 * RowBatches::BatchSize + 100;
+        MainWindow w;
+        start(w, manyRows(count));
+        const QPointer<QAbstractItemModel> rows = model(w);
+        QAbstractItemModel *shownAtClose = rows;
+        int rowsAtClose = -1;
+        OnHide hidden(&w, [&]() {
+            shownAtClose = model(w);
+            rowsAtClose = rows ? rows->rowCount() : -1;
+        });
+        MessageBoxLog answers({QMessageBox::Yes});
+        bool held = false;
+        {
+            const ActionAtHookPoint hold(dataLoadFaultHook, "pause", [&]() {
+                held = true;
+                QVERIFY(!w.close());
+                QVERIFY(w.isVisible());
+            });
+            w.clearTable();
+        }
+        QVERIFY(held);
+        QCOMPARE(answers.texts, QStringList({"Delete all data?"}));
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(shownAtClose, rows.data());
+        QCOMPARE(rowsAtClose, 0);
+        QCOMPARE(selectOnFile(setup.sourceFile(), "SELECT count(*) FROM AB12CD"), QStringList({"0"}));
+    }
+
     void fileSourceChangesOnlyTheTable()
     {
         DataSource csv;

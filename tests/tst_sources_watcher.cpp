@@ -9,7 +9,6 @@
 #include "testutil.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QThread>
@@ -19,20 +18,12 @@
 
 namespace {
 
-// The watcher writes the stamp to the debug output after every scan of a
-// changed file; counting those lines tells the test that a scan happened.
+// Counted after every scan of a changed file: the test knows a scan happened.
 std::atomic<int> scanCount{0};
-QtMessageHandler previousHandler = nullptr;
 
-void countScans(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void countScans()
 {
-    static const QRegularExpression stamp(QStringLiteral("^\"?\\d{8}_\\d{6}\"?$"));
-    if (type == QtDebugMsg && stamp.match(message).hasMatch()) {
-        ++scanCount;
-        return;
-    }
-    if (previousHandler)
-        previousHandler(type, context, message);
+    ++scanCount;
 }
 
 QStringList row(const QString &a, const QString &b)
@@ -107,7 +98,7 @@ private:
 void TestWatcher::initTestCase()
 {
     QVERIFY(dir.isValid());
-    previousHandler = qInstallMessageHandler(countScans);
+    watcherScanHook = countScans;
 }
 
 void TestWatcher::init()

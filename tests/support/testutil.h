@@ -121,6 +121,27 @@ void typeFileName(QFileDialog *dialog, const QString &path);
 // what it held, Return commits.
 void typeIntoCell(QTableView *view, int row, int column, const QString &text);
 
+// Runs `action` when the widget is hidden, as a close that is accepted hides it.
+class OnHide : public QObject
+{
+public:
+    OnHide(QWidget *widget, std::function<void()> action) : action(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            action();
+        return false;
+    }
+
+private:
+    std::function<void()> action;
+};
+
 // Empties the per-test user directories (set by CTest) before a case starts.
 void resetUserDirectories();
 
