@@ -95,12 +95,6 @@ bool runSize(bench::Environment &, int rows)
 
 int main(int argc, char *argv[])
 {
-    // Counts the watcher's passes from its debug output; the rest goes as usual.
-    return bench::runSizes(argc, argv, {10000, 100000, 1000000}, runSize,
-                           [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                               if (type == QtDebugMsg)
-                                   countWatcherPasses(type, context, message);
-                               else
-                                   bench::quietDebug(type, context, message);
-                           });
+    countWatcherPasses();
+    return bench::runSizes(argc, argv, {10000, 100000, 1000000}, runSize);
 }

@@ -472,7 +472,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    qInstallMessageHandler(countWatcherPasses);
+    countWatcherPasses();
     const int sessions = argc > 1 ? QByteArray(argv[1]).toInt() : 60;
     const quint32 seed = argc > 2 ? QByteArray(argv[2]).toUInt() : QRandomGenerator::global()->generate();
     QTemporaryDir dir;

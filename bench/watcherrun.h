@@ -6,31 +6,22 @@
 #include "sources/autoupdatecsvfile.h"
 
 #include <QObject>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
-#include <cstdio>
 
-// The watcher writes its stamp to the debug output after every pass over a
-// changed file; counting those lines tells when a pass has ended. Other
-// messages, but for debug ones, go to the error output.
+// The passes the watcher has made over a changed file, counted once
+// countWatcherPasses() has been called.
 inline std::atomic<int> &watcherPasses()
 {
     static std::atomic<int> passes{0};
     return passes;
 }
 
-inline void countWatcherPasses(QtMsgType type, const QMessageLogContext &, const QString &message)
+inline void countWatcherPasses()
 {
-    static const QRegularExpression stamp(QStringLiteral("^\"?\\d{8}_\\d{6}\"?$"));
-    if (type == QtDebugMsg && stamp.match(message).hasMatch()) {
-        ++watcherPasses();
-        return;
-    }
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+    watcherScanHook = [](const char *) { ++watcherPasses(); };
 }
 
 class WatcherRun

@@ -305,8 +305,7 @@ void AutoUpdateCSVFile::process()
             stamp = now;
             sinceChange.restart();
             tailHeldBack = scan(false);
-            if (const WatcherScanHook hook = watcherScanHook.load())
-                hook();
+            watcherScanHook.reach("scan");
         } else if (tailHeldBack && now.exists && sinceChange.elapsed() >= settleTimeMs.load()) {
             // A last line that never got its line end: take it once the file has settled.
             scan(true);
@@ -316,7 +315,7 @@ void AutoUpdateCSVFile::process()
     state.reset();
 }
 
-std::atomic<WatcherScanHook> watcherScanHook{nullptr};
+FaultHook watcherScanHook;
 
 void stopWatcherThread(AutoUpdateCSVFile *watcher, QThread *thread)
 {

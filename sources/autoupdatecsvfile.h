@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sources/sourcesettings.h"
+#include "store/faulthook.h"
 #include "store/records.h"
 
 #include <QList>
@@ -13,11 +14,9 @@
 
 class QThread;
 
-// Test-only: when set, called on the watcher's thread after each scan of a
-// changed file, so that a test knows the file was read as it is. The
-// application never sets it.
-using WatcherScanHook = void (*)();
-extern std::atomic<WatcherScanHook> watcherScanHook;
+// Reached at "scan" on the watcher's thread after each scan of a changed
+// file, so that a test or a bench knows the file was read as it is.
+extern FaultHook watcherScanHook;
 
 // Follows a CSV file on a thread of its own and reports each line that is new
 // in it (not yet recorded in the watcher database) by newValue.

@@ -21,7 +21,7 @@ namespace {
 // Counted after every scan of a changed file: the test knows a scan happened.
 std::atomic<int> scanCount{0};
 
-void countScans()
+void countScans(const char *)
 {
     ++scanCount;
 }
