@@ -295,9 +295,9 @@ bool MainWindow::printNow(const QMap<QString, QStringList> &valuesById, const QL
         // Without lines only the template itself is checked; nothing is stored.
         buildPrintDocument(templateXml, {}, {}, {}, database, templateBuilt);
     }
-    if (templateBuilt) {
-        if (globalsRead)
-            restoreGlobalFields(database, globalsBefore, globalsError);
+    // Values that cannot be put back would number the lines again from
+    // where the attempt left them: the joined print then fails as one.
+    if (templateBuilt && globalsRead && restoreGlobalFields(database, globalsBefore, globalsError)) {
         *notBuilt = true;
         return false;
     }

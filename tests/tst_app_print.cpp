@@ -1332,6 +1332,7 @@ private slots:
     {
         QTest::addColumn<bool>("atClose");
         QTest::addColumn<bool>("templateBroken");
+        QTest::addColumn<bool>("restoreRefused");
         QTest::addColumn<QString>("lines"); // "bad" for B: not a date
         QTest::addColumn<QStringList>("printed");
         QTest::addColumn<QStringList>("shown");
@@ -1342,22 +1343,28 @@ private slots:
             return QStringLiteral("1|A=%1|D=2024|N=%2|B=31.01.2024 10:00:00").arg(a).arg(n);
         };
         QTest::newRow("joined while a print runs")
-            << false << false << "x2;D\nx3;D\nx4;bad\nx5;D\n" << QStringList{label("x2", 1), label("x3", 2), label("x5", 3)}
+            << false << false << false << "x2;D\nx3;D\nx4;bad\nx5;D\n" << QStringList{label("x2", 1), label("x3", 2), label("x5", 3)}
             << QStringList{formulaFailed} << "3";
         QTest::newRow("joined at close")
-            << true << false << "x2;D\nx3;bad\nx4;D\n" << QStringList{label("x2", 1)}
+            << true << false << false << "x2;D\nx3;bad\nx4;D\n" << QStringList{label("x2", 1)}
             << QStringList{formulaFailed, "Error: 2 line(s) waiting to be printed were not printed."} << "1";
         QTest::newRow("template broken")
-            << false << true << "x2;D\nx3;D\nx4;D\n" << QStringList{label("x2", 1)}
+            << false << true << false << "x2;D\nx3;D\nx4;D\n" << QStringList{label("x2", 1)}
             << QStringList{"Error: unexpected end of file",
                            "Error: 2 line(s) waiting to be printed were not printed."}
             << "1";
+        // The number the joined attempt stored cannot be taken back: printed
+        // one by one, the lines would skip it, so they fail together.
+        QTest::newRow("counter cannot be put back")
+            << false << false << true << "x2;D\nx3;D\nx4;bad\nx5;D\n" << QStringList{label("x2", 1)}
+            << QStringList{formulaFailed, "Error: 3 line(s) waiting to be printed were not printed."} << "2";
     }
 
     void lineThatCannotBeBuiltFailsAloneAmongJoinedLines()
     {
         QFETCH(bool, atClose);
         QFETCH(bool, templateBroken);
+        QFETCH(bool, restoreRefused);
         QFETCH(QString, lines);
         QFETCH(QStringList, printed);
         QFETCH(QStringList, shown);
@@ -1367,6 +1374,12 @@ private slots:
         const QString file = dataDirectory() + "/watched.csv";
         MainWindow w;
         startCsv(w, file, true);
+        if (restoreRefused) {
+            QVERIFY(runOnFile(mainDatabaseFile(),
+                              {"CREATE TRIGGER no_going_back BEFORE UPDATE ON GLOBAL_FIELDS "
+                               "WHEN CAST(NEW.value AS INTEGER) < CAST(OLD.value AS INTEGER) "
+                               "BEGIN SELECT RAISE(ABORT, 'counters only go up'); END"}));
+        }
         QSemaphore sent;
         countSentLines(w, sent);
         if (templateBroken) {
