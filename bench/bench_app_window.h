@@ -254,8 +254,11 @@ inline qint64 timedUntilApplied(MainWindow &w, const std::function<void()> &acti
     return timer.elapsed();
 }
 
+// -1, as tableRows, when the table has no model (a load that failed).
 inline int hiddenRows(MainWindow &w)
 {
+    if (!w.ui->tableView->model())
+        return -1;
     int hidden = 0;
     for (int r = 0; r < w.ui->tableView->model()->rowCount(); ++r)
         hidden += w.ui->tableView->isRowHidden(r) ? 1 : 0;
@@ -265,6 +268,8 @@ inline int hiddenRows(MainWindow &w)
 inline int checkedRows(MainWindow &w)
 {
     QAbstractItemModel *model = w.ui->tableView->model();
+    if (!model)
+        return -1;
     const int column = w.currentSource.type == Inside ? 1 : 0;
     int checked = 0;
     for (int r = 0; r < model->rowCount(); ++r)
