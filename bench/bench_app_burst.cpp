@@ -13,7 +13,6 @@
 #include "ui_mainwindow.h"
 
 #include "bench_app_window.h"
-#include "watcherrun.h"
 
 #include <QXmlStreamReader>
 
@@ -100,14 +99,8 @@ bool runSize(bench::Environment &, int lines)
         return false;
     }
     MainWindow w;
-    watcherPasses() = 0;
-    if (!bench::startAndReportLoad(w, loadedLines, QStringLiteral("tracked CSV")))
+    if (!bench::startWatchedAndReportLoad(w, loadedLines))
         return false;
-    // The watcher's first pass reads the file as it was loaded.
-    if (!bench::waitFor([&]() { return watcherPasses() > 0; })) {
-        bench::report(QStringLiteral("the watcher does not run"));
-        return false;
-    }
     const QByteArray burst = burstOf(lines);
     const QString last = bench::cellText(loadedLines + lines - 1, 0);
     QElapsedTimer sinceCheck;

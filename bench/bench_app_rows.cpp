@@ -62,27 +62,24 @@ qint64 longestBlock(int rows)
 
 bool reportLongestBlock(bench::Environment &environment, int rows)
 {
-    environment.clear();
-    if (!bench::storeCsvSource(rows)) {
-        bench::report(QStringLiteral("cannot store the CSV source"));
-        return false;
-    }
-    const qint64 csv = longestBlock(rows);
-    bench::report(QStringLiteral("CSV source %1 rows, longest block: %2 ms%3")
-                      .arg(rows)
-                      .arg(csv)
-                      .arg(csv < 0 ? QStringLiteral(" (WRONG RESULT)") : QString()));
-    environment.clear();
-    if (!bench::storeInternalSource(rows, true)) {
-        bench::report(QStringLiteral("cannot store the internal source"));
-        return false;
-    }
-    const qint64 internal = longestBlock(rows);
-    bench::report(QStringLiteral("internal source %1 rows, longest block: %2 ms%3")
-                      .arg(rows)
-                      .arg(internal)
-                      .arg(internal < 0 ? QStringLiteral(" (WRONG RESULT)") : QString()));
-    return csv >= 0 && internal >= 0;
+    const auto measure = [&](const QString &kind, const std::function<bool()> &store) {
+        environment.clear();
+        if (!store()) {
+            bench::report(QStringLiteral("cannot store the %1").arg(kind));
+            return false;
+        }
+        const qint64 longest = longestBlock(rows);
+        bench::report(QStringLiteral("%1 %2 rows, longest block: %3 ms%4")
+                          .arg(kind)
+                          .arg(rows)
+                          .arg(longest)
+                          .arg(longest < 0 ? QStringLiteral(" (WRONG RESULT)") : QString()));
+        return longest >= 0;
+    };
+    const bool csv = measure(QStringLiteral("CSV source"), [rows]() { return bench::storeCsvSource(rows); });
+    const bool internal =
+        measure(QStringLiteral("internal source"), [rows]() { return bench::storeInternalSource(rows, true); });
+    return csv && internal;
 }
 
 bool runFigures(int rows)

@@ -15,7 +15,6 @@
 #include "store/translation.h"
 
 #include "bench_app_window.h"
-#include "watcherrun.h"
 
 #include <QLabel>
 
@@ -44,14 +43,8 @@ bool runSize(bench::Environment &, int rows)
         return false;
     }
     MainWindow w;
-    watcherPasses() = 0;
-    if (!bench::startAndReportLoad(w, rows, QStringLiteral("tracked CSV")))
+    if (!bench::startWatchedAndReportLoad(w, rows))
         return false;
-    // The watcher's first pass reads the file as it was loaded.
-    if (!bench::waitFor([&]() { return watcherPasses() > 0; })) {
-        bench::report(QStringLiteral("the watcher does not run"));
-        return false;
-    }
     QAbstractItemModel *model = w.ui->tableView->model();
     const QString path = w.currentSource.path;
 

@@ -16,6 +16,7 @@
 #include "sources/sourcesettings.h"
 #include "store_databases.h"
 #include "store_sourcerecords.h"
+#include "watcherrun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -361,6 +362,20 @@ inline bool startAndReportLoad(MainWindow &w, int rows, const QString &what)
     }
     report(QStringLiteral("load %1 %2 rows: %3 ms").arg(what).arg(rows).arg(load));
     w.ui->tabWidget->setCurrentIndex(0);
+    return true;
+}
+
+// As startAndReportLoad for a tracked CSV source, then waits for the
+// watcher's first pass, which reads the file as it was loaded.
+inline bool startWatchedAndReportLoad(MainWindow &w, int rows)
+{
+    watcherPasses() = 0;
+    if (!startAndReportLoad(w, rows, QStringLiteral("tracked CSV")))
+        return false;
+    if (!waitFor([]() { return watcherPasses() > 0; })) {
+        report(QStringLiteral("the watcher does not run"));
+        return false;
+    }
     return true;
 }
 
